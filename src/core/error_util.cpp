@@ -1,0 +1,64 @@
+#include "core/error_util.h"
+
+#include "core/winsys.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+std::string vformat(const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n < 0) return {};
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+}
+
+void handle_error(int status, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string msg = vformat(format, args);
+    va_end(args);
+    std::fprintf(stderr, "*** zelvaro error: %s\n", msg.c_str());
+    std::fflush(stderr);
+    winsys_exit(status);
+}
+
+void handle_system_error(int status, const char* format, ...)
+{
+    int saved_errno = errno;
+    va_list args;
+    va_start(args, format);
+    std::string msg = vformat(format, args);
+    va_end(args);
+    std::fprintf(stderr, "*** zelvaro error: %s (%s)\n", msg.c_str(), std::strerror(saved_errno));
+    std::fflush(stderr);
+    winsys_exit(status);
+}
+
+void print_warning(int level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string msg = vformat(format, args);
+    va_end(args);
+    std::fputs("%%% zelvaro warning: ", stderr);
+    std::fputs(msg.c_str(), stderr);
+    std::fputc('\n', stderr);
+}
+
+int message_box(const char*, const char*)
+{
+    print_warning(1, "\"message_box\" not yet implemented");
+    return 0;
+}
