@@ -1,6 +1,7 @@
 #include "core/error_util.h"
 
 #include "core/winsys.h"
+#include "game/game_config.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -48,6 +49,7 @@ void handle_system_error(int status, const char* format, ...)
 
 void print_warning(int level, const char* format, ...)
 {
+    if (level > getparam_warning_level()) return;
     va_list args;
     va_start(args, format);
     std::string msg = vformat(format, args);
