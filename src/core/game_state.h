@@ -5,7 +5,11 @@
 // players and the play flags, and the handles of the fixed objects built at
 // start-up. The fixed objects are held here for the whole run and never deleted.
 // Members are added by the modules that own them; each is zero or null until set.
+// Strings the record owns are std::string, empty standing for "none"; nothing
+// in it tears down SDL, GL or Tcl, so the process may end through exit() at any time.
 #pragma once
+
+#include <string>
 
 #include <tcl.h>
 
@@ -16,7 +20,39 @@ struct game_data_t {
     float animation_time = 0;    // advanced by the animating modes' loops
     float time_step = 0;         // duration of the current frame
     Tcl_Interp* tcl_interp = nullptr;
-    int difficulty = 1;
+    int difficulty = 1;          // 0..2
+    std::string current_event;   // selected event; "__Practice_Event__" in practice; empty when none
+    std::string current_cup;     // selected cup; "__Practice_Cup__" in practice
+    // current_race (race record) is added by the event and race catalogue.
+    std::string player_name;     // the first player's name; empty when none
+    std::string character_name;  // that player's character; empty when none
+    int lives = 0;               // lives left in the current cup
+    int num_finished = 0;        // racers that have finished the current race
+    bool practicing = false;
+    bool from_editor = false;    // the race was started from the course editor
+    bool race_in_progress = false;
+    bool recording = false;      // fixed frame time and a screenshot per frame
+    bool spectator = false;      // the local player watches computer racers
+    bool benchmark = false;
+    int local_player_number = 0; // index of the local player among the racers
+    bool race_aborted = false;
+    int view_player_index = 0;   // the racer the camera follows
+    // Added by their owners once the types exist, in this order:
+    //   current_view (view record), colliding_player (player),
+    //   the fixed objects of the start-up hierarchy (character_server,
+    //   render_server, editor_mode, splash_screen_mode, scene, trophy,
+    //   reset_points, start_points, octree, models, objects, terrains, textures,
+    //   nml_cube_map, sounds, music, actions, action_sounds, music_actions,
+    //   action_animations, anim, collidables, collision_responses, events,
+    //   players, characters, display_characters, ai_resources, ai_target_model,
+    //   ai_target_collidable, ai_targets, course, palette, terrain_palette,
+    //   collision_accum, event_queues[3], listener),
+    //   local_player (s_player).
+    bool split_screen = false;   // two views on one screen
+    bool head_to_head = false;
+    // second_player (s_player) is added with the player object.
+    std::string player2_name;
+    std::string player2_character_name;
 };
 
 extern game_data_t g_game;
