@@ -1,6 +1,5 @@
 #include "core/winsys.h"
 
-#include "core/debug.h"
 #include "core/error_util.h"
 #include "core/game_state.h"
 #include "game/game_config.h"
