@@ -178,14 +178,16 @@ bool path_exists(const std::string& path, bool want_dir)
 }
 
 // Inside double quotes Tcl substitutes backslashes, dollars and brackets; escaping
-// those and the quote itself makes the file read back the exact text.
+// those and the quote itself makes the file read back the exact text. Braces are
+// escaped too: every value sits inside the braced body of "namespace eval", where
+// one unbalanced brace would cut the body short and lose every later setting.
 std::string quote_for_tcl(const std::string& value)
 {
     std::string out;
     out.reserve(value.size() + 2);
     out += '"';
     for (char c : value) {
-        if (c == '\\' || c == '"' || c == '$' || c == '[' || c == ']') out += '\\';
+        if (c == '\\' || c == '"' || c == '$' || c == '[' || c == ']' || c == '{' || c == '}') out += '\\';
         out += c;
     }
     out += '"';
