@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -76,7 +77,11 @@ int warning_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
                       TCL_STATIC);
         return TCL_ERROR;
     }
-    print_warning(20, "%s", Tcl_GetString(objv[1]));
+    try {
+        print_warning(20, "%s", Tcl_GetString(objv[1]));
+    } catch (const std::bad_alloc&) {
+        zv_out_of_memory();
+    }
     return TCL_OK;
 }
 }

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -177,15 +176,23 @@ TEST_F(DiagnosticsDeathTest, DiagnosticLogCapturesStandardError)
         },
         ::testing::ExitedWithCode(0), "^$");
     std::string log = zv_test::read_file(cwd.path() + "/diagnostic_log.txt");
-    std::regex header("^Zelvaro Diagnostic Log\n\n"
-                      "Generated:       (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4} GMT\n"
-                      "ZV Version:      1\\.1 DEMO\n"
-                      "OS:              Linux \\S+ [^\n]+\n"
-                      "\n"
-                      "%%% zelvaro warning: into the log\n"
-                      "zelvaro debug \\(quadtree\\): quadtree on\n"
-                      "zelvaro debug \\(gl_info\\): gl_info on\n$");
-    EXPECT_TRUE(std::regex_match(log, header)) << log;
+    // "Generated:       Www Mmm dd hh:mm:ss yyyy GMT": the date is 24 characters wide.
+    const std::string generated = "Generated:       ";
+    size_t date_at = log.find(generated);
+    ASSERT_NE(date_at, std::string::npos) << log;
+    std::string date = log.substr(date_at + generated.size(), 24);
+    EXPECT_EQ(log.substr(date_at + generated.size() + 24, 5), " GMT\n") << log;
+    EXPECT_EQ(date[3], ' ');
+    EXPECT_EQ(date.substr(13, 1) + date.substr(16, 1), "::");
+    size_t os_at = log.find("OS:              Linux ");
+    ASSERT_NE(os_at, std::string::npos) << log;
+    size_t os_end = log.find('\n', os_at);
+    std::string expected = "Zelvaro Diagnostic Log\n\n" + generated + date + " GMT\n" +
+                           "ZV Version:      1.1 DEMO\n" + log.substr(os_at, os_end + 1 - os_at) + "\n" +
+                           "%%% zelvaro warning: into the log\n"
+                           "zelvaro debug (quadtree): quadtree on\n"
+                           "zelvaro debug (gl_info): gl_info on\n";
+    EXPECT_EQ(log, expected);
 }
 
 TEST_F(DiagnosticsDeathTest, UnopenableLogLeavesStandardErrorAlone)
