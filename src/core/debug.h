@@ -1,10 +1,16 @@
-// Debug modes and debug output.
+// Debug modes, debug output, the diagnostic log and the zib_warning command.
 //
 // Each debug mode is a switch a developer turns on through the `debug`
-// parameter; print_debug writes a line only while its mode is on.
+// parameter (words such as "all -sound"); print_debug writes a line only while
+// its mode is on. All modes are off until init_debug runs. The diagnostic log
+// redirects standard error, and with it every warning, error and debug line,
+// into "diagnostic_log.txt" in the working directory. Script text reaching
+// zib_warning is printed verbatim, never used as a format.
 #pragma once
 
 #include "core/error_util.h"
+
+#include <tcl.h>
 
 enum debug_mode_t {
     DEBUG_ODE,
@@ -32,3 +38,17 @@ bool debug_mode_is_active(debug_mode_t mode);
 
 // Turns the mode on or off.
 void debug_mode_set_active(debug_mode_t mode, bool active);
+
+// The mode's name as used in the `debug` parameter ("ode", "quadtree", ...); "" when out of range.
+const char* debug_mode_name(debug_mode_t mode);
+
+// Clears every mode, then applies the words of the `debug` parameter (warnings at level 50).
+void init_debug();
+
+// Turns on modes quadtree..gl_info and sends standard error to "diagnostic_log.txt" with a
+// header. The caller checks `write_diagnostic_log`. If the file cannot be opened, standard
+// error stays as it was and a level-1 warning says why.
+void setup_diagnostic_log();
+
+// Creates the script command zib_warning on the interpreter.
+void register_debug_callbacks(Tcl_Interp* interp);

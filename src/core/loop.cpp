@@ -1,6 +1,7 @@
 #include "core/loop.h"
 
 #include "core/error_util.h"
+#include "core/fps.h"
 #include "core/game_state.h"
 #include "core/winsys.h"
 #include "game/game_config.h"
@@ -84,6 +85,8 @@ void switch_modes()
         term_mode(g_game.mode);
         g_game.prev_mode = g_game.mode;
         g_game.mode = g_new_mode;
+        // The detail controller must not act on a rate measured across the switch.
+        fps_reset_for_mode_init();
         init_mode(g_game.mode);
     }
     g_switching = false;
@@ -161,13 +164,6 @@ double get_clock_time()
     timeval tv{};
     gettimeofday(&tv, nullptr);
     return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
-}
-
-double get_monotonic_time()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 void set_time_step_clock_source(clock_source_t source) { g_clock_source = source; }

@@ -94,8 +94,6 @@ void reset_time_step_clock();
 // Seconds since the epoch, from the system time of day (for values shown to scripts).
 double get_clock_time();
 
-// Seconds on the monotonic clock the time step is measured with.
-double get_monotonic_time();
 
 using clock_source_t = double (*)();
 // Replaces the time-step clock (null restores the monotonic clock); a seam for tests.

@@ -1,93 +1,69 @@
 // Configuration parameters and the options file.
 //
-// Placeholder accessors until the full parameter table lands; the names and
-// signatures are final.
+// Every user setting is a named parameter (string, integer or boolean) whose
+// value lives as the Tcl variable ::ZelvaroConfig::<name> in the game's
+// interpreter (g_game.tcl_interp). Native code goes through one generated
+// accessor pair per parameter, getparam_<name>() and setparam_<name>(value),
+// which cache the value: the first read after start-up (or after the options
+// file was read) fetches the Tcl variable, later reads return the cache, so a
+// script that assigns the variable directly is seen only by parameters not yet
+// read; zib_set_param always updates both.
+//
+// Before the interpreter exists (g_game.tcl_interp is null) getters answer the
+// default and setters only update the cache; read_config_file later marks
+// every parameter unloaded so the options file wins.
+//
+// The options file is <home>/.zelvaro-v1/options, a Tcl script rewritten
+// completely (through a temporary file renamed over the old one) on every
+// write_config_file. The home directory is $ZELVARO_HOME when that is set and
+// not empty, otherwise the password-database entry of the real user.
+//
+// A string returned by a getter stays valid until the next set of the same
+// parameter or the next read of the options file; copy it to keep it longer.
 #pragma once
 
-// The data directory the game reads its scripts and content from.
-const char* getparam_data_dir();
-// Replaces the data directory.
-void setparam_data_dir(const char* value);
-// Warnings above this level are not printed.
-int getparam_warning_level();
+#include "game/game_config_params.h"
 
-// ---------------------------------------------------------------------------
-// Window, main loop and input parameters (placeholder block: the full
-// parameter table replaces it; each accessor holds its documented default
-// until set).
-// ---------------------------------------------------------------------------
+#include <string>
 
-// True when the game runs full screen.
-bool getparam_fullscreen();
-// Sets full-screen mode for the next video mode change.
-void setparam_fullscreen(bool value);
-// Width of the window in pixels.
-int getparam_x_resolution();
-// Sets the window width.
-void setparam_x_resolution(int value);
-// Height of the window in pixels.
-int getparam_y_resolution();
-// Sets the window height.
-void setparam_y_resolution(int value);
-// Colour depth: 0 the display's, 1 16 bits, 2 32 bits.
-int getparam_bpp_mode();
-// Sets the colour depth mode.
-void setparam_bpp_mode(int value);
-// True when the pointer is kept inside the window.
-bool getparam_capture_mouse();
-// Sets pointer capture.
-void setparam_capture_mouse(bool value);
+#include <tcl.h>
 
-// Key bindings: key strings as the keyboard module names keys.
-const char* getparam_player1_turn_left_key();
-void setparam_player1_turn_left_key(const char* value);
-const char* getparam_player1_turn_right_key();
-void setparam_player1_turn_right_key(const char* value);
-const char* getparam_player1_trick_modifier_key();
-void setparam_player1_trick_modifier_key(const char* value);
-const char* getparam_player1_brake_key();
-void setparam_player1_brake_key(const char* value);
-const char* getparam_player1_paddle_key();
-void setparam_player1_paddle_key(const char* value);
-const char* getparam_player1_jump_key();
-void setparam_player1_jump_key(const char* value);
-const char* getparam_player1_change_view_key();
-void setparam_player1_change_view_key(const char* value);
-const char* getparam_player1_reset_key();
-void setparam_player1_reset_key(const char* value);
-const char* getparam_player1_pause_key();
-void setparam_player1_pause_key(const char* value);
-const char* getparam_player2_turn_left_key();
-void setparam_player2_turn_left_key(const char* value);
-const char* getparam_player2_turn_right_key();
-void setparam_player2_turn_right_key(const char* value);
-const char* getparam_player2_trick_modifier_key();
-void setparam_player2_trick_modifier_key(const char* value);
-const char* getparam_player2_brake_key();
-void setparam_player2_brake_key(const char* value);
-const char* getparam_player2_paddle_key();
-void setparam_player2_paddle_key(const char* value);
-const char* getparam_player2_jump_key();
-void setparam_player2_jump_key(const char* value);
-const char* getparam_player2_change_view_key();
-void setparam_player2_change_view_key(const char* value);
-const char* getparam_player2_reset_key();
-void setparam_player2_reset_key(const char* value);
-const char* getparam_player2_pause_key();
-void setparam_player2_pause_key(const char* value);
-const char* getparam_screenshot_key();
-void setparam_screenshot_key(const char* value);
-const char* getparam_prev_player_key();
-void setparam_prev_player_key(const char* value);
-const char* getparam_next_player_key();
-void setparam_next_player_key(const char* value);
+#define ZV_DECLARE_STRING_PARAM(name, def, comment) \
+    const char* getparam_##name();                  \
+    void setparam_##name(const char* value);
+#define ZV_DECLARE_INT_PARAM(name, def, comment) \
+    int getparam_##name();                       \
+    void setparam_##name(int value);
+#define ZV_DECLARE_BOOL_PARAM(name, def, comment) \
+    bool getparam_##name();                       \
+    void setparam_##name(bool value);
 
-// Joystick axis inversion per stick.
-bool getparam_joystick1_invert_x_axis();
-void setparam_joystick1_invert_x_axis(bool value);
-bool getparam_joystick1_invert_y_axis();
-void setparam_joystick1_invert_y_axis(bool value);
-bool getparam_joystick2_invert_x_axis();
-void setparam_joystick2_invert_x_axis(bool value);
-bool getparam_joystick2_invert_y_axis();
-void setparam_joystick2_invert_y_axis(bool value);
+// For every parameter of the table: getparam_<name>() returns its value
+// (fetching it from Tcl on first use); setparam_<name>(value) sets the Tcl
+// variable and the cache (a refused Tcl write leaves the default cached).
+ZV_CONFIG_PARAMS(ZV_DECLARE_STRING_PARAM, ZV_DECLARE_INT_PARAM, ZV_DECLARE_BOOL_PARAM)
+
+#undef ZV_DECLARE_STRING_PARAM
+#undef ZV_DECLARE_INT_PARAM
+#undef ZV_DECLARE_BOOL_PARAM
+
+// Restores every parameter to its default and marks it unloaded; call first at start-up.
+void init_game_configuration();
+
+// Evaluates the options file in the game's interpreter, creating it with the defaults if missing.
+void read_config_file();
+
+// Rewrites the options file with every parameter; on failure warns (level 1) and keeps the old file.
+void write_config_file();
+
+// Creates the script commands zib_get_param and zib_set_param (and the ZelvaroConfig namespace).
+void register_game_config_callbacks(Tcl_Interp* interp);
+
+// Sets dir to the per-user directory "<home>/.zelvaro-v1"; false (with a warning) when unknown or too long.
+bool get_config_dir_name(std::string& dir);
+
+// Sets file to "<per-user directory>/options"; false when the directory is unknown or the path too long.
+bool get_config_file_name(std::string& file);
+
+// The data directory used when the options file names none: the bundled one if present, else ".".
+std::string default_data_dir();

@@ -1,6 +1,7 @@
 // The mode machine: switching order, re-entrant passes and the time step.
 #include "core/game_state.h"
 #include "core/loop.h"
+#include "core/fps.h"
 
 #include <gtest/gtest.h>
 
