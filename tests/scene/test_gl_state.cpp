@@ -29,7 +29,7 @@ class GlState : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!zv_test::ensure_gl_context()) GTEST_SKIP() << "no OpenGL context";
+        if (!zv_test::ensure_gl_context()) GTEST_SKIP() << "no OpenGL context: " << SDL_GetError();
         for (int c = 0; c <= int(gl_capability::register_combiners); ++c)
             force_gl_capability_off(static_cast<gl_capability>(c), false);
         setparam_disable_stencil_buffer(false);
