@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,17 +71,19 @@ TEST_F(ScreenshotFiles, SkipsTakenNamesAndNeverFollowsPlantedLinks)
     EXPECT_EQ(back->data, pixels->data);
 }
 
-TEST_F(ScreenshotFiles, UnwritableDirectoryGivesAWarning)
+TEST_F(ScreenshotFiles, UncreatableFileGivesAWarning)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-    ASSERT_EQ(chmod(".", 0555), 0);
+    // A working directory that has been removed refuses new files, even to root.
+    ASSERT_EQ(mkdir("gone", 0755), 0);
+    ASSERT_EQ(chdir("gone"), 0);
+    ASSERT_EQ(rmdir((dir_.path() + "/gone").c_str()), 0);
     int counter = 0;
     std::string name;
     testing::internal::CaptureStderr();
     std::FILE* fp = create_screenshot_file(&counter, &name);
     std::string err = testing::internal::GetCapturedStderr();
-    chmod(".", 0755);
     EXPECT_EQ(fp, nullptr);
+    EXPECT_EQ(counter, 1);  // gave up instead of trying every number
     EXPECT_NE(err.find("Failed to write screenshot to zib00000.png"), std::string::npos) << err;
 }
 
