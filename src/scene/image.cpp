@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -430,6 +431,64 @@ bool ElevWritePNG(const char* path, const float* elevations, int nx, int nz, flo
             line[std::size_t(k) * 3] = line[std::size_t(k) * 3 + 1] = line[std::size_t(k) * 3 + 2] = v;
         }
         if (!writeRowPNG(*w, line.data())) return false;
+    }
+    return closeWPNG(std::move(w));
+}
+
+// ---- Sphere maps ---------------------------------------------------------------------
+
+namespace {
+
+struct face_hit {
+    cube_face face;
+    float u, v;
+};
+
+// The cube face a direction leaves through and the coordinates on it, in [-1, 1].
+face_hit cube_face_of(float x, float y, float z)
+{
+    if (y > std::fabs(x) && y > std::fabs(z)) return {cube_face::top, x / y, z / y};
+    if (y < -std::fabs(x) && y < -std::fabs(z)) return {cube_face::bottom, x / -y, z / y};
+    if (x < -std::fabs(z)) return {cube_face::left, z / x, y / -x};
+    if (x > std::fabs(z)) return {cube_face::right, z / x, y / x};
+    if (z < 0) return {cube_face::front, x / -z, y / -z};
+    return {cube_face::back, -x / z, y / z};
+}
+
+// The colour the sphere map shows at output column m, row r (top row 0).
+void spheremap_texel(const image_t* const faces[6], int m, int r, std::uint8_t* out)
+{
+    float X = 2.0f * m / 255.0f - 1.0f, Y = 1.0f - 2.0f * r / 255.0f;
+    if (X * X + Y * Y >= 1.0f) {
+        out[0] = out[1] = out[2] = 0;
+        return;
+    }
+    // The view direction reflected on the unit sphere, turned into cube coordinates.
+    float Z = std::sqrt(1.0f - X * X - Y * Y);
+    float rx = 2 * X * Z, ry = 2 * Y * Z, rz = 2 * Z * Z - 1;
+    face_hit hit = cube_face_of(rx, rz, -ry);
+    const image_t& img = *faces[int(hit.face)];
+    float u = std::clamp((hit.u + 1.0f) / 2.0f, 0.0f, 1.0f);
+    float v = std::clamp((hit.v + 1.0f) / 2.0f, 0.0f, 1.0f);
+    const std::uint8_t* texel = img.row(int(v * float(img.height - 1))) + int(u * float(img.width - 1)) * img.bpp;
+    std::copy(texel, texel + 3, out);
+}
+
+} // namespace
+
+bool WriteSpheremap(const char* path, const image_t* const faces[6])
+{
+    for (int f = 0; f < 6; ++f)
+        if (!faces[f] || faces[f]->width == 0 || faces[f]->height == 0) return false;
+    auto w = openWPNG(path, 256, 256, 3);
+    if (!w) {
+        print_warning(10, "Unable to write %s", path);
+        return false;
+    }
+    std::uint8_t line[256 * 3];
+    for (int r = 0; r < 256; ++r) {
+        for (int m = 0; m < 256; ++m) spheremap_texel(faces, m, r, line + m * 3);
+        if (!writeRowPNG(*w, line)) return false;
     }
     return closeWPNG(std::move(w));
 }

@@ -89,3 +89,11 @@ bool closeWPNG(png_writer_ptr writer);
 // grey level is clamped to 0..255. False (with a warning) on failure.
 bool ElevWritePNG(const char* path, const float* elevations, int nx, int nz, float elev_scale,
                   float tan_angle, float length, int base_height_value);
+
+// The six faces of a cube map, in the order the sphere-map writer takes them.
+enum class cube_face { top, bottom, left, right, front, back };
+
+// Writes a 256 × 256 RGB sphere map seen through the cube whose faces are given
+// in the order top, bottom, left, right, front, back; outside the disc black.
+// False (with a warning) when the file cannot be written.
+bool WriteSpheremap(const char* path, const image_t* const faces[6]);

@@ -421,3 +421,44 @@ TEST(PngRead, MalformedFilesGiveAWarningAndNoImage)
     EXPECT_EQ(LoadPNG((dir.path() + "/missing.png").c_str()), nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not open file:"), std::string::npos);
 }
+
+TEST(Image, SphereMapPicksTheFaceSeenInEachRegion)
+{
+    const rgba colours[6] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
+                             {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+    std::unique_ptr<image_t> faces[6];
+    const image_t* face_ptrs[6];
+    for (int f = 0; f < 6; ++f) {
+        faces[f] = image_create(4, 4, f % 2 ? 4 : 3);  // each face keeps its own layout
+        for (int r = 0; r < 4; ++r)
+            for (int x = 0; x < 4; ++x)
+                for (int c = 0; c < faces[f]->bpp; ++c) faces[f]->row(r)[x * faces[f]->bpp + c] = std::uint8_t(colours[f][c]);
+        face_ptrs[f] = faces[f].get();
+    }
+    zv_test::TempDir dir;
+    std::string path = dir.path() + "/sphere.png";
+    ASSERT_TRUE(WriteSpheremap(path.c_str(), face_ptrs));
+    auto img = LoadPNG(path.c_str());
+    ASSERT_NE(img, nullptr);
+    ASSERT_EQ(img->width, 256);
+    ASSERT_EQ(img->bpp, 3);
+
+    struct Probe {
+        const char* region;
+        int column, row;
+        rgba expect;
+    };
+    const Probe probes[] = {
+        {"corner, outside the disc", 0, 0, {0, 0, 0, 255}},
+        {"centre", 127, 127, colours[0]},      // top
+        {"lower rim", 127, 254, colours[1]},   // bottom
+        {"left of centre", 38, 127, colours[2]},
+        {"right of centre", 217, 127, colours[3]},
+        {"above centre", 127, 38, colours[4]},   // front
+        {"below centre", 127, 217, colours[5]},  // back
+    };
+    for (const auto& p : probes) {
+        rgba got = pixel_at(*img, p.column, p.row);
+        EXPECT_EQ(got, p.expect) << p.region;
+    }
+}
