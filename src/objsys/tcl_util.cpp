@@ -8,7 +8,7 @@ int get_tuple(Tcl_Interp* interp, const char* text, T* out, int count, const cha
 {
     int argc = 0;
     const char** argv = nullptr;
-    bool ok = Tcl_SplitList(interp, text, &argc, &argv) == TCL_OK && argc == count;
+    bool ok = Tcl_SplitList(nullptr, text, &argc, &argv) == TCL_OK && argc == count;
     for (int i = 0; ok && i < count; ++i) ok = convert(interp, argv[i], &out[i]);
     if (argv) Tcl_Free(reinterpret_cast<char*>(argv));
     if (ok) return 0;
@@ -20,9 +20,9 @@ int get_tuple(Tcl_Interp* interp, const char* text, T* out, int count, const cha
 
 int get_tcl_tuple(Tcl_Interp* interp, const char* text, float* out, int count)
 {
-    return get_tuple(interp, text, out, count, "doubles", [](Tcl_Interp* ip, const char* s, float* v) {
+    return get_tuple(interp, text, out, count, "doubles", [](Tcl_Interp*, const char* s, float* v) {
         double d = 0;
-        if (Tcl_GetDouble(ip, s, &d) != TCL_OK) return false;
+        if (Tcl_GetDouble(nullptr, s, &d) != TCL_OK) return false;
         *v = static_cast<float>(d);
         return true;
     });
@@ -30,7 +30,7 @@ int get_tcl_tuple(Tcl_Interp* interp, const char* text, float* out, int count)
 
 int get_tcl_int_tuple(Tcl_Interp* interp, const char* text, int* out, int count)
 {
-    return get_tuple(interp, text, out, count, "integers", [](Tcl_Interp* ip, const char* s, int* v) {
-        return Tcl_GetInt(ip, s, v) == TCL_OK;
+    return get_tuple(interp, text, out, count, "integers", [](Tcl_Interp*, const char* s, int* v) {
+        return Tcl_GetInt(nullptr, s, v) == TCL_OK;
     });
 }
