@@ -1,0 +1,123 @@
+// Small utilities: tuples, strings, lists and file helpers.
+#include "objsys/file_util.h"
+#include "objsys/list.h"
+#include "objsys/string_util.h"
+#include "objsys/tcl_util.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <tcl.h>
+
+namespace {
+struct Interp {
+    Tcl_Interp* ip;
+    Interp() : ip((Tcl_FindExecutable(nullptr), Tcl_CreateInterp())) {}
+    ~Interp() { Tcl_DeleteInterp(ip); }
+};
+}
+
+TEST(ObjsysUtilities, TuplesReportFailureWithOneAndAppend)
+{
+    Interp t;
+    struct Case {
+        const char* text;
+        int count;
+        bool ints;
+        int rc;
+    };
+    const Case cases[] = {{"1 2 3", 3, true, 0}, {"1 2", 3, true, 1},     {"1 x 3", 3, true, 1},
+                          {"1.5 2 3", 3, true, 1}, {"1.5 -2 3e2", 3, false, 0}, {"{1 2", 3, false, 1}};
+    for (const Case& c : cases) {
+        Tcl_SetResult(t.ip, const_cast<char*>("before: "), TCL_STATIC);
+        float f[3];
+        int i[3];
+        int rc = c.ints ? get_tcl_int_tuple(t.ip, c.text, i, c.count) : get_tcl_tuple(t.ip, c.text, f, c.count);
+        EXPECT_EQ(rc, c.rc) << c.text;
+        std::string result = Tcl_GetStringResult(t.ip);
+        if (rc) {
+            std::string tail = std::string("Expected a tuple of 3 ") + (c.ints ? "integers" : "doubles") + ".\n";
+            EXPECT_EQ(result.substr(result.size() - tail.size()), tail) << c.text;
+            EXPECT_EQ(result.rfind("before: ", 0), 0u) << "the result is appended to, not replaced";
+        }
+    }
+    float f[3];
+    ASSERT_EQ(get_tcl_tuple(t.ip, "1.5 -2 3e2", f, 3), 0);
+    EXPECT_EQ(f[2], 300.0f);
+}
+
+TEST(ObjsysUtilities, StringHelpers)
+{
+    const std::pair<const char*, const char*> caps[] = {
+        {"big air-jump", "Big Air-Jump"}, {"3d", "3D"}, {"it's", "It'S"}, {"", ""}, {"ALL  two", "ALL  Two"}};
+    for (auto [in, out] : caps) {
+        std::string s = in;
+        string_capitalize_first_letters(s);
+        EXPECT_EQ(s, out);
+    }
+    EXPECT_EQ(string_cmp_no_case("Tux", "tUX"), 0);
+    EXPECT_LT(string_cmp_no_case("abc", "ABD"), 0);
+    EXPECT_FALSE(string_copy(nullptr).has_value());
+    char buf[8];
+    EXPECT_EQ(zv_snprintf(buf, sizeof buf, "%s", "1234567"), 7);
+    EXPECT_EQ(zv_snprintf(buf, sizeof buf, "%s", "12345678"), -1);
+    EXPECT_EQ(zv_asprintf("%s-%d", std::string(1000, 'x').c_str(), 5).size(), 1002u);
+}
+
+TEST(ObjsysUtilities, ListInsertsAfterOrAtTheHead)
+{
+    list_t* list = create_list();
+    int a = 1, b = 2, c = 3;
+    list_elem_t* ea = insert_list_elem(list, nullptr, &a);
+    insert_list_elem(list, ea, &c);
+    insert_list_elem(list, nullptr, &b);  // head, not tail
+    std::vector<int> order;
+    for (list_elem_t* e = get_list_head(list); e; e = get_next_list_elem(list, e))
+        order.push_back(*static_cast<int*>(get_list_elem_data(e)));
+    EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(delete_list_elem(list, get_list_tail(list)), &c);
+    EXPECT_EQ(get_list_size(list), 2);
+    EXPECT_EQ(get_prev_list_elem(list, get_list_tail(list)), get_list_head(list));
+    del_list(list);
+}
+
+TEST(ObjsysUtilities, FileAndDirectoryChecks)
+{
+    zv_test::TempDir tmp;
+    std::string file = tmp.write_file("f.txt", "x");
+    struct Case {
+        std::string path;
+        bool file;
+        bool dir;
+    };
+    const Case cases[] = {{tmp.path() + "/missing", false, false},
+                          {file, true, false},
+                          {tmp.path(), true, true},
+                          {file + "/below", false, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(file_exists(c.path.c_str()), c.file) << c.path;
+        EXPECT_EQ(dir_exists(c.path.c_str()), c.dir) << c.path;
+    }
+    auto names = get_dir_file_list(tmp.path().c_str());
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(names->size(), 3u);  // ".", ".." and f.txt
+    EXPECT_FALSE(get_dir_file_list((tmp.path() + "/missing").c_str()).has_value());
+}
+
+TEST(ObjsysUtilities, ChangeDirTakesThePathLiterally)
+{
+    Interp t;
+    zv_test::TempDir tmp;
+    std::string odd = tmp.path() + "/a [b] $c d";
+    std::filesystem::create_directories(odd);
+    std::string previous;
+    auto start = std::filesystem::current_path();
+    change_dir(odd.c_str(), &previous);
+    EXPECT_EQ(previous, start.string());
+    ASSERT_EQ(Tcl_Eval(t.ip, "pwd"), TCL_OK);
+    EXPECT_EQ(Tcl_GetStringResult(t.ip), std::filesystem::canonical(odd).string());
+    change_dir(previous.c_str(), nullptr);
+    EXPECT_EQ(std::filesystem::current_path(), start);
+}

@@ -1,0 +1,29 @@
+#include "support/tcl_harness.h"
+
+#include "game/game_config.h"
+#include "objsys/s_script.h"
+
+namespace zv_test {
+
+Tcl_Interp* objsys_interp()
+{
+    static Tcl_Interp* interp = [] {
+        Tcl_FindExecutable(nullptr);
+        Tcl_Interp* ip = Tcl_CreateInterp();
+        setparam_data_dir(ZELVARO_TEST_FIXTURES "/objsys/data_ok");
+        s_script_init(ip);
+        return ip;
+    }();
+    return interp;
+}
+
+TclResult eval(const std::string& script)
+{
+    Tcl_Interp* interp = objsys_interp();
+    int rc = Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL);
+    return {rc == TCL_OK, Tcl_GetStringResult(interp)};
+}
+
+std::string name_table_problem() { return s_script_verify_name_table(); }
+
+} // namespace zv_test
