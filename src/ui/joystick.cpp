@@ -193,34 +193,33 @@ void jbutton_handler(int button, int joystick, bool release)
 
 bool was_joystick_detected(int index) { return device(index) != nullptr; }
 
-float get_joystick_x_axis(int index)
+namespace {
+// Scaled reading of one stick axis; 0 (with one warning) when the stick lacks it.
+float read_axis(int index, int axis, const char* axis_name)
 {
     const joystick_device* d = device(index);
     if (!d) return 0;
-    if (d->num_axes() < 1) {
+    if (d->num_axes() <= axis) {
         if (!g_warned_axis)
-            print_warning(10, "joystick %d's x axis mapped to axis %d but joystick only has %d axes", index, 0,
-                          d->num_axes());
+            print_warning(10, "joystick %d's %s axis mapped to axis %d but joystick only has %d axes", index,
+                          axis_name, axis, d->num_axes());
         g_warned_axis = true;
         return 0;
     }
-    float value = static_cast<float>(d->axis(0)) * AXIS_SCALE;
+    return static_cast<float>(d->axis(axis)) * AXIS_SCALE;
+}
+}
+
+float get_joystick_x_axis(int index)
+{
+    float value = read_axis(index, 0, "x");
     return axis_inverted(index, false) ? -value : value;
 }
 
 float get_joystick_y_axis(int index)
 {
-    const joystick_device* d = device(index);
-    if (!d) return 0;
-    if (d->num_axes() < 2) {
-        if (!g_warned_axis)
-            print_warning(10, "joystick %d's y axis mapped to axis %d but joystick only has %d axes", index, 1,
-                          d->num_axes());
-        g_warned_axis = true;
-        return 0;
-    }
     // Forward on a stick reads negative; the game wants forward positive.
-    float value = static_cast<float>(d->axis(1)) * AXIS_SCALE;
+    float value = read_axis(index, 1, "y");
     return axis_inverted(index, true) ? value : -value;
 }
 
