@@ -2,9 +2,11 @@
 // ancestor; classes are registered by this table only, never by static
 // initialisers (their order across files is unspecified, and the linker drops
 // unreferenced objects from the engine library).
+#include "collision/s_bounding_volume.h"
 #include "objsys/s_class.h"
 #include "objsys/s_internal.h"
 #include "objsys/s_test_classes.h"
+#include "scene/s_sgnode.h"
 
 namespace {
 
@@ -41,6 +43,10 @@ const register_fn k_class_table[] = {
     s_class_register_class,
     s_iterator_register_class,
     s_container_iterator_register_class,
+    s_sgnode_register_class,
+    s_bounding_volume_register_class,
+    s_bounding_sphere_register_class,
+    s_bounding_box_register_class,
 };
 
 } // namespace
