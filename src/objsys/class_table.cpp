@@ -2,6 +2,9 @@
 // ancestor; classes are registered by this table only, never by static
 // initialisers (their order across files is unspecified, and the linker drops
 // unreferenced objects from the engine library).
+#include "course/s_course.h"
+#include "course/s_heightmap.h"
+#include "course/s_terrain.h"
 #include "objsys/s_class.h"
 #include "objsys/s_internal.h"
 #include "objsys/s_test_classes.h"
@@ -41,6 +44,10 @@ const register_fn k_class_table[] = {
     s_class_register_class,
     s_iterator_register_class,
     s_container_iterator_register_class,
+    s_terrain_register_class,
+    s_terrain_palette_register_class,
+    s_heightmap_register_class,
+    s_course_register_class,
 };
 
 } // namespace
