@@ -3,6 +3,9 @@
 // initialisers (their order across files is unspecified, and the linker drops
 // unreferenced objects from the engine library).
 #include "collision/s_bounding_volume.h"
+#include "course/s_course.h"
+#include "course/s_heightmap.h"
+#include "course/s_terrain.h"
 #include "objsys/s_class.h"
 #include "objsys/s_internal.h"
 #include "objsys/s_test_classes.h"
@@ -47,6 +50,10 @@ const register_fn k_class_table[] = {
     s_bounding_volume_register_class,
     s_bounding_sphere_register_class,
     s_bounding_box_register_class,
+    s_terrain_register_class,
+    s_terrain_palette_register_class,
+    s_heightmap_register_class,
+    s_course_register_class,
 };
 
 } // namespace
