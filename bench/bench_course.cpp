@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <sys/resource.h>
 
 #include <cmath>
@@ -52,11 +54,7 @@ s_course* course_env()
                    "objcall :course:heightmap load_elevation elev.png\n"
                    "objcall :course:heightmap load_terrain terrain.png\n";
         }
-        if (!s_script_is_initialised()) {
-            Tcl_FindExecutable(nullptr);
-            setparam_data_dir(ZELVARO_DATA_DIR);
-            s_script_init(Tcl_CreateInterp());
-        }
+        bench_interp();
         setparam_data_dir(dir.c_str());
         s_container* root = s_script_get_root();
         s_script_objnew(root, "terrains", s_container_get_class());

@@ -2,6 +2,8 @@
 // commands, and path lookup as the tree grows.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include "game/game_config.h"
 #include "objsys/s_class.h"
 #include "objsys/s_script.h"
@@ -11,16 +13,7 @@
 
 namespace {
 
-Tcl_Interp* interp()
-{
-    static Tcl_Interp* ip = [] {
-        Tcl_FindExecutable(nullptr);
-        Tcl_Interp* i = Tcl_CreateInterp();
-        s_script_init(i);  // the bundled data directory's quorl_init.tcl
-        return i;
-    }();
-    return ip;
-}
+Tcl_Interp* interp() { return bench_interp(); }
 
 s_container* fresh_container(const char* name)
 {

@@ -1,0 +1,9 @@
+// Shared set-up for the benchmarks: the object system exists once per process,
+// so every benchmark that needs it goes through bench_interp().
+#pragma once
+
+#include <tcl.h>
+
+// The interpreter of the process's one object system, started on first use
+// with the bundled data directory.
+Tcl_Interp* bench_interp();
