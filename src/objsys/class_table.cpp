@@ -5,6 +5,12 @@
 #include "objsys/s_class.h"
 #include "objsys/s_internal.h"
 #include "objsys/s_test_classes.h"
+#include "core/s_mode.h"
+#include "core/s_render_server.h"
+#include "core/s_splash_screen.h"
+#include "scene/s_texture.h"
+#include "scene/s_texture_bump.h"
+#include "scene/s_texture_cube.h"
 
 namespace {
 
@@ -15,9 +21,9 @@ using register_fn = void (*)();
 // s_model, s_model_billboard, s_model_obj, s_model_tree, s_object3d,
 // s_object3dinst, s_sound3dinst, s_collidable, s_collidable_boundary,
 // s_collidable_sphere, s_collidable_herring, s_collidable_obj,
-// s_collidable_halfplane, s_texture, s_texture_bump, s_texture_cube,
-// s_texture_cube_nml, s_object3d_palette, s_bounding_volume, s_bounding_sphere,
-// s_bounding_box, s_mode, s_editor, s_splash_screen, s_terrain,
+// s_collidable_halfplane, [s_texture ... s_texture_cube_nml],
+// s_object3d_palette, s_bounding_volume, s_bounding_sphere,
+// s_bounding_box, [s_mode], s_editor, [s_splash_screen], s_terrain,
 // s_terrain_palette, s_anim, s_anim_curve, s_anim_interp, s_sganim,
 // s_octree_node, s_collision_response, s_collision_response_herring,
 // s_collision_response_physics, s_collision_response_script,
@@ -28,8 +34,8 @@ using register_fn = void (*)();
 // s_sound, s_sound3d, s_anim_alias, s_alias_container, s_event_queue, s_event,
 // s_event_end_action, s_event_callback, s_player, s_ai_player, s_ai_server,
 // s_cache, s_vertex_cache, s_shadow_cache, s_render_cache, s_heightmap,
-// s_character_server, s_render_server, s_course, s_sound_buffer,
-// s_sound3d_buffer, s_listener.
+// s_character_server, [s_render_server], s_course, s_sound_buffer,
+// s_sound3d_buffer, s_listener. Bracketed names are in the table already.
 const register_fn k_class_table[] = {
     s_object_register_class,
     s_int_test_register_class,
@@ -41,6 +47,13 @@ const register_fn k_class_table[] = {
     s_class_register_class,
     s_iterator_register_class,
     s_container_iterator_register_class,
+    s_texture_register_class,
+    s_texture_bump_register_class,
+    s_texture_cube_register_class,
+    s_texture_cube_nml_register_class,
+    s_mode_register_class,
+    s_splash_screen_register_class,
+    s_render_server_register_class,
 };
 
 } // namespace
