@@ -59,7 +59,7 @@ TEST(FixedHierarchy, SplashPropertiesAndRenderServerMethods)
     ensure_hierarchy();
     EXPECT_EQ(zv_test::eval("objget :modes:splash_screen loading").text, "0");
     EXPECT_EQ(zv_test::eval("objget :modes:splash_screen loading_text").text, "Loading, Please Wait...");
-    EXPECT_FALSE(zv_test::eval("objset :modes:splash_screen loading 1").ok);
+    EXPECT_FALSE(zv_test::eval("objset :modes:splash_screen -loading 1").ok);
     // The loading screen's subtext is not the splash screen's loading text.
     EXPECT_EQ(zv_test::eval("objcall :servers:render set_loading_text x").text, "1");
     EXPECT_EQ(zv_test::eval("objget :modes:splash_screen loading_text").text, "Loading, Please Wait...");
