@@ -25,10 +25,14 @@ const std::string k_fixtures = std::string(ZELVARO_TEST_FIXTURES) + "/startup/";
 std::string options_path(const std::string& home) { return home + "/.zelvaro-v1/options"; }
 
 // A windowed options file pointing at a fixture data directory.
-void write_options(const std::string& home, const std::string& data_dir, const std::string& extra = "")
+std::string options_text(const std::string& data_dir)
+{
+    return "namespace eval ZelvaroConfig {\nset data_dir {" + data_dir + "}\nset fullscreen 0\n}\n";
+}
+
+void write_options_text(const std::string& home, const std::string& text)
 {
     fs::create_directories(home + "/.zelvaro-v1");
-    std::string text = "namespace eval ZelvaroConfig {\nset data_dir {" + data_dir + "}\nset fullscreen 0\n" + extra + "}\n";
     FILE* f = std::fopen(options_path(home).c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs(text.c_str(), f);
@@ -36,6 +40,20 @@ void write_options(const std::string& home, const std::string& data_dir, const s
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A busy virtual display sometimes refuses a connection: such a run never got
+// as far as the game and is repeated with a fresh options file.
+zv_test::ProcessResult run_game_on_display(const zv_test::GameRun& run, const std::string& options)
+{
+    zv_test::ProcessResult r;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        write_options_text(run.home, options);
+        r = zv_test::run_game(run);
+        if (!has(r.err, "Couldn't open X11 display")) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return r;
+}
 
 struct run_case {
     const char* name;
@@ -55,13 +73,13 @@ TEST_P(StartupRuns, ExitStatusMessagesAndOptionsFile)
     const run_case& c = GetParam();
     zv_test::TempDir home;
     std::string data_dir = k_fixtures + c.fixture;
-    write_options(home.path(), data_dir);
+    write_options_text(home.path(), options_text(data_dir));
     std::string before = zv_test::read_file(options_path(home.path()));
     zv_test::GameRun run;
     run.home = home.path();
     run.args = c.args;
     run.timeout_seconds = 60;
-    auto r = zv_test::run_game(run);
+    auto r = run_game_on_display(run, before);
     EXPECT_EQ(r.status, c.status) << r.err;
     for (const std::string& part : c.err_parts) {
         std::string want = part;
@@ -104,10 +122,10 @@ TEST(StartupRuns, SplashRedrawsRepeatedlyWhileLoading)
 {
     if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
     zv_test::TempDir home;
-    write_options(home.path(), k_fixtures + "splash");
+    write_options_text(home.path(), options_text(k_fixtures + "splash"));
     zv_test::GameRun run;
     run.home = home.path();
-    auto r = zv_test::run_game(run);
+    auto r = run_game_on_display(run, options_text(k_fixtures + "splash"));
     ASSERT_EQ(r.status, 0) << r.err;
     auto at = r.err.find("refreshes=");
     ASSERT_NE(at, std::string::npos) << r.err;
@@ -119,7 +137,7 @@ TEST(StartupRuns, CloseRequestExitsWithStatusZeroAndWritesOptions)
     if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
     if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
     zv_test::TempDir home;
-    write_options(home.path(), k_fixtures + "idle");
+    write_options_text(home.path(), options_text(k_fixtures + "idle"));
     std::atomic<bool> sent{false};
     std::thread closer([&] {
         for (int i = 0; i < 200 && !sent; ++i) {
@@ -134,7 +152,7 @@ TEST(StartupRuns, CloseRequestExitsWithStatusZeroAndWritesOptions)
     zv_test::GameRun run;
     run.home = home.path();
     run.timeout_seconds = 40;
-    auto r = zv_test::run_game(run);
+    auto r = run_game_on_display(run, options_text(k_fixtures + "idle"));
     closer.join();
     ASSERT_TRUE(sent) << "no close request could be sent";
     EXPECT_EQ(r.status, 0) << r.err;
