@@ -13,6 +13,14 @@
 
 #include <tcl.h>
 
+class s_container;
+class s_course;
+class s_sgnode;
+class s_terrain_palette;
+class s_render_server;
+class s_splash_screen;
+class s_texture_cube_nml;
+
 struct game_data_t {
     int mode = -1;               // current game mode; -1 until the first switch
     int prev_mode = -1;          // the mode before the last switch
@@ -37,17 +45,39 @@ struct game_data_t {
     int local_player_number = 0; // index of the local player among the racers
     bool race_aborted = false;
     int view_player_index = 0;   // the racer the camera follows
-    // Added by their owners once the types exist, in this order:
-    //   current_view (view record), colliding_player (player),
-    //   the fixed objects of the start-up hierarchy (character_server,
-    //   render_server, editor_mode, splash_screen_mode, scene, trophy,
-    //   reset_points, start_points, octree, models, objects, terrains, textures,
-    //   nml_cube_map, sounds, music, actions, action_sounds, music_actions,
-    //   action_animations, anim, collidables, collision_responses, events,
-    //   players, characters, display_characters, ai_resources, ai_target_model,
-    //   ai_target_collidable, ai_targets, course, palette, terrain_palette,
-    //   collision_accum, event_queues[3], listener),
-    //   local_player (s_player).
+    // current_view (view record) and colliding_player (player) are added by their owners.
+    // The fixed objects of the start-up hierarchy, in the hierarchy's order. Rows
+    // whose classes do not exist yet are added with their classes:
+    // character_server, editor_mode, octree, ai_target_model, ai_target_collidable,
+    // palette, collision_accum, event_queues[3], listener; then local_player.
+    s_render_server* render_server = nullptr;
+    s_splash_screen* splash_screen_mode = nullptr;
+    s_sgnode* scene = nullptr;
+    s_sgnode* trophy = nullptr;
+    s_sgnode* reset_points = nullptr;
+    s_sgnode* start_points = nullptr;
+    s_container* models = nullptr;
+    s_container* objects = nullptr;
+    s_container* terrains = nullptr;
+    s_container* textures = nullptr;
+    s_texture_cube_nml* nml_cube_map = nullptr;
+    s_container* sounds = nullptr;
+    s_container* music = nullptr;
+    s_container* actions = nullptr;
+    s_container* action_sounds = nullptr;
+    s_container* music_actions = nullptr;
+    s_container* action_animations = nullptr;
+    s_container* anim = nullptr;
+    s_container* collidables = nullptr;
+    s_container* collision_responses = nullptr;
+    s_container* events = nullptr;
+    s_container* players = nullptr;
+    s_container* characters = nullptr;
+    s_container* display_characters = nullptr;
+    s_container* ai_resources = nullptr;
+    s_sgnode* ai_targets = nullptr;
+    s_course* course = nullptr;
+    s_terrain_palette* terrain_palette = nullptr;
     bool split_screen = false;   // two views on one screen
     bool head_to_head = false;
     // second_player (s_player) is added with the player object.

@@ -1,8 +1,35 @@
 // Process start-up and shutdown of the game.
 //
-// zelvaro_main brings the subsystems up in their fixed order and never
-// returns normally: the process ends through winsys_exit.
+// zelvaro_main brings the subsystems up in their fixed order, registers the
+// game modes, requests the splash screen and enters the window system's event
+// loop; it never returns normally: the process ends through winsys_exit,
+// which runs cleanup (registered once the window is open, so a failure before
+// that writes nothing). Tcl's own `exit` goes the same way. The fixed object
+// hierarchy is built once; every fixed object holds one reference, so scripts
+// can never delete it, and its handle lives in g_game.
 #pragma once
+
+#include <tcl.h>
 
 // Runs the game with the process's command line; returns only on early failure.
 int zelvaro_main(int argc, char** argv);
+
+// Builds the fixed objects (":servers", ":modes:splash_screen", ":textures", ...)
+// whose classes exist, stores their handles in g_game and registers the mode
+// objects; fatal when a path is already taken. Called once.
+void initialize_object_hierarchy();
+
+// The at-exit handler: writes the options file, then shuts the window system down.
+void cleanup();
+
+// Replaces the interpreter's `source`: `source file` services one pending Tcl
+// event, then evaluates the file; `source -encoding name file` goes to Tcl's
+// own command (after the same event); anything else is a usage error "<file>".
+void install_source_command(Tcl_Interp* interp);
+
+// Makes Tcl's `exit` leave through winsys_exit.
+void route_tcl_exit_to_winsys();
+
+// The language selected by the command line, if it is exactly
+// "--language <name>" with a known lower-case name; null otherwise.
+const char* language_from_command_line(int argc, char** argv);

@@ -3,6 +3,7 @@
 #include "core/error_util.h"
 #include "core/game_state.h"
 #include "game/game_config.h"
+#include "scene/screenshot.h"
 
 #include <array>
 #include <cstdlib>
@@ -219,7 +220,13 @@ void winsys_set_object_passive_motion_func(winsys_object_motion_func_t func, gam
 
 void winsys_post_redisplay() { g_redisplay = true; }
 
-void winsys_swap_buffers() { SDL_GL_SwapBuffers(); }
+void winsys_swap_buffers()
+{
+    // The frame is complete in the back buffer: the one moment a requested
+    // screenshot can be read on every driver.
+    take_requested_screenshot();
+    SDL_GL_SwapBuffers();
+}
 
 void winsys_warp_pointer(int x, int y)
 {

@@ -9,14 +9,22 @@
 #include "objsys/s_class.h"
 #include "objsys/s_internal.h"
 #include "objsys/s_test_classes.h"
+#include "core/s_mode.h"
+#include "core/s_render_server.h"
+#include "core/s_splash_screen.h"
 #include "scene/s_sgnode.h"
+#include "scene/s_texture.h"
+#include "scene/s_texture_bump.h"
+#include "scene/s_texture_cube.h"
 
 namespace {
 
 using register_fn = void (*)();
 
-// Classes still to come, in their places (insert each register function where
-// its name stands): after s_container_iterator come s_sgnode, s_aitarget,
+// The full order, every class after its ancestor (the table below holds those
+// built so far, in this order; insert a new class where its name stands):
+// s_object, s_int_test, s_string_test, s_property, s_container, s_method,
+// s_input_arg, s_class, s_iterator, s_container_iterator, s_sgnode, s_aitarget,
 // s_model, s_model_billboard, s_model_obj, s_model_tree, s_object3d,
 // s_object3dinst, s_sound3dinst, s_collidable, s_collidable_boundary,
 // s_collidable_sphere, s_collidable_herring, s_collidable_obj,
@@ -47,12 +55,19 @@ const register_fn k_class_table[] = {
     s_iterator_register_class,
     s_container_iterator_register_class,
     s_sgnode_register_class,
+    s_texture_register_class,
+    s_texture_bump_register_class,
+    s_texture_cube_register_class,
+    s_texture_cube_nml_register_class,
     s_bounding_volume_register_class,
     s_bounding_sphere_register_class,
     s_bounding_box_register_class,
+    s_mode_register_class,
+    s_splash_screen_register_class,
     s_terrain_register_class,
     s_terrain_palette_register_class,
     s_heightmap_register_class,
+    s_render_server_register_class,
     s_course_register_class,
 };
 

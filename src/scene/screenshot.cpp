@@ -96,3 +96,28 @@ int take_screenshot(const char* path)
     }
     return save_screenshot(fp, path, *pixels) ? 0 : 1;
 }
+
+namespace {
+bool g_screenshot_requested = false;
+}
+
+void request_screenshot() { g_screenshot_requested = true; }
+
+bool screenshot_requested() { return g_screenshot_requested; }
+
+void take_requested_screenshot()
+{
+    if (!g_screenshot_requested) return;
+    g_screenshot_requested = false;
+    std::string name;
+    std::FILE* fp = create_screenshot_file(&g_screenshot_counter, &name);
+    if (!fp) return;
+    auto pixels = read_window_pixels(GL_BACK);
+    if (!pixels) {
+        std::fclose(fp);
+        ::unlink(name.c_str());
+        print_warning(10, "Failed to write screenshot to %s", name.c_str());
+        return;
+    }
+    save_screenshot(fp, name.c_str(), *pixels);
+}

@@ -32,3 +32,15 @@ int screenshot();
 
 // Captures the window into path (created or replaced); 0 on success, 1 on failure.
 int take_screenshot(const char* path);
+
+// Asks for a screenshot of the next frame: the key handlers call this, and the
+// capture happens when that frame is complete, just before it is presented.
+// Reading the back buffer then works on every driver (software renderers give
+// black for the front buffer).
+void request_screenshot();
+
+// True while a requested screenshot has not been taken.
+bool screenshot_requested();
+
+// Takes the requested screenshot from the back buffer, if any; called before the buffer swap.
+void take_requested_screenshot();

@@ -118,7 +118,7 @@ TEST(Terrain, ColourNumberingAndReferences)
          "objset :tt:c -terrain :tt:tex -particle_texture :tt:tex -cubemap_texture :tt:cube -sound_action :tt:snd"
          " -transition_textures {:tt:tex :tt:tex :tt:tex :tt:tex}; objget :tt:c terrain",
          true, ":tt:tex"},
-        {"objset :tt:c -terrain :tt:cube", false, "':tt:cube' is not an instance of s_texture"},
+        {"objset :tt:c -terrain :tt:snd", false, "':tt:snd' is not an instance of s_texture"},
         {"objset :tt:c -cubemap_texture :tt:tex", false, "':tt:tex' is not an instance of s_texture_cube"},
         {"objset :tt:c -sound_action :tt:tex", false, "':tt:tex' is not an instance of s_action_sound"},
         {"objset :tt:c -transition_textures {:tt:tex :tt:tex :tt:snd :tt:tex}", false,

@@ -1,0 +1,25 @@
+// The interface language.
+//
+// The language is chosen once at start-up from the parameter `language`
+// (which the command line may have set) and stays for the whole run. This
+// module owns the list of language names and the current selection; screens
+// read the selection, never the parameter.
+#pragma once
+
+enum language_t { LANGUAGE_ENGLISH = 0, LANGUAGE_FRENCH, LANGUAGE_ITALIAN, LANGUAGE_GERMAN, LANGUAGE_SPANISH, NUM_LANGUAGES };
+
+// The language names in index order: "english", "french", "italian", "german", "spanish".
+extern const char* const language_names[NUM_LANGUAGES];
+
+// The index of the language with exactly this name (case-sensitive), or -1.
+int find_language_exact(const char* name);
+
+// The index of the language with this name ignoring case, or -1.
+int find_language_nocase(const char* name);
+
+// Selects the language named by the parameter `language` (ignoring case);
+// an unknown name warns "Unknown language %s" (level 10) and selects English.
+void set_language();
+
+// The selected language (English until set_language runs).
+language_t get_current_language();
