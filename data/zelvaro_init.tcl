@@ -1,0 +1,10 @@
+# Game start-up script: evaluated by the splash screen with the working
+# directory set to the data directory. Each topic lives in a small script
+# under tcl/; the splash's own art comes first so the logo and the falling
+# snow appear while the rest loads.
+
+source tcl/util.tcl
+source tcl/splash.tcl
+source tcl/textures.tcl
+source tcl/courselib.tcl
+source tcl/loading.tcl
