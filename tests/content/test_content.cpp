@@ -1,13 +1,13 @@
-// Checks of the bundled data tree the build generates: every file a script
-// names exists, course bitmaps agree with what their course.tcl declares,
-// every model file is well formed, and the generators are deterministic.
-// Evaluating the scripts needs the engine's script commands and is left to
-// the tests that run the game.
+// Checks of the bundled data tree the build generates: course bitmaps agree
+// with what their course.tcl declares, every model file is well formed and
+// faces outwards, and the generators are deterministic. The scripts
+// themselves are evaluated in test_scripts.cpp.
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -91,29 +91,6 @@ std::map<std::string, std::vector<int>> declared_colours(const std::string& scri
 
 int packed(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16; }
 
-TEST(ContentScripts, EveryNamedFileExists) {
-    // Scripts name files literally so that this check sees them all; course
-    // scripts name their own files relative to their directory, other scripts
-    // relative to the data directory.
-    const std::regex file_name(R"([A-Za-z0-9_./$-]+\.(png|obj\.strip))");
-    int checked = 0;
-    for (const fs::path& script : files_with_suffix(kData, ".tcl")) {
-        const bool is_course = script.filename() == "course.tcl";
-        const std::string text = slurp(script);
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), file_name); it != std::sregex_iterator(); ++it) {
-            const std::string name = (*it)[0];
-            EXPECT_EQ(name.find('$'), std::string::npos) << script << " builds a file name from a variable: " << name;
-            const fs::path full = (is_course ? script.parent_path() : fs::path(kData)) / name;
-            EXPECT_TRUE(fs::is_regular_file(full)) << script << " names a missing file " << name;
-            ++checked;
-        }
-    }
-    EXPECT_GT(checked, 40) << "the scripts name far fewer files than the data tree holds";
-    for (const char* root : {"quorl_init.tcl", "zelvaro_init.tcl"}) {
-        EXPECT_TRUE(fs::is_regular_file(fs::path(kData) / root)) << root;
-    }
-}
-
 TEST(ContentCourses, BitmapsMatchTheirDeclarations) {
     const auto scripts = files_with_suffix(fs::path(kData) / "courses", "course.tcl");
     ASSERT_GE(scripts.size(), 2u);
@@ -171,11 +148,44 @@ std::vector<std::string> check_model(const fs::path& path) {
     long v = 0, vn = 0, vt = 0, strips = 0, faces = 0;
     bool have_cn = false, have_md = false, open = false;
     long remaining = 0;
-    std::vector<long> strip;
+    struct Corner {
+        long v, t, n;
+    };
+    std::vector<Corner> strip;
+    std::vector<std::array<double, 3>> pos, nrm;
     std::set<std::pair<long, std::pair<long, long>>> combos;
+    long inward = 0;
+    // Faces as the game derives them (odd triangles reversed, a == a + 2
+    // skipped); a face whose winding disagrees with its declared normals
+    // would be culled from the outside and breaks shadow volumes.
     auto finish_strip = [&] {
         for (std::size_t a = 0; a + 2 < strip.size(); ++a) {
-            faces += strip[a] != strip[a + 2];
+            if (strip[a].v == strip[a + 2].v) {
+                continue;
+            }
+            ++faces;
+            Corner c[3] = {strip[a], strip[a + 1], strip[a + 2]};
+            if (a % 2) {
+                std::swap(c[1], c[2]);
+            }
+            if (c[0].v >= static_cast<long>(pos.size()) || c[1].v >= static_cast<long>(pos.size()) ||
+                c[2].v >= static_cast<long>(pos.size())) {
+                continue;
+            }
+            const auto& p0 = pos[c[0].v];
+            const auto& p1 = pos[c[1].v];
+            const auto& p2 = pos[c[2].v];
+            const double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+            const double e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+            const double fn[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                  e1[0] * e2[1] - e1[1] * e2[0]};
+            double agree = 0.0;
+            for (const Corner& k : c) {
+                if (k.n < static_cast<long>(nrm.size())) {
+                    agree += fn[0] * nrm[k.n][0] + fn[1] * nrm[k.n][1] + fn[2] * nrm[k.n][2];
+                }
+            }
+            inward += agree < 0.0;
         }
         strip.clear();
     };
@@ -198,8 +208,12 @@ std::vector<std::string> check_model(const fs::path& path) {
         else if (key == "nf") s >> nf;
         else if (key == "cn") have_cn = true;
         else if (key == "md" || key == "mr") have_md = true;
-        else if (key == "v") ++v;
-        else if (key == "vn") ++vn;
+        else if (key == "v" || key == "vn") {
+            std::array<double, 3> xyz{};
+            s >> xyz[0] >> xyz[1] >> xyz[2];
+            (key == "v" ? pos : nrm).push_back(xyz);
+            ++(key == "v" ? v : vn);
+        }
         else if (key == "vt") ++vt;
         else if (key == "ns") {
             s >> ns;
@@ -224,7 +238,7 @@ std::vector<std::string> check_model(const fs::path& path) {
                     problems.push_back(where + "index out of range: " + tok);
                 }
                 combos.insert({vi, {ti, ni}});
-                strip.push_back(vi);
+                strip.push_back({vi, ti, ni});
                 --remaining;
             }
             if (remaining < 0) problems.push_back(where + "more strip vertices than declared");
@@ -240,6 +254,7 @@ std::vector<std::string> check_model(const fs::path& path) {
     if (nf < faces) problems.push_back("more faces than nf declares");
     if (!have_cn || !have_md || nf < 0) problems.push_back("nf, cn and md/mr are required");
     if (combos.size() > 65536) problems.push_back("more than 65536 vertex combinations");
+    if (inward > 0) problems.push_back(std::to_string(inward) + " faces wound against their normals");
     return problems;
 }
 
@@ -249,6 +264,56 @@ TEST(ContentModels, EveryModelFileIsWellFormed) {
     for (const fs::path& model : models) {
         const auto problems = check_model(model);
         EXPECT_TRUE(problems.empty()) << model << ": " << problems.front();
+    }
+}
+
+// Mean absolute difference between column x and column x + 1 (wrapping),
+// over all rows and channels.
+double column_step(const Picture& p, int x) {
+    const int x2 = (x + 1) % p.width;
+    double sum = 0.0;
+    for (int y = 0; y < p.height; ++y) {
+        for (int c = 0; c < p.channels; ++c) {
+            const std::size_t row = static_cast<std::size_t>(y) * p.width;
+            sum += std::abs(p.pixels[(row + x) * p.channels + c] - p.pixels[(row + x2) * p.channels + c]);
+        }
+    }
+    return sum / (p.height * p.channels);
+}
+
+// The same across rows, through a transposed copy.
+Picture transposed(const Picture& p) {
+    Picture t = p;
+    t.width = p.height;
+    t.height = p.width;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            for (int c = 0; c < p.channels; ++c) {
+                t.pixels[(static_cast<std::size_t>(x) * t.width + y) * p.channels + c] =
+                    p.pixels[(static_cast<std::size_t>(y) * p.width + x) * p.channels + c];
+            }
+        }
+    }
+    return t;
+}
+
+TEST(ContentTextures, TerrainTexturesTileWithoutSeams) {
+    // The step across the wrap-around edge must look like any other step
+    // between neighbouring columns (and rows).
+    for (const char* name : {"snow", "packed_snow", "ice", "rock", "snow_trans0", "rock_trans1", "track_mark"}) {
+        SCOPED_TRACE(name);
+        Picture pic;
+        ASSERT_TRUE(read_png((fs::path(kData) / "textures/terrain" / (std::string(name) + ".png")).string(), pic));
+        EXPECT_EQ(pic.width & (pic.width - 1), 0) << "texture sizes are powers of two";
+        EXPECT_EQ(pic.height & (pic.height - 1), 0);
+        for (const Picture& p : {pic, transposed(pic)}) {
+            double inner = 0.0;
+            for (int x = 0; x + 1 < p.width; ++x) {
+                inner += column_step(p, x);
+            }
+            inner /= p.width - 1;
+            EXPECT_LE(column_step(p, p.width - 1), 2.0 * inner + 1.0);
+        }
     }
 }
 

@@ -352,6 +352,19 @@ private:
                 img.put(px, py, c);
             }
         }
+        // Jump lips as dark bars across the racing line.
+        for (const Jump& j : jumps_) {
+            const float d = j.d + 11.0f;
+            const int py = static_cast<int>(d / p_.length * kSize);
+            const float cx = centre_x(d);
+            for (int px = 0; px < kSize; ++px) {
+                const float x = (1.0f - (px + 0.5f) / kSize) * p_.width;
+                if (std::fabs(x - cx) < p_.track_half) {
+                    img.put(px, py, {0.15f, 0.2f, 0.45f});
+                    img.put(px, py + 1, {0.15f, 0.2f, 0.45f});
+                }
+            }
+        }
         // Objects as small dots: trees green, flags red, rocks grey.
         for (int row = 0; row < objects_.height(); ++row) {
             for (int col = 0; col < objects_.width(); ++col) {

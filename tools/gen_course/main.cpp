@@ -46,7 +46,7 @@ std::vector<zv_tools::CourseParams> bundled_courses() {
     ridge.ice_patches = 7;
     ridge.ice_stretch = 3.0f;
     ridge.rock_patches = 6;
-    ridge.tree_density = 0.18f;
+    ridge.tree_density = 0.08f;
     ridge.herring_lines = 12;
     ridge.conditions = "cloudy";
     return {forest, ridge};
