@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -79,11 +78,11 @@ std::map<std::string, std::vector<int>> declared_colours(const std::string& scri
     const std::size_t end = script.find("\n}", at);
     std::istringstream block(script.substr(at, end - at));
     std::string line;
-    const std::regex entry(R"(^\s+(\w+) \{(\d+) (\d+) (\d+)\}\s*$)");
-    std::smatch m;
+    char name[64];
+    int r = 0, g = 0, b = 0;
     while (std::getline(block, line)) {
-        if (std::regex_match(line, m, entry)) {
-            out[m[1]] = {std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+        if (std::sscanf(line.c_str(), " %63[A-Za-z0-9_] {%d %d %d}", name, &r, &g, &b) == 4) {
+            out[name] = {r, g, b};
         }
     }
     return out;
