@@ -173,9 +173,15 @@ proc ::ZV::course::templates {fence_scale} {
     template fir [list -drawable_model :models:fir -texture :textures:fir -cast_shadow 1 \
         -size_variance 0.2 -collidable_object [solid fir_trunk :models:fir_trunk] \
         -collision_response_list :collision_responses:physics]
+    # Tree and billboard models draw with an alpha test, not as sorted
+    # transparent geometry, so these templates are not marked transparent.
     template pine [list -drawable_model :models:quad_tree -texture :textures:tree \
         -lowres_model :models:billboard -lowres_billboard 1 -scale {3 6 3} -size_variance 0.2 \
-        -is_transparent 1 -collidable_object [solid tree_trunk :models:tree_trunk] \
+        -collidable_object [solid tree_trunk :models:tree_trunk] \
+        -collision_response_list :collision_responses:physics]
+    template spruce [list -drawable_model :models:billboard -texture :textures:tree \
+        -billboard 1 -lowres_billboard 1 -scale {2.5 7 2.5} -size_variance 0.25 \
+        -collidable_object :collidables:tree_trunk \
         -collision_response_list :collision_responses:physics]
     template boulder [list -drawable_model :models:boulder -texture :textures:rock -cast_shadow 1 \
         -size_variance 0.3 -collidable_object [solid boulder :models:boulder] \
@@ -187,7 +193,7 @@ proc ::ZV::course::templates {fence_scale} {
         -scale [list 1 1 $fence_scale] -collidable_object [solid fence :models:fence] \
         -collision_response_list :collision_responses:physics]
     template herring [list -drawable_model :models:billboard -texture :textures:herring \
-        -billboard 1 -height 0.2 -scale {0.4 0.4 0.4} -is_transparent 1 \
+        -billboard 1 -height 0.2 -scale {0.4 0.4 0.4} \
         -collidable_object :collidables:herring \
         -collision_response_list :collision_responses:herring]
     template reset_point {-reset_point 1}

@@ -26,14 +26,14 @@ struct TerrainDef {
 constexpr TerrainDef kTerrains[4] = {
     {"snow", 255, 255, 255}, {"packed_snow", 170, 170, 230}, {"ice", 60, 190, 255}, {"rock", 140, 90, 40}};
 
-enum ObjectKind { kFir, kPine, kBoulder, kFlag, kFence, kObjectKinds };
+enum ObjectKind { kFir, kPine, kSpruce, kBoulder, kFlag, kFence, kObjectKinds };
 struct ObjectDef {
     const char* name;
     std::uint8_t r, g, b;
 };
 // Well separated exact colours; black means nothing.
 constexpr ObjectDef kObjects[kObjectKinds] = {
-    {"fir", 0, 255, 0}, {"pine", 0, 120, 40}, {"boulder", 160, 160, 160},
+    {"fir", 0, 255, 0}, {"pine", 0, 120, 40}, {"spruce", 40, 200, 120}, {"boulder", 160, 160, 160},
     {"flag", 255, 0, 0}, {"fence", 0, 0, 255}};
 
 struct Patch {
@@ -297,7 +297,10 @@ private:
                 const float cluster = 0.5f + 0.5f * fbm2(x / 25.0f, d / 25.0f, p_.seed + 3u, 3);
                 const float prob = p_.tree_density * smoothstep(3.0f, 10.0f, off) * cluster * cluster * 0.9f;
                 if (rng_.unit() < prob && free_around(col, row, 2)) {
-                    mark(col, row, rng_.unit() < 0.35f ? kFir : kPine);
+                    // Full meshes near the line, flat billboards further out.
+                    const float pick = rng_.unit();
+                    const ObjectKind kind = off > 14.0f && pick < 0.5f ? kSpruce : (pick < 0.7f ? kPine : kFir);
+                    mark(col, row, kind);
                 }
             }
         }
@@ -370,12 +373,16 @@ private:
             for (int col = 0; col < objects_.width(); ++col) {
                 const std::uint8_t r = objects_.byte(col, row, 0), g = objects_.byte(col, row, 1);
                 const std::uint8_t b = objects_.byte(col, row, 2);
+                int kind = 0;
+                while (kind < kObjectKinds && !(kObjects[kind].r == r && kObjects[kind].g == g && kObjects[kind].b == b)) {
+                    ++kind;
+                }
                 Colour c;
-                if (g > 0 && r == 0) {
+                if (kind == kFir || kind == kPine || kind == kSpruce) {
                     c = {0.08f, 0.32f, 0.14f};
-                } else if (r == 255 && g == 0) {
+                } else if (kind == kFlag) {
                     c = {0.85f, 0.1f, 0.1f};
-                } else if (r > 0 && r == g && g == b) {
+                } else if (kind == kBoulder) {
                     c = {0.35f, 0.33f, 0.32f};
                 } else {
                     continue;
