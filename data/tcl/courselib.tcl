@@ -12,7 +12,7 @@ namespace eval ::ZV::course {
     # compression depth and whether it throws spray and leaves tracks.
     variable Terrains {
         snow        {texture textures/terrain/snow.png friction 0.35 comp_depth 0.12 spray 1}
-        packed_snow {texture textures/terrain/packed_snow.png friction 0.3 comp_depth 0.05 spray 1}
+        packed_snow {texture textures/terrain/packed_snow.png friction 0.22 comp_depth 0.05 spray 1}
         ice         {texture textures/terrain/ice.png friction 0.1 comp_depth 0 spray 0}
         rock        {texture textures/terrain/rock.png friction 0.6 comp_depth 0 spray 0}
     }

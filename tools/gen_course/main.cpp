@@ -15,7 +15,7 @@ std::vector<zv_tools::CourseParams> bundled_courses() {
     forest.name = "Forest Run";
     forest.author = "Zelvaro team";
     forest.seed = 1201;
-    forest.angle = 18.0f;
+    forest.angle = 23.0f;
     forest.slope_variation = 0.25f;
     forest.meander = 7.0f;
     forest.bank = 7.0f;
@@ -36,7 +36,7 @@ std::vector<zv_tools::CourseParams> bundled_courses() {
     ridge.nz = 641;
     ridge.length = 640.0f;
     ridge.play_length = 620.0f;
-    ridge.angle = 27.0f;
+    ridge.angle = 30.0f;
     ridge.slope_variation = 0.55f;
     ridge.meander = 10.0f;
     ridge.bank = 9.0f;
