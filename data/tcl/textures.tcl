@@ -1,0 +1,32 @@
+# Textures bound for the whole run: the default sky (course scripts rebind
+# it for their conditions) and the course previews, bound under each
+# course's directory name.
+
+namespace eval ::ZV {
+    # Sky face files per sky set; conditions map to a set in courselib.tcl.
+    variable SkyFaces {
+        sunny {
+            front textures/sky/sunny/front.png top textures/sky/sunny/top.png
+            bottom textures/sky/sunny/bottom.png left textures/sky/sunny/left.png
+            right textures/sky/sunny/right.png back textures/sky/sunny/back.png
+        }
+        overcast {
+            front textures/sky/overcast/front.png top textures/sky/overcast/top.png
+            bottom textures/sky/overcast/bottom.png left textures/sky/overcast/left.png
+            right textures/sky/overcast/right.png back textures/sky/overcast/back.png
+        }
+    }
+}
+
+# Loads a sky set and binds its faces to sky_front ... sky_back.
+proc ::ZV::bind_sky {set} {
+    variable SkyFaces
+    foreach {face file} [dict get $SkyFaces $set] {
+        ::ZV::bound_texture sky_$face sky_${set}_$face $file 0
+    }
+}
+
+::ZV::progress "Loading textures"
+::ZV::bind_sky sunny
+::ZV::bound_texture forest_run preview_forest_run courses/forest_run/preview.png 0
+::ZV::bound_texture ice_ridge preview_ice_ridge courses/ice_ridge/preview.png 0
