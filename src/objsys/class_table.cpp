@@ -5,6 +5,9 @@
 #include "objsys/s_class.h"
 #include "objsys/s_internal.h"
 #include "objsys/s_test_classes.h"
+#include "scene/s_model.h"
+#include "scene/s_model_billboard.h"
+#include "scene/s_model_obj.h"
 
 namespace {
 
@@ -41,6 +44,10 @@ const register_fn k_class_table[] = {
     s_class_register_class,
     s_iterator_register_class,
     s_container_iterator_register_class,
+    s_model_register_class,
+    s_model_billboard_register_class,
+    s_model_obj_register_class,
+    s_model_tree_register_class,
 };
 
 } // namespace
