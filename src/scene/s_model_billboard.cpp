@@ -79,10 +79,14 @@ void s_model_fixed_quads::recreate_display_list()
 void s_model_fixed_quads::draw()
 {
     int previous = get_gl_options_mode();
+    gl_state_t previous_state;
+    get_gl_state(previous_state);
     set_gl_options(k_fixed_model_state_set);
     if (display_list) glCallList(display_list);
     else emit_quads(quad_count());
+    // Before any set was chosen there is no number to go back to, only the record.
     if (previous >= 0) set_gl_options(previous);
+    else set_gl_state(previous_state);
     benchmark_incr_triangle_count(2 * quad_count());
 }
 
