@@ -147,6 +147,7 @@ bool s_model_obj_load(s_model_obj* model, const std::string& path)
     model->filename = path;
     model->generation = ++g_generation;
     model->display_list = compile_display_list(model->mesh);
+    model->list_pending = !s_model_have_gl_context();
     return true;
 }
 
@@ -155,6 +156,7 @@ void s_model_obj_unload(s_model_obj* model)
     delete_display_list(model);
     model->mesh = model_mesh{};
     model->filename.clear();
+    model->list_pending = false;
     model->generation = ++g_generation;
 }
 
@@ -172,6 +174,7 @@ void s_model_obj::recreate_display_list()
 {
     // The old name belonged to the old context: forget it, never delete it in the new one.
     display_list = compile_display_list(mesh);
+    list_pending = !s_model_have_gl_context();
 }
 
 void s_model_obj_recreate_all_display_lists() { s_model_recreate_all_display_lists(); }
@@ -180,6 +183,10 @@ void s_model_obj_recreate_all_display_lists() { s_model_recreate_all_display_lis
 
 void s_model_obj::draw()
 {
+    if (list_pending && s_model_have_gl_context()) {
+        display_list = compile_display_list(mesh);
+        list_pending = false;
+    }
     {
         cull_face_scope cull(backface_culling);
         if (display_list) glCallList(display_list);

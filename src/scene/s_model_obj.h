@@ -7,9 +7,8 @@
 // every retry. The model owns its mesh (kept after loading for collision,
 // shadow volumes, transparency and bump mapping) and one display list for
 // plain drawing. Collision and ray queries take a world cache the calling node
-// owns (see scene/model_collide.h). Drawing needs a current OpenGL context;
-// without one the display list is made by the next
-// s_model_recreate_all_display_lists.
+// owns (see scene/model_collide.h). Drawing needs a current OpenGL context; a
+// model loaded before there was one makes its display list at its first draw.
 #pragma once
 
 #include "scene/model_collide.h"
@@ -36,6 +35,7 @@ public:
     model_mesh mesh;
     bool backface_culling = true;
     unsigned long generation = 0;  // changes with every load and unload
+    bool list_pending = false;     // loaded while no OpenGL context was current
 };
 
 // Loads the model file at path; true on success (at once when path is already loaded).
