@@ -35,7 +35,7 @@ void s_model_draw(s_model* model)
 }
 
 void s_model_draw_shadow_volume(s_model* model, const matrix& world, vector light_direction, bool cap,
-                                s_cache** shadow_slot)
+                                s_object** shadow_slot)
 {
     if (model) model->draw_shadow_volume(world, light_direction, cap, shadow_slot);
 }
@@ -50,18 +50,18 @@ bool s_model_supports_bump_mapping(s_model* model)
     return model && model->supports_bump_mapping();
 }
 
-void s_model_draw_diffuse_bump_map_pass(s_model* model, vector light_direction, s_cache** render_slot)
+void s_model_draw_diffuse_bump_map_pass(s_model* model, vector light_direction, s_object** render_slot)
 {
     if (model) model->draw_diffuse_bump_map_pass(light_direction, render_slot);
 }
 
 void s_model_draw_specular_bump_map_pass(s_model* model, vector light_direction, vector eye_direction,
-                                         s_cache** render_slot)
+                                         s_object** render_slot)
 {
     if (model) model->draw_specular_bump_map_pass(light_direction, eye_direction, render_slot);
 }
 
-void s_model_draw_transparent(s_model* model, vector eye_direction, s_cache** render_slot)
+void s_model_draw_transparent(s_model* model, vector eye_direction, s_object** render_slot)
 {
     if (model) model->draw_transparent(eye_direction, render_slot);
 }

@@ -204,7 +204,7 @@ model_bounds s_model_obj::get_bounding_volume()
     return b;
 }
 
-void s_model_obj::draw_transparent(vector eye_direction, s_cache** render_slot)
+void s_model_obj::draw_transparent(vector eye_direction, s_object** render_slot)
 {
     if (mesh.faces.empty()) return;
     // Far faces first along the viewing direction.
@@ -230,13 +230,13 @@ void s_model_obj::draw_transparent(vector eye_direction, s_cache** render_slot)
     unbind_arrays();
 }
 
-void s_model_obj::draw_diffuse_bump_map_pass(vector light_direction, s_cache** render_slot)
+void s_model_obj::draw_diffuse_bump_map_pass(vector light_direction, s_object** render_slot)
 {
     normalize_vector(&light_direction);
     draw_bump_pass(mesh, to_tangent_space(mesh, light_direction));
 }
 
-void s_model_obj::draw_specular_bump_map_pass(vector light_direction, vector eye_direction, s_cache** render_slot)
+void s_model_obj::draw_specular_bump_map_pass(vector light_direction, vector eye_direction, s_object** render_slot)
 {
     normalize_vector(&light_direction);
     normalize_vector(&eye_direction);
@@ -245,7 +245,7 @@ void s_model_obj::draw_specular_bump_map_pass(vector light_direction, vector eye
     draw_bump_pass(mesh, to_tangent_space(mesh, half));
 }
 
-void s_model_obj::draw_shadow_volume(const matrix& world, vector light_direction, bool cap, s_cache** shadow_slot)
+void s_model_obj::draw_shadow_volume(const matrix& world, vector light_direction, bool cap, s_object** shadow_slot)
 {
     if (mesh.faces.empty()) return;
     vector l{0, 0, 0};

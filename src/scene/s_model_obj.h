@@ -22,12 +22,12 @@ public:
     void on_destroy() override;
 
     void draw() override;
-    void draw_shadow_volume(const matrix& world, vector light_direction, bool cap, s_cache** shadow_slot) override;
+    void draw_shadow_volume(const matrix& world, vector light_direction, bool cap, s_object** shadow_slot) override;
     model_bounds get_bounding_volume() override;
     bool supports_bump_mapping() override { return true; }
-    void draw_diffuse_bump_map_pass(vector light_direction, s_cache** render_slot) override;
-    void draw_specular_bump_map_pass(vector light_direction, vector eye_direction, s_cache** render_slot) override;
-    void draw_transparent(vector eye_direction, s_cache** render_slot) override;
+    void draw_diffuse_bump_map_pass(vector light_direction, s_object** render_slot) override;
+    void draw_specular_bump_map_pass(vector light_direction, vector eye_direction, s_object** render_slot) override;
+    void draw_transparent(vector eye_direction, s_object** render_slot) override;
     void recreate_display_list() override;
 
     std::string filename;          // of the loaded file; empty while unloaded
