@@ -15,6 +15,9 @@
 #include "scene/s_sgnode.h"
 #include "scene/s_texture.h"
 #include "scene/s_texture_bump.h"
+#include "scene/s_model.h"
+#include "scene/s_model_billboard.h"
+#include "scene/s_model_obj.h"
 #include "scene/s_texture_cube.h"
 
 namespace {
@@ -55,6 +58,10 @@ const register_fn k_class_table[] = {
     s_iterator_register_class,
     s_container_iterator_register_class,
     s_sgnode_register_class,
+    s_model_register_class,
+    s_model_billboard_register_class,
+    s_model_obj_register_class,
+    s_model_tree_register_class,
     s_texture_register_class,
     s_texture_bump_register_class,
     s_texture_cube_register_class,

@@ -130,7 +130,8 @@ TEST(StartupRuns, SplashRedrawsRepeatedlyWhileLoading)
 
 TEST(StartupRuns, CloseRequestExitsWithStatusZeroAndWritesOptions)
 {
-    if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
+    // Other games on a shared display carry the same window title.
+    ASSERT_TRUE(zv_test::use_private_display());
     if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
     zv_test::TempDir home;
     write_options_text(home.path(), options_text(k_fixtures + "idle"));

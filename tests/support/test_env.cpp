@@ -64,12 +64,11 @@ void stop_xvfb()
 }
 }
 
-bool ensure_display()
+namespace {
+// Starts Xvfb on a free display number and points DISPLAY at it.
+bool start_xvfb()
 {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    const char* d = std::getenv("DISPLAY");
-    if (d && *d) return true;
+    stop_xvfb();
     int num = 150 + static_cast<int>(getpid() % 500);
     while (fs::exists("/tmp/.X" + std::to_string(num) + "-lock")) ++num;
     std::string display = ":" + std::to_string(num);
@@ -78,19 +77,40 @@ bool ensure_display()
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
+        // Without -noreset the server resets when its last client leaves and
+        // refuses the next connection for a moment.
         execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
                static_cast<char*>(nullptr));
         _exit(127);
     }
     if (pid < 0) return false;
     g_xvfb = pid;
-    std::atexit(stop_xvfb);
+    static bool registered = false;
+    if (!registered) std::atexit(stop_xvfb);
+    registered = true;
     std::string sock = "/tmp/.X11-unix/X" + std::to_string(num);
     for (int i = 0; i < 100 && !fs::exists(sock); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!fs::exists(sock)) return false;
     setenv("DISPLAY", display.c_str(), 1);
     return true;
+}
+}
+
+bool ensure_display()
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    const char* d = std::getenv("DISPLAY");
+    if (d && *d) return true;
+    return start_xvfb();
+}
+
+bool use_private_display()
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    return start_xvfb();
 }
 
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,

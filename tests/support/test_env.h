@@ -31,6 +31,10 @@ private:
 // display can be had.
 bool ensure_display();
 
+// Starts an X display of this process's own and points DISPLAY at it, for
+// tests that must not see other processes' windows (searching by title).
+bool use_private_display();
+
 struct ProcessResult {
     int status = -1;          // exit status, or 128+signal when killed by a signal
     std::string err;          // everything written to standard error

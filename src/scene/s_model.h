@@ -1,0 +1,72 @@
+// Models: the drawable shapes of course objects and of the AI-target marker.
+//
+// s_model is the abstract drawing interface every model class fills in:
+// draw, shadow volume, bounding volume, bump-mapping support and passes, and
+// depth-sorted transparent drawing. Scene nodes own their models through
+// references and call the s_model_* dispatch functions below with their own
+// cache slots; a model never keeps per-node state itself. Models hold OpenGL
+// display lists, which die with the OpenGL context: after a new context the
+// window system calls s_model_recreate_all_display_lists (every model is
+// registered for that from on_create to on_destroy). Drawing needs a current
+// OpenGL context; everything else about a model works without one.
+#pragma once
+
+#include "objsys/s_class.h"
+#include "physics/alglib.h"
+
+// Cache slots (s_object** arguments) are the scene node's vertex, shadow and
+// render cache members, lent to the model for one call; the models here do not
+// use them yet and recompute what they need.
+enum class model_bounds_kind { none, box, sphere };
+
+// A bounding volume in model space: an axis-aligned box, a sphere, or none.
+struct model_bounds {
+    model_bounds_kind kind = model_bounds_kind::none;
+    point min{0, 0, 0};
+    point max{0, 0, 0};
+    sphere ball{{0, 0, 0}, 0};
+};
+
+class s_model : public s_object {
+public:
+    void on_create() override;
+    void on_destroy() override;
+
+    virtual void draw() {}
+    // world: the node's world matrix; light_direction: the direction light travels, in world space.
+    virtual void draw_shadow_volume(const matrix& world, vector light_direction, bool cap, s_object** shadow_slot) {}
+    virtual model_bounds get_bounding_volume() { return {}; }
+    virtual bool supports_bump_mapping() { return false; }
+    // light_direction: towards the light, in model space.
+    virtual void draw_diffuse_bump_map_pass(vector light_direction, s_object** render_slot) {}
+    // light and eye directions towards light and eye, in model space.
+    virtual void draw_specular_bump_map_pass(vector light_direction, vector eye_direction, s_object** render_slot) {}
+    // eye_direction: the viewing direction in model space (faces further along it are drawn first).
+    virtual void draw_transparent(vector eye_direction, s_object** render_slot) {}
+    // Rebuilds the OpenGL objects after a new context; the old names are gone with the old one.
+    virtual void recreate_display_list() {}
+};
+
+// Draws the model in the current modelview; a null model draws nothing.
+void s_model_draw(s_model* model);
+// Draws the shadow volume of the model placed by world for a directional light.
+void s_model_draw_shadow_volume(s_model* model, const matrix& world, vector light_direction, bool cap,
+                                s_object** shadow_slot);
+// The model-space bounding volume (kind none for a null or empty model).
+model_bounds s_model_get_bounding_volume(s_model* model);
+// True when the model can be bump-mapped.
+bool s_model_supports_bump_mapping(s_model* model);
+// Draws the diffuse bump-map pass (light vectors on texture unit 1).
+void s_model_draw_diffuse_bump_map_pass(s_model* model, vector light_direction, s_object** render_slot);
+// Draws the specular bump-map pass (half-angle vectors on texture unit 1).
+void s_model_draw_specular_bump_map_pass(s_model* model, vector light_direction, vector eye_direction,
+                                         s_object** render_slot);
+// Draws the model's faces back to front along eye_direction.
+void s_model_draw_transparent(s_model* model, vector eye_direction, s_object** render_slot);
+// Rebuilds the display lists of every model after a new OpenGL context.
+void s_model_recreate_all_display_lists();
+// True when an OpenGL context is current (display lists can be made).
+bool s_model_have_gl_context();
+
+s_class* s_model_get_class();
+void s_model_register_class();
