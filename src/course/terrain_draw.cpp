@@ -44,7 +44,11 @@ std::vector<s_terrain*> course_terrains()
 bool bind_object_texture(s_object* obj)
 {
     auto* tex = dynamic_cast<s_texture*>(obj);
-    if (!tex) return false;
+    if (!tex) {
+        // Whatever was bound before (the sky, another terrain) must not show here.
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return false;
+    }
     s_texture_bind(tex);
     return true;
 }
