@@ -4,6 +4,7 @@
 #include "core/game_state.h"
 #include "core/loop.h"
 #include "core/winsys.h"
+#include "course/fog.h"
 #include "game/game_config.h"
 #include "game/language.h"
 #include "objsys/s_script.h"
@@ -81,8 +82,9 @@ void install_gl_context_hooks()
 void register_commands_and_init_subsystems(Tcl_Interp* interp)
 {
     register_game_config_callbacks(interp);
-    // zib_fog, zib_particle_colour / zib_particle_color are registered here by
-    // the fog and particle modules once they exist.
+    register_fog_callbacks(interp);
+    // zib_particle_colour / zib_particle_color are registered here by the
+    // particle module once it exists.
     register_texture_callbacks(interp);
     // zib_load_model / zib_unload_model, zib_load_font / zib_bind_font,
     // zib_bind_sounds / zib_bind_music / zib_load_sound / zib_load_music,
@@ -90,6 +92,7 @@ void register_commands_and_init_subsystems(Tcl_Interp* interp)
     register_debug_callbacks(interp);
 
     init_textures();
+    install_fog_hooks();
     // Fonts, audio, the user-interface manager and the course catalogue are
     // initialised here, in that order, once their modules exist.
 }

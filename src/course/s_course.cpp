@@ -3,6 +3,7 @@
 #include "core/debug.h"
 #include "core/error_util.h"
 #include "core/game_state.h"
+#include "course/fog.h"
 #include "course/s_heightmap.h"
 #include "course/s_terrain.h"
 #include "game/game_config.h"
@@ -93,6 +94,11 @@ bool check_surface(s_course* course, const char* dir, std::string* error)
     }
     if (hm->terrain_types.size() != hm->elevations.size()) {
         *error = zv_asprintf("course '%s' loaded no terrain bitmap matching its elevation bitmap", dir);
+        return false;
+    }
+    std::string why;
+    if (!s_heightmap_check_terrain_numbers(hm, &why)) {
+        *error = zv_asprintf("course '%s': %s", dir, why.c_str());
         return false;
     }
     return true;
@@ -198,8 +204,8 @@ void s_course_reset(s_course* course)
     course->start_pt = {0, 0};
     // The data is about to go: only the flag is cleared, nothing is rebuilt.
     course_lights_reset(course->lights, gl_context_current());
-    // fog and particles: reset both modules here (they will own fog_colour and particle_colour).
-    course->fog_colour = {1, 1, 1, 1};
+    // particles: reset the particle module here (it will own particle_colour).
+    reset_fog();
     course->particle_colour = {1, 1, 1, 1};
     course->course_name.reset();
     course->author.reset();
@@ -377,9 +383,11 @@ void s_course_register_class()
     for (int i = 0; i < COURSE_NUM_LIGHTS; ++i) light_properties(def, i);
     def.member("shadow_length", "length of shadow volumes", &C::shadow_length)
         .property<s_type::scalar_list>(
-            "fog_colour", "fog colour", s_access::rw, [](C& c) { return to_vec(c.fog_colour); },
-            [](C& c, const std::vector<float>& v) {
-                std::copy_n(v.begin(), std::min<size_t>(4, v.size()), c.fog_colour.begin());
+            "fog_colour", "fog colour", s_access::rw, [](C&) { return to_vec(get_fog_colour()); },
+            [](C&, const std::vector<float>& v) {
+                std::array<float, 4> colour = get_fog_colour();
+                std::copy_n(v.begin(), std::min<size_t>(4, v.size()), colour.begin());
+                set_fog_colour(colour);
                 return true;
             },
             4)

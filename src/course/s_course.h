@@ -53,8 +53,7 @@ public:
     std::vector<course_progress_record> progress_log;  // capacity fixed at load
     size_t progress_capacity = 0;
     std::vector<s_ref<s_object>> update_nodes;
-    // Held here until the fog and particle modules own them.
-    std::array<float, 4> fog_colour{1, 1, 1, 1};
+    // Held here until the particle module owns it (the fog colour lives in course/fog.h).
     std::array<float, 4> particle_colour{1, 1, 1, 1};
 };
 

@@ -564,18 +564,6 @@ void s_heightmap_reset(s_heightmap* hm)
 
 void s_heightmap_invalidate_height_cache(s_heightmap* hm) { hm->height_cache_valid = false; }
 
-// ---- Quadtree hooks ----
-
-void s_heightmap_init_quadtree(s_heightmap*, bool, point)
-{
-    // quadtree: build the level-of-detail tree from the grid here (terrain drawing module).
-}
-
-void s_heightmap_reset_quadtree(s_heightmap*)
-{
-    // quadtree: free the level-of-detail tree here (terrain drawing module).
-}
-
 // ---- Editing ----
 
 void s_heightmap_adjust_elevation(s_heightmap* hm, int i, int j, float delta)
@@ -588,7 +576,7 @@ void s_heightmap_adjust_elevation(s_heightmap* hm, int i, int j, float delta)
     if (lo > hi) std::swap(lo, hi);  // a negative scale turns the range round
     float& e = hm->elevations[index_of(hm, i, j)];
     e = std::clamp(e + delta, lo, hi);
-    // quadtree: pass the changed vertex to the level-of-detail tree here.
+    course_quadtree_set_height(hm->quadtree.get(), i, j, e);
     s_heightmap_invalidate_height_cache(hm);
     if (hm->vertex_array.size() == hm->elevations.size() * size_t(hm->vertex_stride)) write_vertex(hm, i, j);
 }
@@ -600,7 +588,7 @@ void s_heightmap_set_terrain(s_heightmap* hm, s_terrain* terrain, int i, int j)
         return;
     }
     hm->terrain_types[index_of(hm, i, j)] = terrain;
-    // quadtree: pass the changed vertex terrain to the level-of-detail tree here.
+    course_quadtree_set_terrain(hm->quadtree.get(), i, j, terrain ? s_terrain_get_number(terrain) : -1);
 }
 
 float s_heightmap_get_elevation(const s_heightmap* hm, int i, int j)

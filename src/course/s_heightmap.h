@@ -21,6 +21,7 @@
 // without a terrain grid answer no terrain.
 #pragma once
 
+#include "course/quadtree.h"
 #include "objsys/s_object.h"
 #include "physics/alglib.h"
 
@@ -68,6 +69,15 @@ public:
     bool textured_transitions = false;
     std::vector<std::vector<std::uint32_t>> index_buffers;  // triangle emission (terrain drawing)
     std::uint8_t uniform_colour[4] = {255, 255, 255, 255};
+
+    // Terrain drawing (s_heightmap_draw and the quadtree's passes).
+    course_quadtree_ptr quadtree;              // null: no terrain is drawn
+    std::uint32_t min_index = 0, max_index = 0;  // emitted since the last flush
+    s_terrain* current_terrain = nullptr;
+    bool have_triangles = false;
+    std::uint8_t base_alpha = 255;
+    std::string no_quadtree_reason;  // why the last init built no tree ("" when it did)
+    bool no_quadtree_reported = false;
 };
 
 // ---- Queries ----
@@ -116,9 +126,33 @@ void s_heightmap_reset(s_heightmap* hm);
 // The one-entry height cache is stale from now on.
 void s_heightmap_invalidate_height_cache(s_heightmap* hm);
 
-// ---- Terrain quadtree hooks (the quadtree module plugs in here) ----
+// ---- Terrain quadtree and drawing (terrain_draw.cpp) ----
+// Builds the level-of-detail tree for a course with both bitmaps; otherwise
+// builds none and records why (the first draw says it once).
 void s_heightmap_init_quadtree(s_heightmap* hm, bool build, point start);
 void s_heightmap_reset_quadtree(s_heightmap* hm);
+// Checks that every terrain of the grid fits a terrain mask; false with a message otherwise.
+bool s_heightmap_check_terrain_numbers(const s_heightmap* hm, std::string* message);
+// Moves the level of detail to the eye (world coordinates), at the course_detail_level option.
+void s_heightmap_update_quadtree(s_heightmap* hm, point eye);
+// Binds the vertex array and lets the quadtree draw in style; returns the triangles drawn.
+int s_heightmap_draw(s_heightmap* hm, int style);
+void s_heightmap_set_quadtree_delay_recompute(bool on);
+void s_heightmap_force_quadtree_error_computation(s_heightmap* hm);
+// Empties every index buffer and the emitted vertex range.
+void s_heightmap_flush_triangles(s_heightmap* hm);
+// Stores a triangle in the buffer its blending needs (see terrain_draw.cpp); false when it did not fit.
+bool s_heightmap_add_triangle(s_heightmap* hm, std::uint32_t a, std::uint32_t b, std::uint32_t c, bool blended);
+void s_heightmap_set_current_terrain(s_heightmap* hm, s_terrain* terrain);
+// Readies the stored triangles for drawing (needs a GL context).
+void s_heightmap_prep_triangles(s_heightmap* hm);
+// Draws the stored triangles of the current terrain; returns their number (needs a GL context).
+int s_heightmap_draw_triangles(s_heightmap* hm);
+void s_heightmap_set_base_alpha(s_heightmap* hm, std::uint8_t alpha);
+void s_heightmap_set_alphas_for_special_blend(s_heightmap* hm, std::uint8_t alpha);
+void s_heightmap_set_uniform_triangle_colour(s_heightmap* hm, const std::uint8_t rgba[4]);
+void s_heightmap_use_uniform_triangle_colour(s_heightmap* hm);
+void s_heightmap_restore_normal_triangle_colours(s_heightmap* hm);
 
 // ---- Editing ----
 // Adds delta to a vertex elevation, clamped to what the bitmap can represent; outside the grid nothing.

@@ -1,0 +1,48 @@
+// Course rendering: the terrain in its drawing styles, the sky box and the fog band.
+//
+// The scene pass calls, once per frame and view: draw_sky (first: it neither
+// tests nor writes depth), draw_fog_plane, then render_course for the terrain
+// (after s_heightmap_update_quadtree has moved the level of detail to the
+// eye). They draw the course ":course"; the terrain quadtree does the triangle
+// work. The fog band needs the view frustum's far, left, right and bottom
+// planes, which the scene pass installs with set_fog_plane_frustum_source;
+// without it no band is drawn. The contour stripe and the picking texture are
+// made on first use and made again after a new OpenGL context.
+#pragma once
+
+#include "physics/alglib.h"
+
+#include <array>
+#include <optional>
+
+// Draws the course terrain in style (see course_draw_style_t); returns the heightmap draw's result.
+int render_course(int style);
+// Draws the sky box around the eye from the "sky_*" texture bindings.
+void draw_sky(point eye);
+// Draws the fading fog band at the far end of the view (only while fog is on).
+void draw_fog_plane();
+
+// Frustum planes n·p + d = 0 with outward normals: far, left, right, bottom.
+struct fog_frustum_planes {
+    plane far_plane, left, right, bottom;
+};
+using fog_frustum_source_fn = bool (*)(fog_frustum_planes* out);
+// Installs where draw_fog_plane reads the current frustum (null: no band).
+void set_fog_plane_frustum_source(fog_frustum_source_fn fn);
+
+// The point where three planes n·p + d = 0 meet, or none when they are (nearly) parallel.
+std::optional<point> intersect_three_planes(const plane& a, const plane& b, const plane& c);
+
+// One vertex pair of the fog band's quad strip and its alpha.
+struct fog_band_row {
+    point left, right;
+    float alpha;
+};
+// The five rows of the band for a course plane (base height B and max height H at
+// distance 0, tan of the angle) and a frustum; none when an intersection fails.
+std::optional<std::array<fog_band_row, 5>> fog_band_rows(const fog_frustum_planes& f, float tan_angle, float base,
+                                                         float top, float fog_alpha);
+
+// Stored for the game loops; no drawing step reads them.
+void set_course_clipping(bool on);
+void set_course_eye_point(point eye);
