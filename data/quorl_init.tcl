@@ -68,7 +68,7 @@ proc ::ZV::paren_list {items} {
 
 # Fails early with a clear message when the object system lacks a class the
 # data scripts rely on.
-foreach class {s_sgnode s_terrain s_texture s_model_obj s_course} {
+foreach class {s_sgnode s_object3d s_terrain s_texture s_model_obj s_course} {
     if {![objexists ":classes:$class"]} {
         error "the object system has no class $class; data and program do not match"
     }

@@ -137,11 +137,24 @@ proc ::ZV::course::template {name props} {
     ::ZV::set_props :objects:$name $props
 }
 
-# A mesh collidable with a physics response, shared by solid objects.
+# A mesh collidable for solid objects; "null" while the engine has no
+# collidable classes, so courses load (without collisions) before they exist.
 proc ::ZV::course::solid {name model} {
+    if {![objexists :classes:s_collidable_obj]} {
+        return null
+    }
     objnew s_collidable_obj :collidables $name
     objset :collidables:$name -model $model
     return :collidables:$name
+}
+
+# The -collidable_object and -collision_response_list settings of a
+# template, empty while the engine has no collision classes.
+proc ::ZV::course::collision {collidable response} {
+    if {$collidable eq "null" || ![objexists :classes:s_collision_response]} {
+        return {}
+    }
+    return [list -collidable_object $collidable -collision_response_list $response]
 }
 
 # The course object templates; fence_scale stretches a 4 m fence section to
@@ -163,39 +176,40 @@ proc ::ZV::course::templates {fence_scale} {
     } {
         ::ZV::model $model $file
     }
-    objnew s_model_tree :models quad_tree
-    objnew s_model_billboard :models billboard
-    objnew s_collision_response_physics :collision_responses physics
-    objnew s_collision_response_herring :collision_responses herring
-    objset :collision_responses:herring -herring_value 1
-    objnew s_collidable_herring :collidables herring
+    # Models outlive the course reset (unused ones are dropped only after the
+    # next course has loaded), so these may still exist from the last course.
+    ::ZV::ensure s_model_tree :models quad_tree
+    ::ZV::ensure s_model_billboard :models billboard
+    set physics :collision_responses:physics
+    set herring :collision_responses:herring
+    set trunk [solid tree_trunk :models:tree_trunk]
+    set herring_shape null
+    if {[objexists :classes:s_collision_response_physics]} {
+        objnew s_collision_response_physics :collision_responses physics
+        objnew s_collision_response_herring :collision_responses herring
+        objset $herring -herring_value 1
+        objnew s_collidable_herring :collidables herring
+        set herring_shape :collidables:herring
+    }
 
     template fir [list -drawable_model :models:fir -texture :textures:fir -cast_shadow 1 \
-        -size_variance 0.2 -collidable_object [solid fir_trunk :models:fir_trunk] \
-        -collision_response_list :collision_responses:physics]
+        -size_variance 0.2 {*}[collision [solid fir_trunk :models:fir_trunk] $physics]]
     # Tree and billboard models draw with an alpha test, not as sorted
     # transparent geometry, so these templates are not marked transparent.
     template pine [list -drawable_model :models:quad_tree -texture :textures:tree \
         -lowres_model :models:billboard -lowres_billboard 1 -scale {3 6 3} -size_variance 0.2 \
-        -collidable_object [solid tree_trunk :models:tree_trunk] \
-        -collision_response_list :collision_responses:physics]
+        {*}[collision $trunk $physics]]
     template spruce [list -drawable_model :models:billboard -texture :textures:tree \
         -billboard 1 -lowres_billboard 1 -scale {2.5 7 2.5} -size_variance 0.25 \
-        -collidable_object :collidables:tree_trunk \
-        -collision_response_list :collision_responses:physics]
+        {*}[collision $trunk $physics]]
     template boulder [list -drawable_model :models:boulder -texture :textures:rock -cast_shadow 1 \
-        -size_variance 0.3 -collidable_object [solid boulder :models:boulder] \
-        -collision_response_list :collision_responses:physics]
+        -size_variance 0.3 {*}[collision [solid boulder :models:boulder] $physics]]
     template flag [list -drawable_model :models:flag -texture :textures:flag -cast_shadow 1 \
-        -collidable_object [solid flag :models:flag] \
-        -collision_response_list :collision_responses:physics]
+        {*}[collision [solid flag :models:flag] $physics]]
     template fence [list -drawable_model :models:fence -texture :textures:wood -cast_shadow 1 \
-        -scale [list 1 1 $fence_scale] -collidable_object [solid fence :models:fence] \
-        -collision_response_list :collision_responses:physics]
+        -scale [list 1 1 $fence_scale] {*}[collision [solid fence :models:fence] $physics]]
     template herring [list -drawable_model :models:billboard -texture :textures:herring \
-        -billboard 1 -height 0.2 -scale {0.4 0.4 0.4} \
-        -collidable_object :collidables:herring \
-        -collision_response_list :collision_responses:herring]
+        -billboard 1 -height 0.2 -scale {0.4 0.4 0.4} {*}[collision $herring_shape $herring]]
     template reset_point {-reset_point 1}
     template finish [list -drawable_model :models:finish -texture :textures:finish -cast_shadow 1]
 }
@@ -239,7 +253,7 @@ proc ::ZV::course::finish {pos scale_x} {
 proc ::ZV::course::trophy {} {
     objnew s_object3d :objects trophy
     objset :objects:trophy -drawable_model :models:trophy -diffuse_colour {0.85 0.65 0.15 1} \
-        -specular_colour {1 0.9 0.6 1} -specular_exp 40 -specular_pass 1
+        -specular_colour {1 0.9 0.6} -specular_exp 40 -specular_pass 1
     objcall :objects:trophy create_instance :trophy cup
     objset :trophy:cup -position {0 -0.7 -3}
 }

@@ -17,6 +17,7 @@ class s_container;
 class s_course;
 class s_sgnode;
 class s_terrain_palette;
+class s_object3d_palette;
 class s_render_server;
 class s_splash_screen;
 class s_texture_cube_nml;
@@ -49,7 +50,7 @@ struct game_data_t {
     // The fixed objects of the start-up hierarchy, in the hierarchy's order. Rows
     // whose classes do not exist yet are added with their classes:
     // character_server, editor_mode, octree, ai_target_model, ai_target_collidable,
-    // palette, collision_accum, event_queues[3], listener; then local_player.
+    // collision_accum, event_queues[3], listener; then local_player.
     s_render_server* render_server = nullptr;
     s_splash_screen* splash_screen_mode = nullptr;
     s_sgnode* scene = nullptr;
@@ -77,6 +78,7 @@ struct game_data_t {
     s_container* ai_resources = nullptr;
     s_sgnode* ai_targets = nullptr;
     s_course* course = nullptr;
+    s_object3d_palette* palette = nullptr;
     s_terrain_palette* terrain_palette = nullptr;
     bool split_screen = false;   // two views on one screen
     bool head_to_head = false;

@@ -7,6 +7,7 @@
 #include "objsys/s_container.h"
 #include "objsys/s_script.h"
 #include "course/s_course.h"
+#include "course/s_object3d_palette.h"
 #include "course/s_terrain.h"
 #include "scene/s_sgnode.h"
 #include "scene/s_texture_cube.h"
@@ -41,7 +42,7 @@ struct fixed_object_row {
 // ":servers:character" after ":servers"; ":modes:editor" before
 // ":modes:splash_screen"; ":octree" before ":models";
 // ":ai_resources:ai_target_model", ":ai_resources:ai_target_collidable" before
-// ":ai_targets"; ":palette" before ":terrain_palette"; then the unnamed collision
+// ":ai_targets"; then the unnamed collision
 // accumulator, the three event queues (clocks 0, 1, 2) and the listener.
 const fixed_object_row k_fixed_objects[] = {
     {":servers", s_container_get_class, nullptr},
@@ -73,6 +74,7 @@ const fixed_object_row k_fixed_objects[] = {
     {":ai_resources", s_container_get_class, store<s_container, &game_data_t::ai_resources>},
     {":ai_targets", s_sgnode_get_class, store<s_sgnode, &game_data_t::ai_targets>},
     {":course", s_course_get_class, store<s_course, &game_data_t::course>},
+    {":palette", s_object3d_palette_get_class, store<s_object3d_palette, &game_data_t::palette>},
     {":terrain_palette", s_terrain_palette_get_class, store<s_terrain_palette, &game_data_t::terrain_palette>},
 };
 

@@ -5,6 +5,7 @@
 #include "collision/s_bounding_volume.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
+#include "course/s_object3d_palette.h"
 #include "course/s_terrain.h"
 #include "objsys/s_class.h"
 #include "objsys/s_internal.h"
@@ -18,6 +19,8 @@
 #include "scene/s_model.h"
 #include "scene/s_model_billboard.h"
 #include "scene/s_model_obj.h"
+#include "scene/s_object3d.h"
+#include "scene/s_object3dinst.h"
 #include "scene/s_texture_cube.h"
 
 namespace {
@@ -62,10 +65,13 @@ const register_fn k_class_table[] = {
     s_model_billboard_register_class,
     s_model_obj_register_class,
     s_model_tree_register_class,
+    s_object3d_register_class,
+    s_object3dinst_register_class,
     s_texture_register_class,
     s_texture_bump_register_class,
     s_texture_cube_register_class,
     s_texture_cube_nml_register_class,
+    s_object3d_palette_register_class,
     s_bounding_volume_register_class,
     s_bounding_sphere_register_class,
     s_bounding_box_register_class,

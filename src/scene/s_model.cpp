@@ -1,5 +1,7 @@
 #include "scene/s_model.h"
 
+#include "collision/s_bounding_volume.h"
+
 #include <GL/glx.h>
 
 #include <algorithm>
@@ -43,6 +45,22 @@ void s_model_draw_shadow_volume(s_model* model, const matrix& world, vector ligh
 model_bounds s_model_get_bounding_volume(s_model* model)
 {
     return model ? model->get_bounding_volume() : model_bounds{};
+}
+
+s_bounding_volume* s_model_create_bounding_volume(s_model* model)
+{
+    model_bounds b = s_model_get_bounding_volume(model);
+    if (b.kind == model_bounds_kind::box) {
+        s_bounding_box* box = s_bounding_box_create();
+        s_bounding_box_set(box, b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z);
+        return box;
+    }
+    if (b.kind == model_bounds_kind::sphere) {
+        s_bounding_sphere* ball = s_bounding_sphere_create();
+        s_bounding_sphere_set(ball, b.ball.centre.x, b.ball.centre.y, b.ball.centre.z, b.ball.radius);
+        return ball;
+    }
+    return nullptr;
 }
 
 bool s_model_supports_bump_mapping(s_model* model)

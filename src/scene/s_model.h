@@ -54,6 +54,10 @@ void s_model_draw_shadow_volume(s_model* model, const matrix& world, vector ligh
                                 s_object** shadow_slot);
 // The model-space bounding volume (kind none for a null or empty model).
 model_bounds s_model_get_bounding_volume(s_model* model);
+class s_bounding_volume;
+// The model-space bounding volume as a new unnamed box or sphere (owned by the
+// caller, deleted with s_script_objdel), or null when the model provides none.
+s_bounding_volume* s_model_create_bounding_volume(s_model* model);
 // True when the model can be bump-mapped.
 bool s_model_supports_bump_mapping(s_model* model);
 // Draws the diffuse bump-map pass (light vectors on texture unit 1).

@@ -5,10 +5,12 @@
 
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
+#include "course/s_object3d_palette.h"
 #include "course/s_terrain.h"
 #include "game/game_config.h"
 #include "objsys/s_script.h"
 #include "scene/image.h"
+#include "scene/s_sgnode.h"
 #include "support/tcl_harness.h"
 #include "support/test_env.h"
 
@@ -52,7 +54,10 @@ inline s_course* fixed_course()
     zv_test::objsys_interp();
     s_container* root = s_script_get_root();
     if (!s_container_lookup_child(root, "terrains")) s_script_objnew(root, "terrains", s_container_get_class());
-    if (!s_container_lookup_child(root, "scene")) s_script_objnew(root, "scene", s_container_get_class());
+    if (!s_container_lookup_child(root, "scene")) s_script_objnew(root, "scene", s_sgnode_get_class());
+    if (!s_container_lookup_child(root, "reset_points")) s_script_objnew(root, "reset_points", s_sgnode_get_class());
+    if (!s_container_lookup_child(root, "objects")) s_script_objnew(root, "objects", s_container_get_class());
+    if (!s_container_lookup_child(root, "palette")) s_script_objnew(root, "palette", s_object3d_palette_get_class());
     if (!s_container_lookup_child(root, "terrain_palette"))
         s_script_objnew(root, "terrain_palette", s_terrain_palette_get_class());
     if (!s_container_lookup_child(root, "course")) s_script_objnew(root, "course", s_course_get_class());

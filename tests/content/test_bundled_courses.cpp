@@ -1,0 +1,152 @@
+// The bundled courses loaded in-process through the real course loader and
+// data scripts: templates, palette placement and explicit instances, with the
+// herring and trees standing on the terrain the heightmap answers.
+//
+// A few script commands belong to modules not built yet (model loading,
+// fog, particles); the harness stands in for them with the smallest thing
+// that keeps the data scripts' contract, and says so below.
+#include "core/game_state.h"
+#include "core/startup.h"
+#include "course/s_course.h"
+#include "course/s_heightmap.h"
+#include "game/game_config.h"
+#include "objsys/s_script.h"
+#include "scene/image.h"
+#include "scene/s_object3dinst.h"
+#include "scene/textures.h"
+#include "../scene/test_gl_context.h"
+#include "support/tcl_harness.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace {
+
+const std::string kData = ZELVARO_DATA_DIR;
+
+// Stand-ins for commands of modules still to come: zib_load_model makes a
+// real mesh model from the file; fog and particle colour only check arguments.
+const char* kStandIns = R"tcl(
+proc zib_load_model {name file} {
+    if {![objexists :models:$name]} { objnew s_model_obj :models $name }
+    objset :models:$name -filename $file
+}
+proc zib_fog {args} {}
+proc zib_particle_colour {colour} {
+    if {[llength $colour] != 4} { error "zib_particle_colour needs {r g b a}" }
+}
+)tcl";
+
+std::string must(const std::string& script)
+{
+    zv_test::TclResult r = zv_test::eval(script);
+    EXPECT_TRUE(r.ok) << script << ": " << r.text;
+    return r.text;
+}
+
+// The game's start-up for scripts, once (textures need an OpenGL context): fixed objects, texture commands, the
+// data scripts sourced from the bundled tree, data_dir pointing at it.
+void bundled_game()
+{
+    static bool ready = false;
+    if (ready) return;
+    Tcl_Interp* ip = zv_test::objsys_interp();
+    g_game.tcl_interp = ip;
+    initialize_object_hierarchy();
+    register_texture_callbacks(ip);
+    setparam_data_dir(kData.c_str());
+    std::string cwd = must("pwd");
+    must("cd {" + kData + "}; source quorl_init.tcl; source tcl/util.tcl; source tcl/textures.tcl; "
+         "source tcl/courselib.tcl; source tcl/loading.tcl");
+    must("cd {" + cwd + "}");
+    must(kStandIns);
+    ready = true;
+}
+
+struct course_case {
+    const char* dir;
+    int min_scene;  // trees, boulders, flags, fences, herring, finish
+    int reset_points;
+};
+
+int children(const char* path)
+{
+    s_object* obj = nullptr;
+    if (!s_script_lookup_object(path, &obj) || !obj || !obj->as_container()) return -1;
+    return s_container_num_children(obj->as_container());
+}
+
+// Non-black pixels of a course's object bitmap: the generator paints only mapped colours there.
+int painted_pixels(const char* dir)
+{
+    auto img = image_load((kData + "/courses/" + dir + "/objects.png").c_str());
+    if (!img) return -1;
+    int n = 0;
+    for (int r = 0; r < img->height; ++r)
+        for (int k = 0; k < img->width; ++k) {
+            const std::uint8_t* px = img->row(r) + std::size_t(k) * img->bpp;
+            n += (px[0] | px[1] | px[2]) != 0;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST(BundledCourses, LoadThroughTheEngineWithObjectsOnTheTerrain)
+{
+    zv_test::TempDir home;
+    setenv("ZELVARO_HOME", home.path().c_str(), 1);
+    if (!zv_test::ensure_gl_context()) GTEST_SKIP() << "no OpenGL context on the virtual display";
+    bundled_game();
+    const course_case cases[] = {{"forest_run", 100, 12}, {"ice_ridge", 50, 1}};
+    for (const course_case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        std::string error;
+        testing::internal::CaptureStderr();
+        bool ok = s_course_try_load(g_game.course, c.dir, true, &error);
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok) << error << "\n" << err;
+        EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+        s_heightmap* hm = s_course_get_heightmap(g_game.course);
+
+        std::map<std::string, int> per_template;
+        int herring = 0, trees = 0;
+        for (s_object* child : s_container_get_children(g_game.scene)) {
+            auto* inst = dynamic_cast<s_object3dinst*>(child);
+            ASSERT_NE(inst, nullptr) << s_object_get_name(child);
+            ASSERT_NE(inst->object3d.get(), nullptr);
+            std::string t = s_object_get_basename(inst->object3d.get());
+            ++per_template[t];
+            point p = s_sgnode_get_position(inst);
+            float ground = s_heightmap_get_height(hm, p.x, p.z) + inst->object3d->height;
+            // Bitmap-placed trees stand exactly on the ground; herring lines (positions
+            // written by the generator to two decimals) hover at their template height.
+            if (t == "herring" || t == "fir" || t == "pine" || t == "spruce") {
+                EXPECT_NEAR(p.y, ground, t == "herring" ? 0.1f : 1e-3f)
+                    << s_object_get_name(inst) << " at " << p.x << "," << p.z;
+                (t == "herring" ? herring : trees)++;
+            }
+            s_bounding_volume* bv = s_sgnode_get_drawable_bv(inst);
+            EXPECT_TRUE(t == "reset_point" || bv->is_defined()) << s_object_get_name(inst);
+        }
+        EXPECT_GE(children(":scene"), c.min_scene);
+        int placed = 0;
+        for (const char* t : {"fir", "pine", "spruce", "boulder", "flag", "fence"}) placed += per_template[t];
+        EXPECT_EQ(placed, painted_pixels(c.dir));
+        EXPECT_GT(herring, 0);
+        EXPECT_GT(trees, 0);
+        EXPECT_GE(children(":reset_points"), c.reset_points);
+        EXPECT_GE(children(":start_points"), 2);
+        EXPECT_EQ(children(":trophy"), 1);
+        for (const auto& [name, count] : per_template) std::printf("%s %s: %d\n", c.dir, name.c_str(), count);
+    }
+    testing::internal::CaptureStderr();
+    s_course_reset(g_game.course);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("not flushed"), std::string::npos) << err;
+    EXPECT_EQ(children(":scene"), 0);
+}
