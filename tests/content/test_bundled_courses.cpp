@@ -3,10 +3,11 @@
 // herring and trees standing on the terrain the heightmap answers.
 //
 // A few script commands belong to modules not built yet (model loading,
-// fog, particles); the harness stands in for them with the smallest thing
+// particles); the harness stands in for them with the smallest thing
 // that keeps the data scripts' contract, and says so below.
 #include "core/game_state.h"
 #include "core/startup.h"
+#include "course/fog.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
 #include "game/game_config.h"
@@ -29,13 +30,12 @@ namespace {
 const std::string kData = ZELVARO_DATA_DIR;
 
 // Stand-ins for commands of modules still to come: zib_load_model makes a
-// real mesh model from the file; fog and particle colour only check arguments.
+// real mesh model from the file; particle colour only checks its argument.
 const char* kStandIns = R"tcl(
 proc zib_load_model {name file} {
     if {![objexists :models:$name]} { objnew s_model_obj :models $name }
     objset :models:$name -filename $file
 }
-proc zib_fog {args} {}
 proc zib_particle_colour {colour} {
     if {[llength $colour] != 4} { error "zib_particle_colour needs {r g b a}" }
 }
@@ -58,6 +58,7 @@ void bundled_game()
     g_game.tcl_interp = ip;
     initialize_object_hierarchy();
     register_texture_callbacks(ip);
+    register_fog_callbacks(ip);
     setparam_data_dir(kData.c_str());
     std::string cwd = must("pwd");
     must("cd {" + kData + "}; source quorl_init.tcl; source tcl/util.tcl; source tcl/textures.tcl; "
