@@ -1,5 +1,7 @@
 #include "scene/s_texture.h"
 
+#include <GL/glx.h>
+
 #include "core/debug.h"
 #include "game/game_config.h"
 #include "objsys/s_class.h"
@@ -115,6 +117,11 @@ bool s_texture::load(const std::string& file, bool rep)
 {
     print_debug(DEBUG_TEXTURE, "Loading texture from file: %s", file.c_str());
     if (is_same_load(file, rep)) return true;
+    // Textures live in the window's OpenGL context; without one GL calls crash.
+    if (!glXGetCurrentContext()) {
+        print_warning(10, "couldn't load texture %s: no OpenGL context", file.c_str());
+        return false;
+    }
     std::unique_ptr<image_t> img = image_load(resolve_path(file).c_str());
     if (!img) {
         print_warning(10, "couldn't load image %s", file.c_str());

@@ -217,6 +217,22 @@ std::array<int, 4> rgba(const normal_map_level& l, int x, int y)
 
 int encode(double v) { return int(v * 127 + 128); }
 
+// Before the window exists there is no context: a load must fail cleanly.
+TEST(TexturesWithoutContext, LoadFailsWithAWarningInsteadOfCrashing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            zv_test::TempDir dir;
+            std::string file = write_png(dir, "pic.png", 4, 4);
+            register_texture_callbacks(zv_test::objsys_interp());
+            zv_test::eval("objnew s_container : textures");
+            auto r = zv_test::eval("zib_load_texture pic {" + file + "}");
+            std::exit(r.ok ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(3), "no OpenGL context");
+}
+
 TEST(BumpMaths, FlatPictureAndItsFirstReduction)
 {
     image_t flat = height_picture(4, 4, [](int, int) { return 77; });
