@@ -101,7 +101,6 @@ void run_data_script()
                      data_dir.c_str(), k_data_script, result.c_str());
 }
 
-
 const char* const splash_refresh_screen_script =
     "proc refresh_screen {} {\n"
     "    if [objget :modes:splash_screen loading] {\n"

@@ -36,6 +36,8 @@ int render_course(int style)
     if (!hm || hm->nx < 2 || hm->nz < 2 || hm->normals.size() != size_t(hm->nx) * size_t(hm->nz)) return 0;
     set_gl_options(style == 2 ? 8 : 5);
     tglDisable(GL_TEXTURE_2D);
+    // No fog module yet: OpenGL's default fog (exp, density 1, black) would blacken everything.
+    tglDisable(GL_FOG);
     GLfloat grey[4] = {0.85f, 0.87f, 0.9f, 1};
     if (style == 2) grey[0] = grey[1] = grey[2] = 0;
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grey);

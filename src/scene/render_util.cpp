@@ -285,11 +285,15 @@ void draw_split_viewport_frame()
     tglDisable(GL_TEXTURE_2D);
     glColor4f(0, 0, 0, 1);
     glLineWidth(1);
+    // Through the centres of the outermost pixels: a line on a pixel boundary
+    // may light the pixel outside the viewport, and the frame's left and
+    // bottom sides would vanish.
+    float right = float(w) - 0.5f, top = float(half) - 0.5f;
     glBegin(GL_LINE_LOOP);
-    glVertex2f(0, 0);
-    glVertex2f(0, float(half - 1));
-    glVertex2f(float(w - 1), float(half - 1));
-    glVertex2f(float(w - 1), 0);
+    glVertex2f(0.5f, 0.5f);
+    glVertex2f(0.5f, top);
+    glVertex2f(right, top);
+    glVertex2f(right, 0.5f);
     glEnd();
 }
 

@@ -143,8 +143,10 @@ TEST_F(SceneGl, SplitFrameIsBlackAndSceneWithoutCourseShowsTheClearColour)
     glViewport(0, 0, 640, 240);
     draw_split_viewport_frame();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    for (auto [x, y] : {std::pair{0, 120}, {639, 120}, {320, 239}, {320, 0}})
+    // The outermost rows and columns of the half, all four sides.
+    for (auto [x, y] : {std::pair{0, 120}, {639, 120}, {320, 239}, {320, 0}, {0, 0}, {639, 239}})
         EXPECT_EQ(back_pixel(x, y), (std::array<GLubyte, 3>{0, 0, 0})) << x << "," << y;
+    EXPECT_NE(back_pixel(320, 240), (std::array<GLubyte, 3>{0, 0, 0})) << "the frame stays in the lower half";
     EXPECT_NE(back_pixel(320, 120), (std::array<GLubyte, 3>{0, 0, 0}));
 }
 
