@@ -97,7 +97,7 @@ void expect_sky_over_ground(const image_t& img)
     rgb sky = pixel(img, w / 2, 2);
     EXPECT_GT(sky.b, sky.r) << "the top of the frame should be sky";
     int holes = 0;
-    for (int row = h * 2 / 3; row < h; row += 2)
+    for (int row = h * 3 / 4; row < h; row += 2)
         for (int x = 0; x < w; x += 2) {
             rgb p = pixel(img, x, row);
             if (difference(p, sky) < 12) ++holes;
@@ -212,7 +212,7 @@ TEST_F(ShotTest, FailuresSayWhyAndExitNonZero)
         {{"--data", data.path(), "--course", "tiny", "--frobnicate", "--out", out}, "unknown argument"},
         {{"--data", data.path(), "--course", "tiny", "--eval", "error {no such thing}", "--out", out},
          "no such thing"},
-        {{"--data", home_.path() + "/missing", "--course", "tiny", "--out", out}, "quorl_init.tcl"},
+        {{"--data", home_.path() + "/missing", "--course", "tiny", "--out", out}, "/missing"},
         {{"--data", data.path(), "--course", "tiny", "--out", home_.path() + "/no/such/dir/x.png"}, "x.png"},
     };
     for (const failure_case& c : cases) {

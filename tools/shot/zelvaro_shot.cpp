@@ -145,8 +145,8 @@ scene_view start_view(s_course* course, float d)
     point2d start = s_course_get_start_pt(course);
     float z = start.y - d;
     float y = s_heightmap_get_height(hm, start.x, z) + k_eye_height;
-    // Pitched down by half the slope: the far course fills the lower part, sky the upper.
-    double pitch = s_heightmap_get_angle(hm) * 0.5 * ZV_DEG_TO_RAD;
+    // Parallel to the slope: the course fills the lower half of the frame, sky the upper.
+    double pitch = s_heightmap_get_angle(hm) * ZV_DEG_TO_RAD;
     vector dir{0, float(-std::sin(pitch)), float(-std::cos(pitch))};
     return make_scene_view({start.x, y, z}, dir, {0, 1, 0});
 }
