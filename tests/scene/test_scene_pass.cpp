@@ -3,6 +3,11 @@
 #include "core/game_state.h"
 #include "core/loop.h"
 #include "core/s_mode.h"
+#include "collision/s_bounding_volume.h"
+#include "objsys/s_class.h"
+#include "objsys/s_script.h"
+#include "scene/s_sgnode.h"
+#include "support/tcl_harness.h"
 #include "game/game_config.h"
 #include "scene/gl_util.h"
 #include "scene/render_util.h"
@@ -19,6 +24,36 @@
 #include <vector>
 
 namespace {
+
+std::vector<std::string> g_drawn;  // names of the test nodes in drawing order
+
+// A node that records its drawing; transparent on request.
+class pass_node : public s_sgnode {
+public:
+    unsigned provided_hooks() const override { return sgnode_hook_bit(sgnode_hook::draw_drawable); }
+    s_bounding_volume* create_local_drawable_bv() override
+    {
+        s_bounding_box* b = s_bounding_box_create();
+        s_bounding_box_set(b, -0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
+        return b;
+    }
+    void draw_drawable_hook(const vector&) override { g_drawn.push_back(label); }
+    bool is_transparent() override { return transparent; }
+    std::uint32_t get_drawable_uid() override { return 1; }
+    bool transparent = false;
+    std::string label;
+};
+
+s_class* pass_node_class()
+{
+    static s_class* cls = nullptr;
+    if (!cls) {
+        zv_test::objsys_interp();
+        cls = s_class_def<pass_node>("s_scene_pass_test_node", "Scene-pass test node", s_sgnode_get_class())
+                  .register_class();
+    }
+    return cls;
+}
 
 struct SceneGl : ::testing::Test {
     void SetUp() override
@@ -148,6 +183,41 @@ TEST_F(SceneGl, SplitFrameIsBlackAndSceneWithoutCourseShowsTheClearColour)
         EXPECT_EQ(back_pixel(x, y), (std::array<GLubyte, 3>{0, 0, 0})) << x << "," << y;
     EXPECT_NE(back_pixel(320, 240), (std::array<GLubyte, 3>{0, 0, 0})) << "the frame stays in the lower half";
     EXPECT_NE(back_pixel(320, 120), (std::array<GLubyte, 3>{0, 0, 0}));
+}
+
+TEST_F(SceneGl, TransparentNodesFarToNearTiesListedLaterFirst)
+{
+    s_class* cls = pass_node_class();
+    s_container* root = s_script_get_root();
+    auto* scene = dynamic_cast<s_sgnode*>(s_script_objnew(root, "scene_pass_test", s_sgnode_get_class()));
+    ASSERT_NE(scene, nullptr);
+    struct placed {
+        const char* name;
+        float z;
+        bool transparent;
+    };
+    for (placed p : {placed{"near_a", -10, true}, {"far_b", -20, true}, {"near_c", -10, true}, {"opaque", -5, false}}) {
+        auto* n = dynamic_cast<pass_node*>(s_script_objnew(scene, p.name, cls));
+        ASSERT_NE(n, nullptr);
+        n->transparent = p.transparent;
+        n->label = p.name;
+        s_sgnode_set_position(n, {0, 0, p.z});
+    }
+    s_sgnode* saved_scene = g_game.scene;
+    g_game.scene = scene;
+    reshape(640, 480);
+    set_scene_view(make_scene_view({0, 0, 0}, {0, 0, -1}, {0, 1, 0}));
+    setup_view_frustum(get_scene_view()->inv_view_mat, 0.1f, 75);
+    setparam_draw_shadows(false);
+    setparam_draw_reflections(false);
+    g_drawn.clear();
+    draw_scene(nullptr, 0, TERRAIN_TEXTURED);
+    EXPECT_EQ(g_drawn, (std::vector<std::string>{"opaque", "far_b", "near_c", "near_a"}));
+    EXPECT_EQ(scene_last_transparent_count(), 3);
+    g_game.scene = saved_scene;
+    s_script_objdel(scene);
+    setparam_draw_shadows(true);
+    setparam_draw_reflections(true);
 }
 
 // The order of the scene pass as seen by its hooks: which hook ran under which state set.
