@@ -402,4 +402,10 @@ void render_util_install()
     s_mode_set_reshape_func(reshape);
     set_gl_reshape_hook(reshape);
     view_frustum_install();
+    // The scene graph sorts and tests shadow boxes against the current view's eye.
+    s_sgnode_get_environment().eye_point = [](point* eye) {
+        if (!g_view) return false;
+        *eye = g_view->view_pos;
+        return true;
+    };
 }

@@ -92,5 +92,6 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type);
 int scene_last_record_count();
 int scene_last_transparent_count();
 
-// Installs reshape for mode objects and test frames and the view frustum as the culling test.
+// Installs reshape for mode objects and test frames, the view frustum as the culling
+// test and the current view's eye as the scene graph's eye point.
 void render_util_install();

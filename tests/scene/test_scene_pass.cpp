@@ -158,6 +158,13 @@ TEST_F(SceneGl, InstallPutsReshapeInPlace)
 {
     render_util_install();
     EXPECT_EQ(s_mode_get_reshape_func(), &reshape);
+    point eye{};
+    ASSERT_TRUE(s_sgnode_get_environment().eye_point);
+    EXPECT_FALSE(s_sgnode_get_environment().eye_point(&eye));
+    set_scene_view(make_scene_view({1, 2, 3}, {0, 0, -1}, {0, 1, 0}));
+    ASSERT_TRUE(s_sgnode_get_environment().eye_point(&eye));
+    EXPECT_EQ(eye.x, 1);
+    EXPECT_EQ(eye.z, 3);
 }
 
 TEST_F(SceneGl, SplitFrameIsBlackAndSceneWithoutCourseShowsTheClearColour)

@@ -52,6 +52,7 @@ struct shot_options {
     bool have_eval = false;
     std::string eval;
     int bench_frames = 0;
+    bool size_given = false;
     std::string out;
 };
 
@@ -88,6 +89,7 @@ shot_options parse_arguments(int argc, char** argv)
             if (std::sscanf(v.c_str(), "%d%c%d%c", &o.width, &x, &o.height, &rest) != 3 || x != 'x' ||
                 o.width < 16 || o.height < 16 || o.width > 4096 || o.height > 4096)
                 usage_error("bad size (WxH, 16 to 4096 each): ", v.c_str());
+            o.size_given = true;
         } else if (arg == "--bench") {
             std::string v = value();
             char* end = nullptr;
@@ -100,6 +102,10 @@ shot_options parse_arguments(int argc, char** argv)
     if (!is_plain_name(o.course)) usage_error("missing or bad course directory name: ", o.course.c_str());
     if (o.view != "start" && o.view != "top") usage_error("view must be start or top: ", o.view.c_str());
     if (o.out.empty() && o.bench_frames == 0) usage_error("missing ", "--out");
+    if (o.bench_frames > 0 && !o.size_given) {
+        o.width = 800;  // the reference size of the frame-rate figures
+        o.height = 600;
+    }
     return o;
 }
 
@@ -195,6 +201,7 @@ void run_benchmark(s_course* course, const shot_options& o)
     s_heightmap_get_dimensions(s_course_get_heightmap(course), &width, &length);
     point2d start = s_course_get_start_pt(course);
     float run = std::max(0.0f, length + start.y - 10);  // stop 10 m short of the bottom
+    unsigned long calls0 = gl_state_call_count();
     benchmark_start();
     auto t0 = std::chrono::steady_clock::now();
     for (int f = 0; f < o.bench_frames; ++f) {
@@ -215,7 +222,10 @@ void run_benchmark(s_course* course, const shot_options& o)
     std::printf("frames/s: %.2f  ms/frame: %.2f\n", o.bench_frames / seconds, 1000.0 * seconds / o.bench_frames);
     std::printf("triangles/frame: %.0f  triangles/s: %.0f\n", double(triangles) / o.bench_frames,
                 double(triangles) / seconds);
-    std::printf("render-list records (last frame): %d\n", scene_last_record_count());
+    std::printf("render-list records (last frame): %d  transparent: %d\n", scene_last_record_count(),
+                scene_last_transparent_count());
+    std::printf("state-manager GL calls/frame: %.1f\n",
+                double(gl_state_call_count() - calls0) / o.bench_frames);
 }
 
 } // namespace
