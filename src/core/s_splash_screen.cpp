@@ -82,6 +82,8 @@ void draw_centred_text(const char* font_binding, const std::string& text, int be
     (void)below_centre;
 }
 
+} // namespace
+
 void run_data_script()
 {
     Tcl_Interp* interp = g_game.tcl_interp;
@@ -98,8 +100,6 @@ void run_data_script()
                      "files.",
                      data_dir.c_str(), k_data_script, result.c_str());
 }
-
-} // namespace
 
 const char* const splash_refresh_screen_script =
     "proc refresh_screen {} {\n"

@@ -32,6 +32,9 @@ public:
 // The exact text of the refresh timer defined by the splash screen's init.
 extern const char* const splash_refresh_screen_script;
 
+// Evaluates "zelvaro_init.tcl" in the data directory; a failure is fatal (status 1).
+void run_data_script();
+
 // Draws one splash frame (logo, texts) and presents it.
 void splash_screen_draw_frame(s_splash_screen* splash);
 

@@ -10,6 +10,7 @@
 #include "objsys/s_script.h"
 #include "scene/gl_caps.h"
 #include "scene/gl_util.h"
+#include "scene/render_util.h"
 #include "scene/textures.h"
 #include "ui/joystick.h"
 #include "ui/keyboard.h"
@@ -122,7 +123,7 @@ void cleanup()
     winsys_shutdown();
 }
 
-int zelvaro_main(int argc, char** argv)
+void start_interpreter_and_options(int argc, char** argv)
 {
     print_notice();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -139,7 +140,11 @@ int zelvaro_main(int argc, char** argv)
     }
     set_language();
     init_debug();
+}
 
+void start_engine(int argc, char** argv, bool write_files_at_exit)
+{
+    Tcl_Interp* interp = g_game.tcl_interp;
     if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) handle_error(1, "Couldn't initialize SDL: %s", SDL_GetError());
     if (getparam_write_diagnostic_log()) setup_diagnostic_log();
 
@@ -148,10 +153,12 @@ int zelvaro_main(int argc, char** argv)
 
     install_gl_context_hooks();
     winsys_init(argc, argv, k_title, k_title);
-    winsys_atexit(cleanup);  // only now: an earlier failure must leave the player's files alone
+    // Only now: an earlier failure must leave the player's files alone.
+    if (write_files_at_exit) winsys_atexit(cleanup);
 
     if (getparam_first_start()) init_system_gl_config();
     init_gl_states();
+    render_util_install();
     winsys_enable_key_repeat(false);
     tglBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (debug_mode_is_active(DEBUG_GL_INFO)) {
@@ -166,6 +173,12 @@ int zelvaro_main(int argc, char** argv)
     initialize_object_hierarchy();
     g_game.player_name.clear();
     g_game.character_name.clear();
+}
+
+int zelvaro_main(int argc, char** argv)
+{
+    start_interpreter_and_options(argc, argv);
+    start_engine(argc, argv, true);
     // The screens' modes (intro, configure, ..., credits, loading) are
     // registered here, in that order, once their modules exist.
 

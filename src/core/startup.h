@@ -14,6 +14,15 @@
 // Runs the game with the process's command line; returns only on early failure.
 int zelvaro_main(int argc, char** argv);
 
+// The first start-up steps: the interpreter, the parameters and the options
+// file, the command-line language, the debug modes. Parameters changed after
+// this call take effect for start_engine.
+void start_interpreter_and_options(int argc, char** argv);
+// The engine without menus: SDL, the object system ("quorl_init.tcl"), the
+// window, OpenGL state, the script commands and textures, the fixed objects.
+// With write_files_at_exit the options file is written on the orderly exit.
+void start_engine(int argc, char** argv, bool write_files_at_exit);
+
 // Builds the fixed objects (":servers", ":modes:splash_screen", ":textures", ...)
 // whose classes exist, stores their handles in g_game and registers the mode
 // objects; fatal when a path is already taken. Called once.

@@ -1,0 +1,257 @@
+// zelvaro-shot: renders one frame of a course through the real engine and
+// writes it as an RGB PNG; with --bench N it instead times N frames along a
+// path down the course.
+//
+//   zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH]
+//                [--mirrored] [--eval SCRIPT] [--bench N] --out FILE.png
+//
+// The engine starts as the game does (options from the per-user directory,
+// window, textures, "quorl_init.tcl" and "zelvaro_init.tcl") but without
+// menus; the course is loaded by the game's course loader. The per-user
+// options file is read, never written.
+#include "core/error_util.h"
+#include "core/fps.h"
+#include "core/game_state.h"
+#include "core/s_splash_screen.h"
+#include "core/startup.h"
+#include "core/winsys.h"
+#include "course/s_course.h"
+#include "course/s_heightmap.h"
+#include "game/game_config.h"
+#include "scene/gl_util.h"
+#include "scene/image.h"
+#include "scene/render_util.h"
+#include "scene/viewfrustum.h"
+
+#include <GL/gl.h>
+#include <tcl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const k_usage =
+    "usage: zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH] [--mirrored]\n"
+    "                    [--eval SCRIPT] [--bench N] --out FILE.png\n";
+
+constexpr float k_eye_height = 2.0f;
+
+struct shot_options {
+    std::string data_dir;
+    std::string course;
+    std::string view = "start";
+    int width = 640;
+    int height = 480;
+    bool mirrored = false;
+    bool have_eval = false;
+    std::string eval;
+    int bench_frames = 0;
+    bool size_given = false;
+    std::string out;
+};
+
+[[noreturn]] void usage_error(const char* what, const char* value)
+{
+    std::fprintf(stderr, "zelvaro-shot: %s%s\n%s", what, value, k_usage);
+    std::exit(2);
+}
+
+// A course is named by its directory under courses/: one plain path component.
+bool is_plain_name(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+shot_options parse_arguments(int argc, char** argv)
+{
+    shot_options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage_error("missing value after ", arg.c_str());
+            return argv[++i];
+        };
+        if (arg == "--data") o.data_dir = value();
+        else if (arg == "--course") o.course = value();
+        else if (arg == "--view") o.view = value();
+        else if (arg == "--out") o.out = value();
+        else if (arg == "--mirrored") o.mirrored = true;
+        else if (arg == "--eval") { o.eval = value(); o.have_eval = true; }
+        else if (arg == "--size") {
+            std::string v = value();
+            char x = 0, rest = 0;
+            if (std::sscanf(v.c_str(), "%d%c%d%c", &o.width, &x, &o.height, &rest) != 3 || x != 'x' ||
+                o.width < 16 || o.height < 16 || o.width > 4096 || o.height > 4096)
+                usage_error("bad size (WxH, 16 to 4096 each): ", v.c_str());
+            o.size_given = true;
+        } else if (arg == "--bench") {
+            std::string v = value();
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end || n < 1 || n > 100000) usage_error("bad frame count: ", v.c_str());
+            o.bench_frames = int(n);
+        } else usage_error("unknown argument: ", arg.c_str());
+    }
+    if (o.data_dir.empty()) usage_error("missing ", "--data");
+    if (!is_plain_name(o.course)) usage_error("missing or bad course directory name: ", o.course.c_str());
+    if (o.view != "start" && o.view != "top") usage_error("view must be start or top: ", o.view.c_str());
+    if (o.out.empty() && o.bench_frames == 0) usage_error("missing ", "--out");
+    if (o.bench_frames > 0 && !o.size_given) {
+        o.width = 800;  // the reference size of the frame-rate figures
+        o.height = 600;
+    }
+    return o;
+}
+
+// Script commands the course scripts call whose modules this build may not
+// have yet; each missing one becomes a no-op, with a notice, so that a course
+// can still be looked at. Existing commands are never replaced.
+void provide_missing_course_commands(Tcl_Interp* interp)
+{
+    for (const char* name : {"zib_fog", "zib_particle_colour", "zib_particle_color"}) {
+        Tcl_CmdInfo info;
+        if (Tcl_GetCommandInfo(interp, name, &info)) continue;
+        std::fprintf(stderr, "zelvaro-shot: %s is not built in yet; ignoring its calls\n", name);
+        std::string proc = std::string("proc ") + name + " args {}";
+        Tcl_Eval(interp, proc.c_str());
+    }
+}
+
+s_course* load_course(const shot_options& o)
+{
+    s_course* course = g_game.course ? g_game.course : s_course_get_fixed();
+    if (!course) handle_error(1, "no course object :course");
+    std::string error;
+    if (!s_course_try_load(course, o.course.c_str(), true, &error))
+        handle_error(1, "cannot load course %s: %s", o.course.c_str(), error.c_str());
+    if (o.mirrored) s_course_set_mirroring(course, true);
+    return course;
+}
+
+void run_eval(const shot_options& o)
+{
+    if (!o.have_eval) return;
+    Tcl_Interp* interp = g_game.tcl_interp;
+    if (Tcl_Eval(interp, o.eval.c_str()) != TCL_OK)
+        handle_error(1, "--eval script failed: %s", Tcl_GetStringResult(interp));
+    std::printf("%s\n", Tcl_GetStringResult(interp));
+    std::fflush(stdout);
+}
+
+// The view from a point d metres down the course at eye height, looking down the slope.
+scene_view start_view(s_course* course, float d)
+{
+    s_heightmap* hm = s_course_get_heightmap(course);
+    point2d start = s_course_get_start_pt(course);
+    float z = start.y - d;
+    float y = s_heightmap_get_height(hm, start.x, z) + k_eye_height;
+    // Parallel to the slope: the course fills the lower half of the frame, sky the upper.
+    double pitch = s_heightmap_get_angle(hm) * ZV_DEG_TO_RAD;
+    vector dir{0, float(-std::sin(pitch)), float(-std::cos(pitch))};
+    return make_scene_view({start.x, y, z}, dir, {0, 1, 0});
+}
+
+// The whole course from above, looking straight down with downhill at the top of the picture.
+scene_view top_view(s_course* course, float aspect)
+{
+    s_heightmap* hm = s_course_get_heightmap(course);
+    float width = 0, length = 0;
+    s_heightmap_get_dimensions(hm, &width, &length);
+    double t = std::tan(getparam_fov() * 0.5 * ZV_DEG_TO_RAD);
+    double reach = std::max(length / 2 / t, width / 2 / (t * aspect)) * 1.05;
+    float top = s_heightmap_get_max_height(hm, 0);
+    point eye{width / 2, float(top + reach), -length / 2};
+    // Far enough for the bottom of the course.
+    float depth = float(reach) + top - s_heightmap_get_base_height(hm, length) + 10;
+    if (getparam_forward_clip_distance() < depth) setparam_forward_clip_distance(int(std::ceil(depth)));
+    return make_scene_view(eye, {0, -1, 0}, {0, 0, -1});
+}
+
+void draw_frame(const scene_view& view, int width, int height)
+{
+    reshape(width, height);
+    clear_rendering_context();
+    set_scene_view(view);
+    glLoadMatrixd(view.view_mat.data());
+    setup_view_frustum(view.inv_view_mat, 0.1f, float(getparam_forward_clip_distance()));
+    draw_scene(nullptr, 0, TERRAIN_TEXTURED);
+}
+
+void write_back_buffer(const std::string& path, int width, int height)
+{
+    glFinish();
+    auto img = image_create(unsigned(width), unsigned(height), 3);
+    // The software renderer answers black from the front buffer: read the one just drawn.
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, img->data.data());
+    if (!WritePNG(path.c_str(), *img)) handle_error(1, "cannot write %s", path.c_str());
+}
+
+void run_benchmark(s_course* course, const shot_options& o)
+{
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    float width = 0, length = 0;
+    s_heightmap_get_dimensions(s_course_get_heightmap(course), &width, &length);
+    point2d start = s_course_get_start_pt(course);
+    float run = std::max(0.0f, length + start.y - 10);  // stop 10 m short of the bottom
+    unsigned long calls0 = gl_state_call_count();
+    benchmark_start();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int f = 0; f < o.bench_frames; ++f) {
+        float d = o.bench_frames > 1 ? run * float(f) / float(o.bench_frames - 1) : 0;
+        draw_frame(start_view(course, d), o.width, o.height);
+        glFinish();
+        winsys_swap_buffers();
+        benchmark_new_frame();
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark_finish();
+    double elapsed = 0;
+    int frames = 0, triangles = 0;
+    benchmark_get_stats(&elapsed, &frames, &triangles);
+    std::printf("renderer: %s\n", renderer ? renderer : "(unknown)");
+    std::printf("course: %s  size: %dx%d  frames: %d  path: %.1f m\n", o.course.c_str(), o.width, o.height,
+                o.bench_frames, double(run));
+    std::printf("frames/s: %.2f  ms/frame: %.2f\n", o.bench_frames / seconds, 1000.0 * seconds / o.bench_frames);
+    std::printf("triangles/frame: %.0f  triangles/s: %.0f\n", double(triangles) / o.bench_frames,
+                double(triangles) / seconds);
+    std::printf("render-list records (last frame): %d  transparent: %d\n", scene_last_record_count(),
+                scene_last_transparent_count());
+    std::printf("state-manager GL calls/frame: %.1f\n",
+                double(gl_state_call_count() - calls0) / o.bench_frames);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    shot_options o = parse_arguments(argc, argv);
+    char* engine_argv[] = {argv[0], nullptr};
+    start_interpreter_and_options(1, engine_argv);
+    setparam_data_dir(o.data_dir.c_str());
+    setparam_fullscreen(false);
+    setparam_x_resolution(o.width);
+    setparam_y_resolution(o.height);
+    start_engine(1, engine_argv, false);
+    run_data_script();
+    provide_missing_course_commands(g_game.tcl_interp);
+
+    s_course* course = load_course(o);
+    run_eval(o);
+    if (o.bench_frames > 0) {
+        run_benchmark(course, o);
+    } else {
+        float aspect = float(o.width) / float(o.height);
+        draw_frame(o.view == "top" ? top_view(course, aspect) : start_view(course, 0), o.width, o.height);
+        write_back_buffer(o.out, o.width, o.height);
+    }
+    winsys_shutdown();
+    return 0;
+}
