@@ -33,21 +33,6 @@ std::string current_directory()
     }
 }
 
-// Scales the image to size × size when either side exceeds the context's limit.
-void limit_image_size(std::unique_ptr<image_t>& img, const std::string& file)
-{
-    int max = s_texture_max_size();
-    if (max <= 0 || (img->width <= max && img->height <= max)) return;
-    print_debug(DEBUG_TEXTURE, "Texture `%s' too large -- scaling to maximum allowed size", file.c_str());
-    auto scaled = image_create(static_cast<unsigned>(max), static_cast<unsigned>(max), img->bpp);
-    if (!scaled) zv_out_of_memory();
-    GLenum format = img->bpp == 3 ? GL_RGB : GL_RGBA;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gluScaleImage(format, img->width, img->height, GL_UNSIGNED_BYTE, img->data.data(), max, max,
-                  GL_UNSIGNED_BYTE, scaled->data.data());
-    img = std::move(scaled);
-}
 
 // Children before their container, so a texture container is reached after its textures.
 template <class F>
@@ -73,6 +58,22 @@ bool set_filename_property(s_texture& t, const std::string& file)
 }
 
 } // namespace
+
+// Scales the image to size × size when either side exceeds the context's limit.
+void s_texture_limit_image_size(std::unique_ptr<image_t>& img, const std::string& file)
+{
+    int max = s_texture_max_size();
+    if (max <= 0 || (img->width <= max && img->height <= max)) return;
+    print_debug(DEBUG_TEXTURE, "Texture `%s' too large -- scaling to maximum allowed size", file.c_str());
+    auto scaled = image_create(static_cast<unsigned>(max), static_cast<unsigned>(max), img->bpp);
+    if (!scaled) zv_out_of_memory();
+    GLenum format = img->bpp == 3 ? GL_RGB : GL_RGBA;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gluScaleImage(format, img->width, img->height, GL_UNSIGNED_BYTE, img->data.data(), max, max,
+                  GL_UNSIGNED_BYTE, scaled->data.data());
+    img = std::move(scaled);
+}
 
 GLint texture_min_filter_for(int mipmap_type)
 {
@@ -138,7 +139,7 @@ bool s_texture::load(const std::string& file, bool rep)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, texture_min_filter_for(getparam_mipmap_type()));
-    limit_image_size(img, file);
+    s_texture_limit_image_size(img, file);
     size = {img->width, img->height};
     GLenum format = img->bpp == 3 ? GL_RGB : GL_RGBA;
     gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(format), img->width, img->height, format,

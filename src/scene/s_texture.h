@@ -16,10 +16,12 @@
 #pragma once
 
 #include "objsys/s_object.h"
+#include "scene/image.h"
 
 #include <GL/gl.h>
 
 #include <array>
+#include <memory>
 #include <string>
 
 class s_class;
@@ -79,6 +81,9 @@ bool s_texture_create_spheremap(s_texture* texture, const std::string& output, c
 
 // The largest texture side of the context, or the injected value when set.
 int s_texture_max_size();
+
+// Scales the image down to the largest square the context takes when either side exceeds it.
+void s_texture_limit_image_size(std::unique_ptr<image_t>& img, const std::string& file);
 // Test seam: pretends the context's largest texture side is size (0 restores the real value).
 void s_texture_set_max_size_override(int size);
 

@@ -107,18 +107,7 @@ bool s_texture_bump::load(const std::string& file, bool rep)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    int max = s_texture_max_size();
-    if (max > 0 && (img->width > max || img->height > max)) {
-        print_debug(DEBUG_TEXTURE, "Texture `%s' too large -- scaling to maximum allowed size", file.c_str());
-        auto scaled = image_create(static_cast<unsigned>(max), static_cast<unsigned>(max), img->bpp);
-        if (!scaled) zv_out_of_memory();
-        GLenum format = img->bpp == 3 ? GL_RGB : GL_RGBA;
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        gluScaleImage(format, img->width, img->height, GL_UNSIGNED_BYTE, img->data.data(), max, max,
-                      GL_UNSIGNED_BYTE, scaled->data.data());
-        img = std::move(scaled);
-    }
+    s_texture_limit_image_size(img, file);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     normal_map_level level = height_field_to_normal_map(*img, scale);
     img.reset();
