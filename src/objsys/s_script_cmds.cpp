@@ -13,7 +13,7 @@ namespace {
 
 using cmd_body = int (*)(Tcl_Interp*, int, Tcl_Obj* const[]);
 
-struct command_spec {
+struct command_entry {
     const char* name;
     const char* usage;  // null: the command takes no arguments
     int min_objc;
@@ -238,7 +238,7 @@ int objexists_cmd(Tcl_Interp* interp, int, Tcl_Obj* const objv[])
     return TCL_OK;
 }
 
-const command_spec k_commands[] = {
+const command_entry k_commands[] = {
     {"objnew", "<class> <parent name> <child name>", 4, 4, false, objnew_cmd},
     {"objdel", "<object>", 2, 2, false, objdel_cmd},
     {"objmv", "<object> <new parent> <child name>", 4, 4, false, objmv_cmd},
@@ -252,18 +252,18 @@ const command_spec k_commands[] = {
 
 int run_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
-    const auto* spec = static_cast<const command_spec*>(data);
+    const auto* entry = static_cast<const command_entry*>(data);
     // Long loads run through these commands; servicing one event here keeps
     // the splash and loading screens redrawing.
     Tcl_DoOneEvent(TCL_DONT_WAIT);
-    bool count_ok = objc >= spec->min_objc && (spec->max_objc < 0 || objc <= spec->max_objc) &&
-                    (!spec->even_objc || objc % 2 == 0);
+    bool count_ok = objc >= entry->min_objc && (entry->max_objc < 0 || objc <= entry->max_objc) &&
+                    (!entry->even_objc || objc % 2 == 0);
     if (!count_ok) {
-        Tcl_WrongNumArgs(interp, 1, objv, spec->usage);
+        Tcl_WrongNumArgs(interp, 1, objv, entry->usage);
         return TCL_ERROR;
     }
     try {
-        return spec->body(interp, objc, objv);
+        return entry->body(interp, objc, objv);
     } catch (const std::bad_alloc&) {
         zv_out_of_memory();
     } catch (const std::exception& e) {
@@ -278,6 +278,6 @@ int run_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
 
 void s_script_create_commands(Tcl_Interp* interp)
 {
-    for (const command_spec& spec : k_commands)
-        Tcl_CreateObjCommand(interp, spec.name, run_command, const_cast<command_spec*>(&spec), nullptr);
+    for (const command_entry& entry : k_commands)
+        Tcl_CreateObjCommand(interp, entry.name, run_command, const_cast<command_entry*>(&entry), nullptr);
 }
