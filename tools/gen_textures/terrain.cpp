@@ -88,8 +88,9 @@ bool packed_snow(const std::string& path) {
     });
     return save_tile(path, [&](int x, int y) {
         const float s = shade(h, x, y, 2.0f);
-        const Colour lit{0.93f, 0.95f, 0.99f};
-        const Colour shadow{0.82f, 0.86f, 0.94f};
+        // A shade greyer and bluer than powder, so the racing line shows.
+        const Colour lit{0.89f, 0.92f, 0.98f};
+        const Colour shadow{0.78f, 0.83f, 0.93f};
         Colour c = mix(shadow, lit, smoothstep(0.5f, 1.3f, s));
         return scale(c, 0.98f + 0.02f * hash_unit(x, y, 23u));
     });
