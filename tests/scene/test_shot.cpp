@@ -182,8 +182,8 @@ TEST_F(ShotTest, BundledCourseSurfaceFromTheStartFromAboveAndMirrored)
     expect_sky_over_ground(*img);
 
     std::string top = k_out_dir + "/shot_forest_surface_top.png";
-    r = shot({"--data", data.path(), "--course", "forest_surface", "--view", "top", "--size", "300x400", "--out",
-              top});
+    r = shot({"--data", data.path(), "--course", "forest_surface", "--view", "top", "--size", "300x400", "--eval",
+              sky_marker_eval(home_), "--out", top});
     ASSERT_EQ(r.status, 0) << r.err;
     img = image_load(top.c_str());
     ASSERT_TRUE(img);
@@ -214,8 +214,9 @@ TEST_F(ShotTest, WholeBundledCourse)
     for (const char* course : {"forest_run", "ice_ridge"}) {
         SCOPED_TRACE(course);
         std::string start = k_out_dir + "/shot_" + course + "_start.png";
+        // Without fog: the overcast course's dense fog tints the top of the sky box too.
         auto r = shot({"--data", ZELVARO_DATA_DIR, "--course", course, "--size", "400x300", "--eval",
-                       sky_marker_eval(home_), "--out", start});
+                       sky_marker_eval(home_) + "zib_fog -off", "--out", start});
         ASSERT_EQ(r.status, 0) << r.err;
         expect_quiet(r.err);
         auto img = image_load(start.c_str());
@@ -223,8 +224,8 @@ TEST_F(ShotTest, WholeBundledCourse)
         expect_sky_over_ground(*img);
 
         std::string top = k_out_dir + "/shot_" + course + "_top.png";
-        r = shot({"--data", ZELVARO_DATA_DIR, "--course", course, "--view", "top", "--size", "300x400", "--out",
-                  top});
+        r = shot({"--data", ZELVARO_DATA_DIR, "--course", course, "--view", "top", "--size", "300x400", "--eval",
+                  sky_marker_eval(home_), "--out", top});
         ASSERT_EQ(r.status, 0) << r.err;
         expect_quiet(r.err);
         img = image_load(top.c_str());
