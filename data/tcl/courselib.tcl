@@ -116,7 +116,10 @@ proc ::ZV::course::conditions {} {
         -light0_position [dict get $look position]
     zib_fog -on -mode linear -start [dict get $look fog_start] -end [dict get $look fog_end] \
         -colour [dict get $look fog]
-    zib_particle_colour [dict get $look particles]
+    # Particles (spray and falling snow) may not be part of the engine yet.
+    if {[llength [info commands zib_particle_colour]] > 0} {
+        zib_particle_colour [dict get $look particles]
+    }
     ::ZV::bind_sky [dict get $look sky]
 }
 

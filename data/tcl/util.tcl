@@ -14,10 +14,14 @@ proc ::ZV::bound_texture {binding name relative {repeatable 1}} {
     zib_bind_texture $binding $name
 }
 
-# Loads a model (file relative to the data directory) as :models:<name>.
+# Loads a mesh model (file relative to the data directory) as
+# :models:<name>. Made as a plain s_model_obj so that courses need no model
+# command beyond the object system; reusing a model left from the last course
+# just points it at the file again.
 proc ::ZV::model {name relative} {
-    zib_load_model $name [::ZV::data_file $relative]
-    return ":models:$name"
+    set path [::ZV::ensure s_model_obj :models $name]
+    objset $path -filename [::ZV::data_file $relative]
+    return $path
 }
 
 # Shows a progress text on the splash screen between loading phases.

@@ -63,6 +63,9 @@ proc objset {path args} {
         if {[string index $prop 0] ne "-"} {
             error "objset $path: '$prop' is not a property option"
         }
+        if {$prop eq "-filename"} {
+            ::fake::file $value
+        }
         # Object-valued properties must name existing objects.
         foreach word $value {
             if {[string index $word 0] eq ":"} {
@@ -102,13 +105,6 @@ proc zib_load_texture {name image {repeatable 1}} {
 }
 
 proc zib_bind_texture {binding name} { ::fake::need :textures:$name }
-
-proc zib_load_model {name model} {
-    ::fake::file $model
-    if {![objexists :models:$name]} {
-        objnew s_model_obj :models $name
-    }
-}
 
 proc zib_fog {args} {}
 proc zib_particle_colour {colour} {

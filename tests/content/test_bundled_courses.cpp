@@ -1,10 +1,8 @@
 // The bundled courses loaded in-process through the real course loader and
 // data scripts: templates, palette placement and explicit instances, with the
 // herring and trees standing on the terrain the heightmap answers.
-//
-// A few script commands belong to modules not built yet (model loading,
-// particles); the harness stands in for them with the smallest thing
-// that keeps the data scripts' contract, and says so below.
+// The scripts need no command beyond what the engine has: models are plain
+// s_model_obj objects and particle colours are set only where particles exist.
 #include "core/game_state.h"
 #include "core/startup.h"
 #include "course/fog.h"
@@ -29,18 +27,6 @@ namespace {
 
 const std::string kData = ZELVARO_DATA_DIR;
 
-// Stand-ins for commands of modules still to come: zib_load_model makes a
-// real mesh model from the file; particle colour only checks its argument.
-const char* kStandIns = R"tcl(
-proc zib_load_model {name file} {
-    if {![objexists :models:$name]} { objnew s_model_obj :models $name }
-    objset :models:$name -filename $file
-}
-proc zib_particle_colour {colour} {
-    if {[llength $colour] != 4} { error "zib_particle_colour needs {r g b a}" }
-}
-)tcl";
-
 std::string must(const std::string& script)
 {
     zv_test::TclResult r = zv_test::eval(script);
@@ -64,7 +50,6 @@ void bundled_game()
     must("cd {" + kData + "}; source quorl_init.tcl; source tcl/util.tcl; source tcl/textures.tcl; "
          "source tcl/courselib.tcl; source tcl/loading.tcl");
     must("cd {" + cwd + "}");
-    must(kStandIns);
     ready = true;
 }
 

@@ -182,8 +182,8 @@ TEST_F(ShotTest, BundledCourseSurfaceFromTheStartFromAboveAndMirrored)
     expect_sky_over_ground(*img);
 
     std::string top = k_out_dir + "/shot_forest_surface_top.png";
-    r = shot({"--data", data.path(), "--course", "forest_surface", "--view", "top", "--size", "300x400", "--out",
-              top});
+    r = shot({"--data", data.path(), "--course", "forest_surface", "--view", "top", "--size", "300x400", "--eval",
+              sky_marker_eval(home_), "--out", top});
     ASSERT_EQ(r.status, 0) << r.err;
     img = image_load(top.c_str());
     ASSERT_TRUE(img);
@@ -199,19 +199,40 @@ TEST_F(ShotTest, BundledCourseSurfaceFromTheStartFromAboveAndMirrored)
     expect_sky_over_ground(*img);
 }
 
+// What the tool printed on stderr beyond the game's banner: warnings, errors
+// and notices about commands it had to stand in for.
+void expect_quiet(const std::string& err)
+{
+    for (const char* noise : {"warning", "error", "zelvaro-shot:"})
+        EXPECT_EQ(err.find(noise), std::string::npos) << err;
+}
+
+// Each bundled course, whole, from the start and from above: it loads with
+// no warning and no missing command, and fills the frames.
 TEST_F(ShotTest, WholeBundledCourse)
 {
-    std::string out = k_out_dir + "/shot_forest_run_start.png";
-    auto r = shot({"--data", ZELVARO_DATA_DIR, "--course", "forest_run", "--size", "400x300", "--eval",
-                   sky_marker_eval(home_), "--out", out});
-    // The bundled course uses every part of the engine; a build still missing one cannot load it.
-    for (const char* missing : {"invalid command name \"zib_", "no such class"})
-        if (r.status != 0 && r.err.find(missing) != std::string::npos)
-            GTEST_SKIP() << "this build cannot load the bundled course yet: " << r.err.substr(r.err.find(missing), 60);
-    ASSERT_EQ(r.status, 0) << r.err;
-    auto img = image_load(out.c_str());
-    ASSERT_TRUE(img);
-    expect_sky_over_ground(*img);
+    for (const char* course : {"forest_run", "ice_ridge"}) {
+        SCOPED_TRACE(course);
+        std::string start = k_out_dir + "/shot_" + course + "_start.png";
+        // Without fog: the overcast course's dense fog tints the top of the sky box too.
+        auto r = shot({"--data", ZELVARO_DATA_DIR, "--course", course, "--size", "400x300", "--eval",
+                       sky_marker_eval(home_) + "zib_fog -off", "--out", start});
+        ASSERT_EQ(r.status, 0) << r.err;
+        expect_quiet(r.err);
+        auto img = image_load(start.c_str());
+        ASSERT_TRUE(img);
+        expect_sky_over_ground(*img);
+
+        std::string top = k_out_dir + "/shot_" + course + "_top.png";
+        r = shot({"--data", ZELVARO_DATA_DIR, "--course", course, "--view", "top", "--size", "300x400", "--eval",
+                  sky_marker_eval(home_), "--out", top});
+        ASSERT_EQ(r.status, 0) << r.err;
+        expect_quiet(r.err);
+        img = image_load(top.c_str());
+        ASSERT_TRUE(img);
+        EXPECT_GT(difference(pixel(*img, 150, 200), pixel(*img, 2, 2)), 30)
+            << "the course should fill the centre of the top view";
+    }
 }
 
 TEST_F(ShotTest, FailuresSayWhyAndExitNonZero)

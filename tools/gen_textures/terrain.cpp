@@ -75,17 +75,23 @@ bool snow(const std::string& path) {
 }
 
 bool packed_snow(const std::string& path) {
+    // Compacted, smoothed snow: soft irregular lumps with only a faint trace of
+    // grooming lines. Strong regular ridges read as stripes once the tile
+    // repeats down the whole racing line, so they stay a small part of the relief
+    // and fade in and out across the tile.
     const Field h = sample([](float u, float v) {
-        // Groomed ridges across the slope, slightly wavy, 24 per tile.
-        const float wobble = 0.08f * fbm2(u * 4, v * 4, 21u, 3, 0.5f, 4, 4);
-        const float ridge = std::sin((v + wobble) * 6.2831853f * 24.0f);
-        return 0.35f * ridge + 0.6f * fbm2(u * 8, v * 8, 22u, 4, 0.5f, 8, 8);
+        const float wobble = 0.15f * fbm2(u * 4, v * 4, 21u, 3, 0.5f, 4, 4);
+        const float fade = smoothstep(-0.2f, 0.5f, fbm2(u * 3, v * 3, 24u, 2, 0.5f, 3, 3));
+        const float ridge = std::sin((v + wobble) * 6.2831853f * 40.0f) * fade;
+        return 0.06f * ridge + 0.7f * fbm2(u * 6, v * 6, 22u, 4, 0.5f, 6, 6) +
+               0.2f * fbm2(u * 32, v * 32, 25u, 2, 0.5f, 32, 32);
     });
     return save_tile(path, [&](int x, int y) {
-        const float s = shade(h, x, y, 2.5f);
-        const Colour lit{0.93f, 0.95f, 0.99f};
-        const Colour shadow{0.76f, 0.81f, 0.90f};
-        Colour c = mix(shadow, lit, smoothstep(0.6f, 1.2f, s));
+        const float s = shade(h, x, y, 2.0f);
+        // A shade greyer and bluer than powder, so the racing line shows.
+        const Colour lit{0.89f, 0.92f, 0.98f};
+        const Colour shadow{0.78f, 0.83f, 0.93f};
+        Colour c = mix(shadow, lit, smoothstep(0.5f, 1.3f, s));
         return scale(c, 0.98f + 0.02f * hash_unit(x, y, 23u));
     });
 }

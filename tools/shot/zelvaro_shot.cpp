@@ -109,12 +109,14 @@ shot_options parse_arguments(int argc, char** argv)
     return o;
 }
 
-// Script commands the course scripts call whose modules this build may not
+// Script commands a course script may call whose modules this build may not
 // have yet; each missing one becomes a no-op, with a notice, so that a course
-// can still be looked at. Existing commands are never replaced.
+// can still be looked at. Existing commands are never replaced. Particle
+// colours are not among them: the course library asks for them only when
+// particles exist.
 void provide_missing_course_commands(Tcl_Interp* interp)
 {
-    for (const char* name : {"zib_fog", "zib_particle_colour", "zib_particle_color"}) {
+    for (const char* name : {"zib_fog"}) {
         Tcl_CmdInfo info;
         if (Tcl_GetCommandInfo(interp, name, &info)) continue;
         std::fprintf(stderr, "zelvaro-shot: %s is not built in yet; ignoring its calls\n", name);
@@ -244,6 +246,9 @@ int main(int argc, char** argv)
     provide_missing_course_commands(g_game.tcl_interp);
 
     s_course* course = load_course(o);
+    // From high above the whole course lies far beyond the fog's end; clear
+    // air shows its layout (an --eval script may still turn fog back on).
+    if (o.view == "top") Tcl_Eval(g_game.tcl_interp, "zib_fog -off");
     run_eval(o);
     if (o.bench_frames > 0) {
         run_benchmark(course, o);
