@@ -66,9 +66,9 @@ proc ::ZV::course::heightmap {file args} {
     objcall :course:heightmap load_elevation $file
 }
 
-# Creates the terrains named in spec ({name {r g b}} pairs, in order) and
+# Creates the terrains named in pairs ({name {r g b}} pairs, in order) and
 # reads the terrain bitmap.
-proc ::ZV::course::terrains {file spec} {
+proc ::ZV::course::terrains {file pairs} {
     variable Terrains
     variable Masks
     ::ZV::texture snow_spray textures/particles/snow_spray.png 0
@@ -76,7 +76,7 @@ proc ::ZV::course::terrains {file spec} {
     ::ZV::texture track_mark textures/terrain/track_mark.png
     ::ZV::texture track_tail textures/terrain/track_tail.png 0
     ::ZV::texture ice_envmap textures/terrain/ice_envmap.png 0
-    foreach {name colour} $spec {
+    foreach {name colour} $pairs {
         set look [dict get $Terrains $name]
         ::ZV::texture terrain_$name [dict get $look texture]
         set masks {}
@@ -219,8 +219,8 @@ proc ::ZV::course::templates {fence_scale} {
 
 # Maps the object bitmap's colours ({template {r g b}} pairs) and places the
 # objects.
-proc ::ZV::course::place {file spec} {
-    foreach {name colour} $spec {
+proc ::ZV::course::place {file pairs} {
+    foreach {name colour} $pairs {
         objcall :palette set_mapping $colour :objects:$name
     }
     objcall :palette create_instances $file
