@@ -109,22 +109,6 @@ shot_options parse_arguments(int argc, char** argv)
     return o;
 }
 
-// Script commands a course script may call whose modules this build may not
-// have yet; each missing one becomes a no-op, with a notice, so that a course
-// can still be looked at. Existing commands are never replaced. Particle
-// colours are not among them: the course library asks for them only when
-// particles exist.
-void provide_missing_course_commands(Tcl_Interp* interp)
-{
-    for (const char* name : {"zib_fog"}) {
-        Tcl_CmdInfo info;
-        if (Tcl_GetCommandInfo(interp, name, &info)) continue;
-        std::fprintf(stderr, "zelvaro-shot: %s is not built in yet; ignoring its calls\n", name);
-        std::string proc = std::string("proc ") + name + " args {}";
-        Tcl_Eval(interp, proc.c_str());
-    }
-}
-
 s_course* load_course(const shot_options& o)
 {
     s_course* course = g_game.course ? g_game.course : s_course_get_fixed();
@@ -243,7 +227,6 @@ int main(int argc, char** argv)
     setparam_y_resolution(o.height);
     start_engine(1, engine_argv, false);
     run_data_script();
-    provide_missing_course_commands(g_game.tcl_interp);
 
     s_course* course = load_course(o);
     // From high above the whole course lies far beyond the fog's end; clear
