@@ -1,7 +1,7 @@
 // The geometry hot paths of physics and culling: point transforms, matrix and
 // quaternion products, normalisation and the small linear solver.
-#include "physics/alglib.h"
-#include "physics/gauss.h"
+#include "math/alglib.h"
+#include "math/gauss.h"
 
 #include <benchmark/benchmark.h>
 

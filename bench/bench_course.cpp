@@ -3,7 +3,7 @@
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
 #include "course/s_terrain.h"
-#include "game/game_config.h"
+#include "config/game_config.h"
 #include "objsys/s_script.h"
 #include "scene/image.h"
 

@@ -4,7 +4,7 @@
 
 #include "bench_support.h"
 
-#include "game/game_config.h"
+#include "config/game_config.h"
 #include "objsys/s_class.h"
 #include "objsys/s_script.h"
 #include "objsys/s_test_classes.h"

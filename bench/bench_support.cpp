@@ -1,6 +1,6 @@
 #include "bench_support.h"
 
-#include "game/game_config.h"
+#include "app/class_table.h"
 #include "objsys/s_script.h"
 
 Tcl_Interp* bench_interp()
@@ -8,8 +8,7 @@ Tcl_Interp* bench_interp()
     static Tcl_Interp* ip = [] {
         Tcl_FindExecutable(nullptr);
         Tcl_Interp* i = Tcl_CreateInterp();
-        setparam_data_dir(ZELVARO_DATA_DIR);
-        s_script_init(i);
+        s_script_init(i, register_all_classes, ZELVARO_DATA_DIR);
         return i;
     }();
     return ip;

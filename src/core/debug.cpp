@@ -1,6 +1,5 @@
 #include "core/debug.h"
 
-#include "game/game_config.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -109,10 +108,9 @@ const char* debug_mode_name(debug_mode_t mode)
     return mode >= 0 && mode < NUM_DEBUG_MODES ? g_names[mode] : "";
 }
 
-void init_debug()
+void init_debug(std::string_view text)
 {
     set_all(false);
-    std::string_view text = getparam_debug();
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find(' ', pos);

@@ -12,6 +12,8 @@
 
 #include <tcl.h>
 
+#include <string_view>
+
 enum debug_mode_t {
     DEBUG_ODE,
     DEBUG_QUADTREE,
@@ -42,8 +44,8 @@ void debug_mode_set_active(debug_mode_t mode, bool active);
 // The mode's name as used in the `debug` parameter ("ode", "quadtree", ...); "" when out of range.
 const char* debug_mode_name(debug_mode_t mode);
 
-// Clears every mode, then applies the words of the `debug` parameter (warnings at level 50).
-void init_debug();
+// Clears every mode, then applies the words of the `debug` option, e.g. "all -sound" (warnings at level 50).
+void init_debug(std::string_view words);
 
 // Turns on modes quadtree..gl_info and sends standard error to "diagnostic_log.txt" with a
 // header. The caller checks `write_diagnostic_log`. If the file cannot be opened, standard

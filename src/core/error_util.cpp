@@ -1,8 +1,6 @@
 #include "core/error_util.h"
 
-#include "core/winsys.h"
-#include "game/game_config.h"
-
+#include <cstdlib>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +8,17 @@
 #include <string>
 
 namespace {
+std::function<int()> g_warning_level;
+std::function<void(int)> g_exit_action;
+
+int current_warning_level() { return g_warning_level ? g_warning_level() : 100; }
+
+[[noreturn]] void exit_through_handler(int status)
+{
+    if (g_exit_action) g_exit_action(status);
+    std::exit(status);
+}
+
 std::string vformat(const char* format, va_list args)
 {
     va_list copy;
@@ -32,7 +41,7 @@ void handle_error(int status, const char* format, ...)
     va_end(args);
     std::fprintf(stderr, "*** zelvaro error: %s\n", msg.c_str());
     std::fflush(stderr);
-    winsys_exit(status);
+    exit_through_handler(status);
 }
 
 void handle_system_error(int status, const char* format, ...)
@@ -44,12 +53,12 @@ void handle_system_error(int status, const char* format, ...)
     va_end(args);
     std::fprintf(stderr, "*** zelvaro error: %s (%s)\n", msg.c_str(), std::strerror(saved_errno));
     std::fflush(stderr);
-    winsys_exit(status);
+    exit_through_handler(status);
 }
 
 void print_warning(int level, const char* format, ...)
 {
-    if (level > getparam_warning_level()) return;
+    if (level > current_warning_level()) return;
     va_list args;
     va_start(args, format);
     std::string msg = vformat(format, args);
@@ -64,3 +73,7 @@ int message_box(const char*, const char*)
     print_warning(1, "\"message_box\" not yet implemented");
     return 0;
 }
+
+void set_warning_level_source(std::function<int()> level) { g_warning_level = std::move(level); }
+
+void set_fatal_exit_action(std::function<void(int status)> action) { g_exit_action = std::move(action); }

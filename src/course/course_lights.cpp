@@ -1,6 +1,6 @@
 #include "course/course_lights.h"
 
-#include "scene/gl_util.h"
+#include "scene/gl_state.h"
 
 #include <GL/gl.h>
 

@@ -1,13 +1,13 @@
 #include "course/course_render.h"
 
 #include "core/error_util.h"
-#include "core/fps.h"
+#include "platform/fps.h"
 #include "course/fog.h"
 #include "course/quadtree.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
-#include "scene/gl_util.h"
-#include "scene/textures.h"
+#include "scene/gl_state.h"
+#include "scene/texture_bindings.h"
 
 #include <GL/gl.h>
 

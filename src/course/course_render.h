@@ -10,7 +10,7 @@
 // made on first use and made again after a new OpenGL context.
 #pragma once
 
-#include "physics/alglib.h"
+#include "math/alglib.h"
 
 #include <array>
 #include <optional>

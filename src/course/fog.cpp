@@ -1,10 +1,10 @@
 #include "course/fog.h"
 
 #include "core/error_util.h"
-#include "core/fps.h"
-#include "game/game_config.h"
+#include "platform/fps.h"
+#include "config/game_config.h"
 #include "objsys/tcl_util.h"
-#include "scene/gl_util.h"
+#include "scene/gl_state.h"
 
 #include <cstring>
 #include <string>
@@ -155,14 +155,4 @@ const fog_settings_t& get_fog_settings() { return g_fog; }
 void register_fog_callbacks(Tcl_Interp* interp)
 {
     Tcl_CreateObjCommand(interp, "zib_fog", zib_fog_cmd, nullptr, nullptr);
-}
-
-void install_fog_hooks()
-{
-    gl_fog_hooks hooks;
-    hooks.setup = setup_fog;
-    hooks.disable = disable_fog;
-    hooks.needs_reinit = fog_needs_reinit;
-    set_gl_fog_hooks(hooks);
-    set_fog_clip_distance_hook(adjust_fog_for_new_clip_distance);
 }

@@ -5,9 +5,8 @@
 // settings changed since they were last applied. The settings reach OpenGL
 // lazily: the OpenGL state manager calls setup_fog when it enters a state set
 // with fog after one without (or when fog_needs_reinit says so) and
-// disable_fog when it enters a set without fog. install_fog_hooks plugs these
-// functions into the state manager and the automatic detail control once at
-// start-up. Course scripts change the settings with zib_fog; the course reset
+// disable_fog when it enters a set without fog (the program plugs these into
+// the state manager and the automatic detail control at start-up). Course scripts change the settings with zib_fog; the course reset
 // and the player-selection screen call reset_fog.
 #pragma once
 
@@ -47,5 +46,4 @@ void adjust_fog_for_new_clip_distance(float old_distance, float new_distance);
 const fog_settings_t& get_fog_settings();
 // Creates the command zib_fog.
 void register_fog_callbacks(Tcl_Interp* interp);
-// Installs setup_fog/disable_fog/fog_needs_reinit in the state manager and the fog re-scaling in the detail control.
-void install_fog_hooks();
+

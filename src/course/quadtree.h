@@ -20,8 +20,8 @@
 // inspected without OpenGL.
 #pragma once
 
-#include "collision/s_bounding_volume.h"
-#include "physics/alglib.h"
+#include "scene/s_bounding_volume.h"
+#include "math/alglib.h"
 
 #include <cstdint>
 #include <memory>

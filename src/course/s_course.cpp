@@ -2,15 +2,15 @@
 
 #include "core/debug.h"
 #include "core/error_util.h"
-#include "core/game_state.h"
+#include "config/game_state.h"
 #include "course/fog.h"
 #include "course/s_heightmap.h"
 #include "course/s_terrain.h"
-#include "game/game_config.h"
-#include "objsys/file_util.h"
+#include "config/game_config.h"
+#include "core/file_util.h"
 #include "objsys/s_class.h"
 #include "objsys/s_script.h"
-#include "objsys/string_util.h"
+#include "core/string_util.h"
 
 #include <GL/glx.h>
 

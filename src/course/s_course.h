@@ -19,7 +19,7 @@
 
 #include "course/course_lights.h"
 #include "objsys/s_container.h"
-#include "physics/alglib.h"
+#include "math/alglib.h"
 
 #include <array>
 #include <optional>

@@ -3,10 +3,10 @@
 #include "core/debug.h"
 #include "core/error_util.h"
 #include "course/s_terrain.h"
-#include "game/game_config.h"
+#include "config/game_config.h"
 #include "objsys/s_class.h"
 #include "objsys/s_script.h"
-#include "objsys/string_util.h"
+#include "core/string_util.h"
 #include "scene/gl_caps.h"
 #include "scene/image.h"
 

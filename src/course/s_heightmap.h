@@ -23,7 +23,7 @@
 
 #include "course/quadtree.h"
 #include "objsys/s_object.h"
-#include "physics/alglib.h"
+#include "math/alglib.h"
 
 #include <cstdint>
 #include <string>

@@ -3,16 +3,16 @@
 // (textured per terrain with envmaps and transition masks, exact blend, flat).
 #include "core/debug.h"
 #include "core/error_util.h"
-#include "core/fps.h"
+#include "platform/fps.h"
 #include "course/quadtree.h"
 #include "course/s_heightmap.h"
 #include "course/s_terrain.h"
-#include "game/game_config.h"
+#include "config/game_config.h"
 #include "objsys/s_container.h"
 #include "objsys/s_script.h"
-#include "objsys/string_util.h"
+#include "core/string_util.h"
 #include "scene/gl_caps.h"
-#include "scene/gl_util.h"
+#include "scene/gl_state.h"
 #include "scene/s_texture.h"
 
 #include <GL/gl.h>

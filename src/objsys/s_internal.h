@@ -17,7 +17,5 @@ struct s_object_internals {
 
 // The object commands (s_script_cmds.cpp), created by s_script_init.
 void s_script_create_commands(Tcl_Interp* interp);
-// Registers every class of the class table, in order (class_table.cpp).
-void s_class_table_register_all();
 // The object filed under exactly this full name, or null.
 s_object* s_script_find_full_name(const std::string& full_name);

@@ -1,10 +1,9 @@
 #include "objsys/s_script.h"
 
 #include "core/debug.h"
-#include "objsys/file_util.h"
+#include "core/file_util.h"
 #include "objsys/s_class.h"
 #include "objsys/s_internal.h"
-#include "game/game_config.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -88,9 +87,8 @@ bool normalise_pass(std::string& p)
     return changed;
 }
 
-void run_start_up_script(Tcl_Interp* interp)
+void run_start_up_script(Tcl_Interp* interp, const std::string& data_dir)
 {
-    std::string data_dir = getparam_data_dir();
     std::string previous;
     change_dir(data_dir.c_str(), &previous);
     if (Tcl_EvalFile(interp, k_init_script) != TCL_OK) {
@@ -128,7 +126,7 @@ s_object* s_script_find_full_name(const std::string& full_name)
     return it == engine().name_table.end() ? nullptr : it->second;
 }
 
-void s_script_init(Tcl_Interp* interp)
+void s_script_init(Tcl_Interp* interp, const std::function<void()>& register_classes, const std::string& data_dir)
 {
     script_engine& e = engine();
     if (!interp) handle_error(1, "cannot create Tcl interpreter");
@@ -138,7 +136,7 @@ void s_script_init(Tcl_Interp* interp)
     }
     e.interp = interp;
     e.name_table["null"] = nullptr;
-    s_class_table_register_all();
+    if (register_classes) register_classes();
 
     e.root = s_script_objnew_as<s_container>(nullptr, ":", s_container_get_class());
     s_object_incr_ref_count(e.root);
@@ -150,7 +148,7 @@ void s_script_init(Tcl_Interp* interp)
 
     s_script_create_commands(interp);
     e.initialised = true;
-    run_start_up_script(interp);
+    run_start_up_script(interp, data_dir);
 }
 
 bool s_script_is_initialised() { return engine().initialised; }

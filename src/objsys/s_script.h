@@ -20,14 +20,17 @@
 
 #include <tcl.h>
 
+#include <functional>
+#include <string>
+
 class s_object;
 class s_container;
 class s_class;
 
-// Builds the object system in interp: registers the class table, creates ":"
-// and ":classes", creates the object commands and evaluates "quorl_init.tcl"
-// in the data directory. A failing start-up script is fatal (status 1).
-void s_script_init(Tcl_Interp* interp);
+// Builds the object system in interp: runs register_classes (the program's
+// class table), creates ":" and ":classes", creates the object commands and
+// evaluates "quorl_init.tcl" in data_dir. A failing start-up script is fatal (status 1).
+void s_script_init(Tcl_Interp* interp, const std::function<void()>& register_classes, const std::string& data_dir);
 // True once s_script_init has run.
 bool s_script_is_initialised();
 // The interpreter the object commands live in.

@@ -2,8 +2,8 @@
 
 #include "core/debug.h"
 #include "core/error_util.h"
-#include "game/game_config.h"
-#include "scene/gl_util.h"
+#include "config/game_config.h"
+#include "scene/gl_state.h"
 
 #include <GL/glu.h>
 #include <SDL/SDL.h>

@@ -10,7 +10,7 @@
 // Nothing here needs OpenGL.
 #pragma once
 
-#include "physics/alglib.h"
+#include "math/alglib.h"
 #include "scene/model_reader.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #include "scene/model_reader.h"
 
-#include "objsys/string_util.h"
+#include "core/string_util.h"
 
 #include <algorithm>
 #include <charconv>

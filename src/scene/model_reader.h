@@ -16,7 +16,7 @@
 // warnings); nothing here prints, draws or needs OpenGL.
 #pragma once
 
-#include "physics/alglib.h"
+#include "math/alglib.h"
 
 #include <cstdint>
 #include <string>

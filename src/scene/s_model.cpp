@@ -1,6 +1,6 @@
 #include "scene/s_model.h"
 
-#include "collision/s_bounding_volume.h"
+#include "scene/s_bounding_volume.h"
 
 #include <GL/glx.h>
 

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "objsys/s_class.h"
-#include "physics/alglib.h"
+#include "math/alglib.h"
 
 // Cache slots (s_object** arguments) are the scene node's vertex, shadow and
 // render cache members, lent to the model for one call; the models here do not

@@ -1,8 +1,8 @@
 #include "scene/s_model_billboard.h"
 
 #include "core/error_util.h"
-#include "core/fps.h"
-#include "scene/gl_util.h"
+#include "platform/fps.h"
+#include "scene/gl_state.h"
 
 #include <GL/gl.h>
 

@@ -1,9 +1,9 @@
 #include "scene/s_model_obj.h"
 
 #include "core/error_util.h"
-#include "core/fps.h"
+#include "platform/fps.h"
 #include "scene/gl_caps.h"
-#include "scene/gl_util.h"
+#include "scene/gl_state.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -1,7 +1,8 @@
 #include "scene/s_object3d.h"
+#include "core/clock.h"
 
-#include "core/fps.h"
-#include "game/game_config.h"
+#include "platform/fps.h"
+#include "config/game_config.h"
 #include "objsys/s_script.h"
 #include "scene/gl_caps.h"
 #include "scene/s_model.h"

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "objsys/s_class.h"
-#include "physics/alglib.h"
+#include "math/alglib.h"
 
 #include <cstdint>
 #include <functional>

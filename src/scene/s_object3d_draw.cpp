@@ -2,9 +2,9 @@
 // and bump-mapped paths, and the environment-map pass.
 #include "scene/s_object3d.h"
 
-#include "game/game_config.h"
+#include "config/game_config.h"
 #include "scene/gl_caps.h"
-#include "scene/gl_util.h"
+#include "scene/gl_state.h"
 #include "scene/s_model.h"
 #include "scene/s_texture.h"
 

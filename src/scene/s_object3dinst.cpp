@@ -1,10 +1,10 @@
 #include "scene/s_object3dinst.h"
 
-#include "core/game_state.h"
-#include "core/loop.h"
-#include "game/game_config.h"
+#include "config/game_state.h"
+#include "platform/game_mode.h"
+#include "config/game_config.h"
 #include "objsys/s_script.h"
-#include "scene/gl_util.h"
+#include "scene/gl_state.h"
 #include "scene/s_model.h"
 
 #include <GL/gl.h>

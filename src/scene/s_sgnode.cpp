@@ -2,8 +2,8 @@
 
 #include "core/debug.h"
 #include "core/error_util.h"
-#include "core/game_state.h"
-#include "core/loop.h"
+#include "config/game_state.h"
+#include "platform/game_mode.h"
 #include "objsys/s_class.h"
 #include "objsys/s_script.h"
 

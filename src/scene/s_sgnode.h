@@ -24,9 +24,9 @@
 // responses, octree) are reached through the sgnode_environment hooks.
 #pragma once
 
-#include "collision/s_bounding_volume.h"
+#include "scene/s_bounding_volume.h"
 #include "objsys/s_container.h"
-#include "physics/alglib.h"
+#include "math/alglib.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,9 +3,9 @@
 #include "scene/s_sgnode.h"
 
 #include "core/error_util.h"
-#include "core/game_state.h"
-#include "core/loop.h"
-#include "game/game_config.h"
+#include "config/game_state.h"
+#include "platform/game_mode.h"
+#include "config/game_config.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <GL/glx.h>
 
 #include "core/debug.h"
-#include "game/game_config.h"
+#include "config/game_config.h"
 #include "objsys/s_class.h"
 #include "objsys/s_container.h"
 #include "objsys/s_script.h"

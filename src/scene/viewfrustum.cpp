@@ -1,10 +1,7 @@
 #include "scene/viewfrustum.h"
 
-#include "course/course_render.h"
-#include "course/quadtree.h"
-
-#include "collision/s_bounding_volume.h"
-#include "game/game_config.h"
+#include "scene/s_bounding_volume.h"
+#include "config/game_config.h"
 
 #include <cmath>
 
@@ -32,11 +29,6 @@ plane to_world(const matrix& inv_view_mat, plane eye)
     point wp = transform_point(inv_view_mat, p);
     float d = -(wn.x * wp.x + wn.y * wp.y + wn.z * wp.z);
     return {wn.x, wn.y, wn.z, d};
-}
-
-frustum_clip clip_hook(const point& min, const point& max)
-{
-    return static_cast<frustum_clip>(static_cast<int>(clip_aabb_to_view_frustum(min, max)));
 }
 
 } // namespace
@@ -109,22 +101,7 @@ double get_squared_distance_to_frustum_corner()
 
 bool view_frustum_is_set_up() { return g_frustum.set_up; }
 
-namespace {
-// The fog band needs the far and side planes of the frustum.
-bool fog_planes(fog_frustum_planes* out)
+frustum_clip view_frustum_clip(const point& min, const point& max)
 {
-    if (!g_frustum.set_up) return false;
-    get_far_clip_plane(&out->far_plane);
-    get_left_clip_plane(&out->left);
-    get_right_clip_plane(&out->right);
-    get_bottom_clip_plane(&out->bottom);
-    return true;
-}
-}
-
-void view_frustum_install()
-{
-    s_bounding_volume_set_frustum_clip(clip_hook);
-    course_quadtree_set_frustum_clip(clip_hook);
-    set_fog_plane_frustum_source(fog_planes);
+    return static_cast<frustum_clip>(static_cast<int>(clip_aabb_to_view_frustum(min, max)));
 }

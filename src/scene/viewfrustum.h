@@ -9,11 +9,13 @@
 // n·p + d > 0. Plane order: near, far, left, right, top, bottom. Each plane
 // carries an octant mask (4 when nx > 0, + 2 when ny > 0, + 1 when nz > 0)
 // that picks the box corner nearest to the inside of the plane.
-// view_frustum_install installs the box test as the bounding volumes'
-// frustum hook; before any setup_view_frustum every box counts as inside.
+// view_frustum_clip is the same test in the bounding volumes' terms, which
+// the program installs as the culling test of volumes, the quadtree and the
+// fog band; before any setup_view_frustum every box counts as inside.
 #pragma once
 
-#include "physics/alglib.h"
+#include "math/alglib.h"
+#include "scene/s_bounding_volume.h"
 
 #include <array>
 
@@ -52,5 +54,5 @@ void get_view_frustum(std::array<frustum_plane, NUM_FRUSTUM_PLANES>* out);
 double get_squared_distance_to_frustum_corner();
 // True once setup_view_frustum has run.
 bool view_frustum_is_set_up();
-// Installs clip_aabb_to_view_frustum as the bounding volumes' frustum test.
-void view_frustum_install();
+// clip_aabb_to_view_frustum as the culling hooks take it.
+frustum_clip view_frustum_clip(const point& min, const point& max);

@@ -3,17 +3,17 @@
 // herring and trees standing on the terrain the heightmap answers.
 // The scripts need no command beyond what the engine has: models are plain
 // s_model_obj objects and particle colours are set only where particles exist.
-#include "core/game_state.h"
-#include "core/startup.h"
+#include "config/game_state.h"
+#include "app/startup.h"
 #include "course/fog.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
-#include "game/game_config.h"
+#include "config/game_config.h"
 #include "objsys/s_script.h"
 #include "scene/image.h"
 #include "scene/s_object3dinst.h"
-#include "scene/textures.h"
-#include "../scene/test_gl_context.h"
+#include "scene/texture_bindings.h"
+#include "support/test_gl_context.h"
 #include "support/tcl_harness.h"
 #include "support/test_env.h"
 

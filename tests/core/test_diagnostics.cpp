@@ -1,12 +1,14 @@
 // Warnings, debug modes, the zib_warning command, fatal errors and the diagnostic log.
 #include "core/debug.h"
 #include "core/error_util.h"
-#include "game/game_config.h"
+#include "app/wiring.h"
+#include "config/game_config.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -15,7 +17,7 @@
 
 namespace {
 
-std::string captured(void (*body)())
+std::string captured(const std::function<void()>& body)
 {
     ::testing::internal::CaptureStderr();
     body();
@@ -24,7 +26,11 @@ std::string captured(void (*body)())
 
 class Diagnostics : public ::testing::Test {
 protected:
-    void SetUp() override { init_game_configuration(); }
+    void SetUp() override
+    {
+        install_program_hooks();
+        init_game_configuration();
+    }
     void TearDown() override
     {
         init_game_configuration();
@@ -67,19 +73,17 @@ TEST_F(Diagnostics, InitDebugWords)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         debug_mode_set_active(DEBUG_COLLISION, true);  // init_debug starts from nothing
-        setparam_debug(row.text);
-        EXPECT_EQ(captured(init_debug), row.warnings);
+        EXPECT_EQ(captured([&] { init_debug(row.text); }), row.warnings);
         EXPECT_EQ(active_modes(), row.active);
     }
 }
 
 TEST_F(Diagnostics, DebugWarningsAreLevel50)
 {
-    setparam_debug("bogus");
     setparam_warning_level(49);
-    EXPECT_EQ(captured(init_debug), "");
+    EXPECT_EQ(captured([] { init_debug("bogus"); }), "");
     setparam_warning_level(50);
-    EXPECT_NE(captured(init_debug), "");
+    EXPECT_NE(captured([] { init_debug("bogus"); }), "");
 }
 
 TEST_F(Diagnostics, WarningLevels)

@@ -4,11 +4,13 @@
 #include "course/fog.h"
 #include "course_fixture.h"
 #include "scene/gl_caps.h"
-#include "scene/gl_util.h"
-#include "scene/textures.h"
-#include "../scene/test_gl_context.h"
+#include "scene/gl_state.h"
+#include "scene/texture_bindings.h"
+#include "support/test_gl_context.h"
 
 #include <GL/glu.h>
+#include "app/wiring.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,7 +24,7 @@ TEST(CourseRenderGL, TerrainFromAboveInsideTheSky)
     init_opengl_extensions();
     init_gl_states();
     reset_gl_state();
-    install_fog_hooks();
+    install_program_hooks();
     register_texture_callbacks(zv_test::objsys_interp());
     register_fog_callbacks(zv_test::objsys_interp());
     init_textures();

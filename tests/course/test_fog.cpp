@@ -1,6 +1,6 @@
 // zib_fog through Tcl as course scripts use it, and the fog settings record.
 #include "course/fog.h"
-#include "game/game_config.h"
+#include "config/game_config.h"
 #include "support/tcl_harness.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Paths, creation preconditions, moves and start-up of the object system.
 #include "script_rows.h"
 
-#include "game/game_config.h"
+#include "app/class_table.h"
 #include "objsys/s_class.h"
 #include "objsys/s_script.h"
 #include "objsys/s_test_classes.h"
@@ -169,8 +169,7 @@ TEST(ObjsysStartUpDeathTest, FailingStartScriptEndsWithStatusOne)
     EXPECT_EXIT(
         {
             Tcl_FindExecutable(nullptr);
-            setparam_data_dir(dir.c_str());
-            s_script_init(Tcl_CreateInterp());
+            s_script_init(Tcl_CreateInterp(), register_all_classes, dir);
         },
         testing::ExitedWithCode(1), literal(expected));
 }
@@ -186,8 +185,7 @@ TEST(ObjsysStartUpDeathTest, DataDirWithShellCharactersIsEnteredLiterally)
     EXPECT_EXIT(
         {
             Tcl_FindExecutable(nullptr);
-            setparam_data_dir(dir.c_str());
-            s_script_init(Tcl_CreateInterp());
+            s_script_init(Tcl_CreateInterp(), register_all_classes, dir);
         },
         testing::ExitedWithCode(1), "/odd \\[dir\\] \\$HOME/quorl_init\\.tcl: ran in [^\n]*/odd \\[dir\\] \\$HOME\n");
 }

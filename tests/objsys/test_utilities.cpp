@@ -1,7 +1,6 @@
 // Small utilities: tuples, strings, lists and file helpers.
-#include "objsys/file_util.h"
-#include "objsys/list.h"
-#include "objsys/string_util.h"
+#include "core/file_util.h"
+#include "core/string_util.h"
 #include "objsys/tcl_util.h"
 #include "support/test_env.h"
 
@@ -64,23 +63,6 @@ TEST(ObjsysUtilities, StringHelpers)
     EXPECT_EQ(zv_snprintf(buf, sizeof buf, "%s", "1234567"), 7);
     EXPECT_EQ(zv_snprintf(buf, sizeof buf, "%s", "12345678"), -1);
     EXPECT_EQ(zv_asprintf("%s-%d", std::string(1000, 'x').c_str(), 5).size(), 1002u);
-}
-
-TEST(ObjsysUtilities, ListInsertsAfterOrAtTheHead)
-{
-    list_t* list = create_list();
-    int a = 1, b = 2, c = 3;
-    list_elem_t* ea = insert_list_elem(list, nullptr, &a);
-    insert_list_elem(list, ea, &c);
-    insert_list_elem(list, nullptr, &b);  // head, not tail
-    std::vector<int> order;
-    for (list_elem_t* e = get_list_head(list); e; e = get_next_list_elem(list, e))
-        order.push_back(*static_cast<int*>(get_list_elem_data(e)));
-    EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
-    EXPECT_EQ(delete_list_elem(list, get_list_tail(list)), &c);
-    EXPECT_EQ(get_list_size(list), 2);
-    EXPECT_EQ(get_prev_list_elem(list, get_list_tail(list)), get_list_head(list));
-    del_list(list);
 }
 
 TEST(ObjsysUtilities, FileAndDirectoryChecks)

@@ -1,8 +1,8 @@
 // Capability detection, the stencil decision and the per-driver defaults, without OpenGL.
 #include "core/debug.h"
-#include "game/game_config.h"
+#include "config/game_config.h"
 #include "scene/gl_caps.h"
-#include "scene/gl_util.h"
+#include "scene/gl_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 // The state-set manager against a real OpenGL context (Mesa's software renderer on Xvfb).
 #include "core/debug.h"
-#include "game/game_config.h"
+#include "config/game_config.h"
 #include "scene/gl_caps.h"
-#include "scene/gl_util.h"
-#include "test_gl_context.h"
+#include "scene/gl_state.h"
+#include "platform/winsys.h"
+#include "support/test_gl_context.h"
 
 #include <gtest/gtest.h>
 

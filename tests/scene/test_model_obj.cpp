@@ -1,14 +1,14 @@
 // Mesh, billboard and tree models as scripts use them, and drawn into a real
 // OpenGL context (Mesa on Xvfb): pixels, triangle counts, culling state and
 // display lists rebuilt after a context change.
-#include "core/fps.h"
+#include "platform/fps.h"
 #include "objsys/s_script.h"
 #include "scene/gl_caps.h"
-#include "scene/gl_util.h"
+#include "scene/gl_state.h"
 #include "scene/s_model_billboard.h"
 #include "scene/s_model_obj.h"
 #include "support/tcl_harness.h"
-#include "test_gl_context.h"
+#include "support/test_gl_context.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // 3D-object templates and instances: placement defaults, transforms and the
 // drawable bounding volume, the level-of-detail rule, drawable uids,
 // billboards, script-facing setters and the animated texture list.
-#include "collision/s_bounding_volume.h"
-#include "game/game_config.h"
+#include "scene/s_bounding_volume.h"
+#include "config/game_config.h"
 #include "objsys/s_script.h"
 #include "scene/s_object3d.h"
 #include "scene/s_object3dinst.h"

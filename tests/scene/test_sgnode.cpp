@@ -3,7 +3,7 @@
 // mirroring, collisions, and the scripts' view of all of it.
 #include "scene/s_sgnode.h"
 
-#include "game/game_config.h"
+#include "config/game_config.h"
 #include "objsys/s_class.h"
 #include "objsys/s_script.h"
 #include "support/tcl_harness.h"

@@ -6,9 +6,9 @@
 #include "scene/s_texture.h"
 #include "scene/s_texture_bump.h"
 #include "scene/s_texture_cube.h"
-#include "scene/textures.h"
+#include "scene/texture_bindings.h"
 #include "support/tcl_harness.h"
-#include "test_gl_context.h"
+#include "support/test_gl_context.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 // The view frustum: planes from known views, the box test against a table and
 // against a brute-force corner test, the corner distance, the bounding-volume hook.
-#include "collision/s_bounding_volume.h"
-#include "game/game_config.h"
+#include "scene/s_bounding_volume.h"
+#include "config/game_config.h"
 #include "objsys/s_script.h"
-#include "scene/render_util.h"
+#include "render/scene_pass.h"
 #include "scene/viewfrustum.h"
+#include "app/wiring.h"
 #include "support/tcl_harness.h"
 
 #include <gtest/gtest.h>
@@ -173,7 +174,7 @@ TEST_F(FrustumTest, CornerDistanceUsesHeightOverWidth)
 TEST_F(FrustumTest, BoundingVolumesUseTheInstalledTest)
 {
     zv_test::objsys_interp();
-    view_frustum_install();
+    install_program_hooks();
     look({0, 0, 0}, {0, 0, -1});
     s_bounding_box* box = s_bounding_box_create();
     s_bounding_sphere* ball = s_bounding_sphere_create();

@@ -1,6 +1,6 @@
 #include "support/tcl_harness.h"
 
-#include "game/game_config.h"
+#include "app/class_table.h"
 #include "objsys/s_script.h"
 
 namespace zv_test {
@@ -10,8 +10,7 @@ Tcl_Interp* objsys_interp()
     static Tcl_Interp* interp = [] {
         Tcl_FindExecutable(nullptr);
         Tcl_Interp* ip = Tcl_CreateInterp();
-        setparam_data_dir(ZELVARO_TEST_FIXTURES "/objsys/data_ok");
-        s_script_init(ip);
+        s_script_init(ip, register_all_classes, ZELVARO_TEST_FIXTURES "/objsys/data_ok");
         return ip;
     }();
     return interp;

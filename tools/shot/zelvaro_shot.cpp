@@ -10,17 +10,17 @@
 // menus; the course is loaded by the game's course loader. The per-user
 // options file is read, never written.
 #include "core/error_util.h"
-#include "core/fps.h"
-#include "core/game_state.h"
-#include "core/s_splash_screen.h"
-#include "core/startup.h"
-#include "core/winsys.h"
+#include "platform/fps.h"
+#include "config/game_state.h"
+#include "screens/s_splash_screen.h"
+#include "app/startup.h"
+#include "platform/winsys.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
-#include "game/game_config.h"
-#include "scene/gl_util.h"
+#include "config/game_config.h"
+#include "scene/gl_state.h"
 #include "scene/image.h"
-#include "scene/render_util.h"
+#include "render/scene_pass.h"
 #include "scene/viewfrustum.h"
 
 #include <GL/gl.h>

@@ -1,0 +1,71 @@
+// The one ordered table of class registrations. Every class comes after its
+// ancestor; classes are registered by this table only, never by static
+// initialisers (their order across files is unspecified, and the linker drops
+// unreferenced objects from the engine library).
+#include "app/class_table.h"
+#include "scene/s_bounding_volume.h"
+#include "course/s_course.h"
+#include "course/s_heightmap.h"
+#include "course/s_object3d_palette.h"
+#include "course/s_terrain.h"
+#include "objsys/s_class.h"
+#include "objsys/s_test_classes.h"
+#include "platform/s_mode.h"
+#include "platform/s_render_server.h"
+#include "screens/s_splash_screen.h"
+#include "scene/s_sgnode.h"
+#include "scene/s_texture.h"
+#include "scene/s_texture_bump.h"
+#include "scene/s_model.h"
+#include "scene/s_model_billboard.h"
+#include "scene/s_model_obj.h"
+#include "scene/s_object3d.h"
+#include "scene/s_object3dinst.h"
+#include "scene/s_texture_cube.h"
+
+namespace {
+
+using register_fn = void (*)();
+
+// Every class after its ancestor, in the order scripts see under ":classes".
+const register_fn k_class_table[] = {
+    s_object_register_class,
+    s_int_test_register_class,
+    s_string_test_register_class,
+    s_property_register_class,
+    s_container_register_class,
+    s_method_register_class,
+    s_input_arg_register_class,
+    s_class_register_class,
+    s_iterator_register_class,
+    s_container_iterator_register_class,
+    s_sgnode_register_class,
+    s_model_register_class,
+    s_model_billboard_register_class,
+    s_model_obj_register_class,
+    s_model_tree_register_class,
+    s_object3d_register_class,
+    s_object3dinst_register_class,
+    s_texture_register_class,
+    s_texture_bump_register_class,
+    s_texture_cube_register_class,
+    s_texture_cube_nml_register_class,
+    s_object3d_palette_register_class,
+    s_bounding_volume_register_class,
+    s_bounding_sphere_register_class,
+    s_bounding_box_register_class,
+    s_mode_register_class,
+    s_splash_screen_register_class,
+    s_terrain_register_class,
+    s_terrain_palette_register_class,
+    s_heightmap_register_class,
+    s_render_server_register_class,
+    s_course_register_class,
+};
+
+} // namespace
+
+void register_all_classes()
+{
+    for (register_fn fn : k_class_table) fn();
+}

@@ -1,0 +1,189 @@
+#include "app/startup.h"
+
+#include "app/class_table.h"
+#include "app/wiring.h"
+
+#include "core/debug.h"
+#include "config/game_state.h"
+#include "platform/game_mode.h"
+#include "platform/winsys.h"
+#include "course/fog.h"
+#include "config/game_config.h"
+#include "config/language.h"
+#include "objsys/s_script.h"
+#include "scene/gl_caps.h"
+#include "scene/gl_state.h"
+#include "render/scene_pass.h"
+#include "scene/texture_bindings.h"
+#include "platform/joystick.h"
+#include "platform/keyboard.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+const char* const k_title = "Zelvaro 1.1 DEMO";
+
+// The command-line language, kept for the life of the process.
+std::string g_command_line_language;
+
+Tcl_CmdInfo g_tcl_source;  // Tcl's own source, for the options it understands
+
+int source_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    bool plain = objc == 2;
+    bool with_encoding = objc == 4 && std::strcmp(Tcl_GetString(objv[1]), "-encoding") == 0;
+    if (!plain && !with_encoding) {
+        Tcl_WrongNumArgs(interp, 1, objv, "<file>");
+        return TCL_ERROR;
+    }
+    // Lets the splash screen's refresh timer fire at every data script.
+    Tcl_DoOneEvent(TCL_DONT_WAIT);
+    if (plain) return Tcl_EvalFile(interp, Tcl_GetString(objv[1]));
+    return g_tcl_source.objProc(g_tcl_source.objClientData, interp, objc, const_cast<Tcl_Obj**>(objv));
+}
+
+void tcl_exit_proc(ClientData status) { winsys_exit(static_cast<int>(reinterpret_cast<intptr_t>(status))); }
+
+void print_notice()
+{
+    std::fprintf(stderr,
+                 "\nZelvaro 1.1 DEMO\n"
+                 "A downhill racing game.\n"
+                 "This program comes with NO WARRANTY.\n\n");
+}
+
+void create_interpreter(char** argv)
+{
+    Tcl_FindExecutable(argv[0]);
+    Tcl_Interp* interp = Tcl_CreateInterp();
+    if (!interp) handle_error(1, "cannot create Tcl interpreter");
+    g_game.tcl_interp = interp;
+    // Without Tcl's library `clock`, `package require` and `unknown` are
+    // missing, but the game itself can still run.
+    if (Tcl_Init(interp) != TCL_OK)
+        print_warning(1, "Tcl library not initialised: %s", Tcl_GetStringResult(interp));
+    route_tcl_exit_to_winsys();
+}
+
+// Steps 15 and 16: script commands and subsystem inits, in their fixed order.
+void register_commands_and_init_subsystems(Tcl_Interp* interp)
+{
+    register_game_config_callbacks(interp);
+    register_fog_callbacks(interp);
+    // zib_particle_colour / zib_particle_color are registered here by the
+    // particle module once it exists.
+    register_texture_callbacks(interp);
+    // zib_load_model / zib_unload_model, zib_load_font / zib_bind_font,
+    // zib_bind_sounds / zib_bind_music / zib_load_sound / zib_load_music,
+    // zib_open_courses / zib_events / zib_get_race_conditions follow here.
+    register_debug_callbacks(interp);
+
+    init_textures();
+    // Fonts, audio, the user-interface manager and the course catalogue are
+    // initialised here, in that order, once their modules exist.
+}
+
+} // namespace
+
+void install_source_command(Tcl_Interp* interp)
+{
+    if (!Tcl_GetCommandInfo(interp, "source", &g_tcl_source)) std::memset(&g_tcl_source, 0, sizeof g_tcl_source);
+    Tcl_CreateObjCommand(interp, "source", source_cmd, nullptr, nullptr);
+}
+
+void route_tcl_exit_to_winsys() { Tcl_SetExitProc(tcl_exit_proc); }
+
+const char* language_from_command_line(int argc, char** argv)
+{
+    if (argc != 3 || std::strcmp(argv[1], "--language") != 0) return nullptr;
+    int index = find_language_exact(argv[2]);
+    return index < 0 ? nullptr : language_names[index];
+}
+
+void cleanup()
+{
+    write_config_file();
+    // Saved games and the high-score table are written here, then the audio
+    // shut down, once those modules exist.
+    winsys_shutdown();
+}
+
+void start_interpreter_and_options(int argc, char** argv)
+{
+    install_program_hooks();
+    print_notice();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    create_interpreter(argv);
+    Tcl_Interp* interp = g_game.tcl_interp;
+
+    init_game_configuration();
+    read_config_file();
+    install_source_command(interp);  // after the options file, which Tcl's own source reads
+
+    if (const char* language = language_from_command_line(argc, argv)) {
+        g_command_line_language = language;
+        setparam_language(g_command_line_language.c_str());
+    }
+    set_language();
+    init_debug(getparam_debug());
+}
+
+void start_engine(int argc, char** argv, bool write_files_at_exit)
+{
+    Tcl_Interp* interp = g_game.tcl_interp;
+    if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) handle_error(1, "Couldn't initialize SDL: %s", SDL_GetError());
+    if (getparam_write_diagnostic_log()) setup_diagnostic_log();
+
+    s_script_init(interp, register_all_classes, getparam_data_dir());
+    // Saved games and the high-score table are loaded here once that module exists.
+
+    winsys_init(argc, argv, k_title, k_title);
+    // Only now: an earlier failure must leave the player's files alone.
+    if (write_files_at_exit) winsys_atexit(cleanup);
+
+    if (getparam_first_start()) init_system_gl_config();
+    init_gl_states();
+    winsys_enable_key_repeat(false);
+    tglBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (debug_mode_is_active(DEBUG_GL_INFO)) {
+        print_debug(DEBUG_GL_INFO, "OpenGL information:");
+        print_gl_info();
+    }
+
+    register_commands_and_init_subsystems(interp);
+    if (have_separate_specular_color_ext())
+        glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+
+    initialize_object_hierarchy();
+    g_game.player_name.clear();
+    g_game.character_name.clear();
+}
+
+int zelvaro_main(int argc, char** argv)
+{
+    start_interpreter_and_options(argc, argv);
+    start_engine(argc, argv, true);
+    // The screens' modes (intro, configure, ..., credits, loading) are
+    // registered here, in that order, once their modules exist.
+
+    g_game.mode = -1;
+    set_game_mode(SPLASH_SCREEN);
+    g_game.race_in_progress = false;
+    g_game.difficulty = 1;
+
+    init_keyboard();
+    init_joystick();
+    winsys_show_cursor(false);
+    winsys_set_idle_func(main_loop);
+    setparam_first_start(false);  // cleared before the first frame, so a failing data script still saves it
+    winsys_process_events();
+}

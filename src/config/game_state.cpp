@@ -1,0 +1,3 @@
+#include "config/game_state.h"
+
+game_data_t g_game;

@@ -1,0 +1,10 @@
+#include "core/clock.h"
+
+#include <ctime>
+
+double get_monotonic_time()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}

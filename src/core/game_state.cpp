@@ -1,3 +1,0 @@
-#include "core/game_state.h"
-
-game_data_t g_game;

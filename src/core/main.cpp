@@ -1,4 +1,0 @@
-// The game executable: everything lives in the engine library.
-#include "core/startup.h"
-
-int main(int argc, char** argv) { return zelvaro_main(argc, argv); }

@@ -1,0 +1,67 @@
+// Joysticks: the two sticks' axes and buttons, and joystick-button bindings per game mode.
+//
+// At most two joysticks (index 0 and 1) are opened at start-up and kept for
+// the life of the process. Button bindings work like key bindings: in mode M
+// this button of this joystick (or of both, joystick -1), a configurable
+// button read from a parameter (-1 = unassigned), or every button not bound
+// otherwise, goes to this handler; the table is rebuilt at the first button
+// event after the mode changed, and nothing is dispatched while a switch is
+// pending. Callers check was_joystick_detected before reading a stick; reading
+// an axis or button the stick does not have warns once and gives 0.
+#pragma once
+
+#include "platform/keyboard.h"
+
+#include <memory>
+
+using button_func_t = int (*)();
+using jbutton_handler_t = void (*)(int button, int joystick, bool release);
+using object_jbutton_handler_t = void (*)(void* user_data, int button, int joystick, bool release);
+
+// One opened joystick as the module sees it; the SDL device in the game, a fake in tests.
+class joystick_device {
+public:
+    virtual ~joystick_device() = default;
+    virtual int num_axes() const = 0;
+    virtual int num_buttons() const = 0;
+    // Raw axis value, -32768..32767.
+    virtual int axis(int index) const = 0;
+    // 1 while the button is held.
+    virtual int button(int index) const = 0;
+};
+
+// Installs jbutton_handler and opens up to two joysticks; a joystick layer that
+// cannot start leaves the game without joysticks after a warning.
+void init_joystick();
+
+// Appends a button binding with a plain handler (dropped silently when the map is full).
+void add_jbuttonmap_entry(int mode, binding_kind_t kind, int button, int joystick, button_func_t button_func,
+                          jbutton_handler_t handler);
+
+// Appends a button binding with an object handler and its user data.
+void add_object_jbuttonmap_entry(int mode, binding_kind_t kind, int button, int joystick,
+                                 button_func_t button_func, object_jbutton_handler_t handler, void* user_data);
+
+// Dispatches a joystick-button event to the binding of the current mode.
+void jbutton_handler(int button, int joystick, bool release);
+
+// True for index 0 or 1 when that joystick is open.
+bool was_joystick_detected(int index);
+
+// The x axis of a joystick in about [-1, 1], inverted when configured.
+float get_joystick_x_axis(int index);
+
+// The y axis in about [-1, 1], positive for forward unless inverted.
+float get_joystick_y_axis(int index);
+
+// The number of buttons found at start-up.
+int num_joystick_buttons(int index);
+
+// 1 while the button is held, else 0.
+int is_joystick_button_down(int index, int button);
+
+// Puts a device in place of joystick index (null removes it); for tests.
+void set_joystick_device(int index, std::unique_ptr<joystick_device> device);
+
+// Forgets every button binding, the built table and the warn-once flags; for tests.
+void reset_jbuttonmap();

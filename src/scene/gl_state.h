@@ -1,0 +1,149 @@
+// The OpenGL state-set manager.
+//
+// All drawing switches fixed-function OpenGL state through here: 44 numbered
+// state sets, each a complete record of the state that matters, of which
+// set_gl_options applies only what differs from the record last applied. The
+// manager owns that record, so every change of a tracked piece of state
+// (capabilities, cull face, depth mask and function, shade model, blend
+// function, fog, texture and generation bits and modes of two units, active
+// texture unit, alpha function, stencil function and operations) must go
+// through the tgl* wrappers below, never through raw OpenGL calls; a raw call
+// would leave the record stale and a later set would skip a needed change.
+// After a new OpenGL context the window system calls reset_gl_state so the next
+// selection applies every field. Untracked state (lights, polygon offset,
+// matrices, ...) stays the caller's business.
+#pragma once
+
+#include "scene/gl_caps.h"
+
+#include <GL/gl.h>
+
+#include <cstdint>
+#include <initializer_list>
+
+// Capability bits of a state record, in apply order.
+namespace gls {
+constexpr unsigned depth_test = 1u << 0;
+constexpr unsigned cull_face = 1u << 1;
+constexpr unsigned lighting = 1u << 2;
+constexpr unsigned normalize = 1u << 3;
+constexpr unsigned alpha_test = 1u << 4;
+constexpr unsigned blend = 1u << 5;
+constexpr unsigned stencil_test = 1u << 6;
+constexpr unsigned color_material = 1u << 7;
+constexpr int num_caps = 8;
+
+// Texture-unit bits.
+constexpr unsigned tex_2d = 1u << 0;
+constexpr unsigned tex_1d = 1u << 1;
+constexpr unsigned tex_cube = 1u << 2;
+constexpr unsigned gen_s = 1u << 3;
+constexpr unsigned gen_t = 1u << 4;
+constexpr unsigned gen_r = 1u << 5;
+constexpr int num_unit_bits = 6;
+}
+
+// The state of one texture unit.
+struct gl_texunit_state {
+    unsigned bits = 0;
+    GLenum gen_mode[3] = {GL_OBJECT_LINEAR, GL_OBJECT_LINEAR, GL_OBJECT_LINEAR};  // s, t, r
+    GLenum env_mode = GL_MODULATE;
+    bool operator==(const gl_texunit_state&) const = default;
+};
+
+// One complete state record; defaults are those of a field no set names.
+struct gl_state_t {
+    unsigned caps = 0;
+    GLenum cull_face = GL_BACK;
+    bool depth_mask = true;
+    GLenum shade_model = GL_SMOOTH;
+    GLenum depth_func = GL_LESS;
+    GLenum blend_src = GL_SRC_ALPHA;
+    GLenum blend_dst = GL_ONE_MINUS_SRC_ALPHA;
+    bool fog = false;
+    gl_texunit_state unit[2];
+    GLenum alpha_func = GL_GEQUAL;
+    GLfloat alpha_ref = 0.5f;
+    GLenum stencil_func = GL_ALWAYS;
+    GLint stencil_ref = 0;
+    GLuint stencil_mask = ~0u;
+    GLenum stencil_fail = GL_KEEP;
+    GLenum stencil_zfail = GL_KEEP;
+    GLenum stencil_zpass = GL_KEEP;
+    int combiners = 0;  // register-combiner set-up 0 (off) to 4
+    bool operator==(const gl_state_t&) const = default;
+};
+
+constexpr int NUM_GL_STATE_SETS = 44;
+
+// Builds the 44 state sets (start-up; harmless to repeat).
+void init_gl_states();
+// The state set n (0..43) as built by init_gl_states.
+const gl_state_t& gl_state_set(int n);
+// Forgets the current record, so the next selection applies every field.
+void reset_gl_state();
+// Applies a record, calling OpenGL only for fields that differ from the current one.
+void set_gl_state(const gl_state_t& state);
+// Applies state set n and remembers n; an out-of-range n is warned about and ignored.
+void set_gl_options(int n);
+// The number of the set last selected (-1 before any).
+int get_gl_options_mode();
+// Copies the current record.
+void get_gl_state(gl_state_t& out);
+// True once a record has been applied since start-up or the last reset.
+bool gl_state_is_initialised();
+// Number of OpenGL calls the manager has issued so far (for measuring the diffing).
+unsigned long gl_state_call_count();
+
+// Tracked enable: records the bit and calls OpenGL only when it changes (texture and
+// generation bits for the active unit); untracked capabilities go straight through.
+void tglEnable(GLenum capability);
+// Tracked disable; see tglEnable.
+void tglDisable(GLenum capability);
+// The record's answer for tracked capabilities; untracked ones read as disabled once initialised.
+GLboolean tglIsEnabled(GLenum capability);
+// Sets the generation mode of s or t on the active unit; any other coordinate is warned about.
+void tglTexGenMode(GLenum coordinate, GLenum mode);
+// Sets the stencil function, reference and mask.
+void tglStencilFunc(GLenum function, GLint reference, GLuint mask);
+// Reads the stencil function, reference and mask from the record.
+void tglGetStencilFunc(GLenum* function, GLint* reference, GLuint* mask);
+// Sets the stencil operations.
+void tglStencilOp(GLenum fail, GLenum depth_fail, GLenum depth_pass);
+// Exchanges the culled face (front <-> back).
+void tglSwapCulledFace();
+// Sets the culled face.
+void tglCullFace(GLenum face);
+// Turns depth writes on or off.
+void tglDepthMask(bool write);
+// Sets the depth comparison.
+void tglDepthFunc(GLenum function);
+// Sets the blend factors.
+void tglBlendFunc(GLenum source, GLenum destination);
+// Sets the alpha comparison and reference.
+void tglAlphaFunc(GLenum function, GLfloat reference);
+// Sets the shade model.
+void tglShadeModel(GLenum model);
+// Sets the texture environment mode of the active unit.
+void tglTexEnvMode(GLenum mode);
+// Selects the active texture unit (GL_TEXTURE0_ARB or GL_TEXTURE1_ARB); needs multitexturing.
+void tglActiveTexture(GLenum unit);
+// The active texture unit as an index (0 or 1).
+int tglGetActiveTextureUnit();
+
+// Stores the light colours the diffuse combiner set-ups use (4 components each).
+void set_bump_map_lighting(const GLfloat ambient[4], const GLfloat diffuse[4]);
+
+// Fog operations the manager runs when a set switches fog; the fog module installs its own.
+struct gl_fog_hooks {
+    void (*setup)() = nullptr;          // apply the fog settings (enables fog)
+    void (*disable)() = nullptr;        // switch fog off
+    bool (*needs_reinit)() = nullptr;   // the settings changed since last applied
+};
+// Installs the fog operations; null members fall back to plain enable/disable of GL_FOG.
+void set_gl_fog_hooks(const gl_fog_hooks& hooks);
+
+// Copies count floats.
+void copy_to_glfloat_array(GLfloat* destination, const GLfloat* source, int count);
+// Fills the first count floats of destination from the values (converted from double).
+void init_glfloat_array(int count, GLfloat* destination, std::initializer_list<double> values);

@@ -1,0 +1,193 @@
+#include "screens/s_splash_screen.h"
+
+#include "config/game_state.h"
+#include "platform/winsys.h"
+#include "config/game_config.h"
+#include "core/file_util.h"
+#include "objsys/s_class.h"
+#include "scene/gl_state.h"
+#include "scene/s_texture.h"
+#include "scene/texture_bindings.h"
+
+#include <GL/gl.h>
+
+#include <string>
+
+namespace {
+
+s_class* g_class = nullptr;
+
+const char* const k_data_script = "zelvaro_init.tcl";
+
+// The quarters of the logo, each drawn at its own texture size so they meet at the centre.
+struct logo_quarter {
+    const char* binding;
+    int sx;  // -1: left of the centre, +1: right
+    int sy;  // -1: below the centre, +1: above
+};
+const logo_quarter k_logo[4] = {
+    {"splash_screen_tl", -1, 1},
+    {"splash_screen_bl", -1, -1},
+    {"splash_screen_tr", 1, 1},
+    {"splash_screen_br", 1, -1},
+};
+
+void set_ui_projection()
+{
+    int w = getparam_x_resolution(), h = getparam_y_resolution();
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void draw_logo()
+{
+    s_texture* tex[4] = {};
+    for (int i = 0; i < 4; ++i)
+        if (!get_texture_binding_texture(k_logo[i].binding, &tex[i])) return;
+    if (gl_state_is_initialised()) set_gl_options(0);
+    float cx = static_cast<float>(getparam_x_resolution()) / 2.0f;
+    float cy = static_cast<float>(getparam_y_resolution()) / 2.0f;
+    glColor4f(1, 1, 1, 1);
+    for (int i = 0; i < 4; ++i) {
+        int w = 0, h = 0;
+        s_texture_get_size(tex[i], &w, &h);
+        float x0 = k_logo[i].sx < 0 ? cx - static_cast<float>(w) : cx;
+        float y0 = k_logo[i].sy < 0 ? cy - static_cast<float>(h) : cy;
+        float x1 = x0 + static_cast<float>(w), y1 = y0 + static_cast<float>(h);
+        s_texture_bind(tex[i]);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex2f(x0, y0);
+        glTexCoord2f(1, 0);
+        glVertex2f(x1, y0);
+        glTexCoord2f(1, 1);
+        glVertex2f(x1, y1);
+        glTexCoord2f(0, 1);
+        glVertex2f(x0, y1);
+        glEnd();
+    }
+}
+
+// Centred text below the centre of the interface area. Text drawing belongs
+// to the font module; until it is built every font binding is missing, and a
+// missing binding skips its text silently.
+void draw_centred_text(const char* font_binding, const std::string& text, int below_centre)
+{
+    (void)font_binding;
+    (void)text;
+    (void)below_centre;
+}
+
+} // namespace
+
+void run_data_script()
+{
+    Tcl_Interp* interp = g_game.tcl_interp;
+    std::string data_dir = getparam_data_dir();
+    std::string previous;
+    change_dir(data_dir.c_str(), &previous);
+    int rc = Tcl_EvalFile(interp, k_data_script);
+    std::string result = Tcl_GetStringResult(interp);
+    change_dir(previous.c_str(), nullptr);
+    if (rc != TCL_OK)
+        handle_error(1,
+                     "error evaluating %s/%s: %s\nPlease check the value of `data_dir' in the Zelvaro options "
+                     "file and make sure it\npoints to the location of the latest version of the zelvaro-data "
+                     "files.",
+                     data_dir.c_str(), k_data_script, result.c_str());
+}
+
+const char* const splash_refresh_screen_script =
+    "proc refresh_screen {} {\n"
+    "    if [objget :modes:splash_screen loading] {\n"
+    "        objcall :servers:render redraw\n"
+    "        after 50 refresh_screen\n"
+    "    }\n"
+    "}\n"
+    "refresh_screen\n";
+
+void s_splash_screen::on_create()
+{
+    s_mode::on_create();
+    // The interface-language message table replaces this English text once it exists.
+    loading_text = "Loading, Please Wait...";
+}
+
+void s_splash_screen::init()
+{
+    // Passive motion goes to the user-interface manager and the menu snow is
+    // set up here once those modules exist.
+    done = false;
+    splash_screen_draw_frame(this);
+
+    loading = true;
+    if (Tcl_Eval(g_game.tcl_interp, splash_refresh_screen_script) != TCL_OK)
+        print_warning(10, "Failed to execute refresh_screen Tcl function");
+
+    run_data_script();
+
+    // The splash music, the console and the display characters start here
+    // once the audio, console and character-server modules exist.
+    loading = false;
+    done = true;
+}
+
+void s_splash_screen::loop(float)
+{
+    splash_screen_draw_frame(this);
+    if (done) splash_screen_leave(this);
+}
+
+void s_splash_screen::key_cb(int key, bool, bool release, int, int)
+{
+    if (release) return;
+    if (done) {
+        splash_screen_leave(this);
+        return;
+    }
+    // Only the lower-case code: with left Shift held the key arrives as "S" and does nothing.
+    if (key == 's') setparam_speed_mode(!getparam_speed_mode());
+}
+
+void s_splash_screen::mouse_cb(int, int, int, int)
+{
+    if (done) splash_screen_leave(this);
+}
+
+void splash_screen_draw_frame(s_splash_screen* splash)
+{
+    check_gl_error();
+    // The audio update of each frame joins here with the audio module.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    set_ui_projection();
+    // The menu snow is drawn here (when ui_snow is on and "snow_particle" is bound) once it exists.
+    draw_logo();
+    draw_centred_text("splash_subtext", splash->loading_text, 140);
+    draw_centred_text("demo_text2", "Demo", 90);
+    if (getparam_speed_mode()) draw_centred_text("speed_mode_text", "Speed Mode Enabled!", 200);
+    // The interface widgets are drawn here once the user-interface manager exists.
+    set_ui_projection();
+    winsys_swap_buffers();
+}
+
+void splash_screen_leave(s_splash_screen*)
+{
+    set_game_mode(GAME_TYPE_SELECT);
+    for (const logo_quarter& q : k_logo) unbind_texture(q.binding);
+}
+
+s_class* s_splash_screen_get_class() { return g_class; }
+
+void s_splash_screen_register_class()
+{
+    g_class = s_class_def<s_splash_screen>("s_splash_screen", "splash screen object", s_mode_get_class())
+                  .property<s_type::boolean>("loading", "Is loading still in progress?", s_access::r,
+                                             [](s_splash_screen& s) { return s.loading; }, nullptr)
+                  .member("loading_text", "Text displayed while loading", &s_splash_screen::loading_text)
+                  .register_class();
+}

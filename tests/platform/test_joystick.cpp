@@ -1,0 +1,110 @@
+// Joystick-button tables and axis reads over a fake device.
+#include "platform/game_mode.h"
+#include "config/game_config.h"
+#include "platform/joystick.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class fake_stick : public joystick_device {
+public:
+    fake_stick(int axes, int buttons) : axes_(axes), buttons_(buttons) {}
+    int num_axes() const override { return axes_; }
+    int num_buttons() const override { return buttons_; }
+    int axis(int index) const override { return index == 0 ? x : y; }
+    int button(int index) const override { return index == 1 ? 1 : 0; }
+    int x = 0;
+    int y = 0;
+
+private:
+    int axes_;
+    int buttons_;
+};
+
+std::vector<std::string> g_got;
+void rec(int b, int j, bool release)
+{
+    g_got.push_back(std::to_string(b) + "/" + std::to_string(j) + (release ? "^" : ""));
+}
+void rec_default(int b, int j, bool) { g_got.push_back("default " + std::to_string(b) + "/" + std::to_string(j)); }
+int g_configured_button = -1;
+int configured_button() { return g_configured_button; }
+
+class JoystickTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_jbuttonmap();
+        reset_mode_table();
+        set_game_mode(RACING);
+        main_loop();
+        g_got.clear();
+    }
+};
+
+TEST_F(JoystickTable, BothSticksUnassignedAndDefaults)
+{
+    add_jbuttonmap_entry(RACING, BINDING_FIXED, 2, -1, nullptr, rec);
+    add_jbuttonmap_entry(RACING, BINDING_FIXED, 4, 1, nullptr, rec);
+    add_jbuttonmap_entry(RACING, BINDING_CONFIGURABLE, 0, 0, configured_button, rec);
+    jbutton_handler(2, 0, false);
+    jbutton_handler(2, 1, true);
+    jbutton_handler(4, 0, false);  // bound on the second stick only
+    jbutton_handler(4, 1, false);
+    jbutton_handler(0, 0, false);  // configurable set to -1: never fires
+    EXPECT_EQ(g_got, (std::vector<std::string>{"2/0", "2/1^", "4/1"}));
+
+    // A default for every other button of both sticks.
+    reset_jbuttonmap();
+    add_jbuttonmap_entry(ALL_MODES, BINDING_DEFAULT, -1, -1, nullptr, rec_default);
+    add_jbuttonmap_entry(RACING, BINDING_FIXED, 7, 0, nullptr, rec);
+    g_got.clear();
+    jbutton_handler(7, 0, false);
+    jbutton_handler(7, 1, false);
+    EXPECT_EQ(g_got, (std::vector<std::string>{"7/0", "default 7/1"}));
+}
+
+TEST(JoystickAxes, ScaleInvertAndWarnOnce)
+{
+    auto stick = std::make_unique<fake_stick>(2, 2);
+    fake_stick* s = stick.get();
+    set_joystick_device(0, std::move(stick));
+    set_joystick_device(1, std::make_unique<fake_stick>(0, 0));
+    reset_jbuttonmap();
+    EXPECT_TRUE(was_joystick_detected(0));
+    EXPECT_FALSE(was_joystick_detected(2));
+
+    s->x = 32767;
+    s->y = -32768;
+    EXPECT_FLOAT_EQ(get_joystick_x_axis(0), 32767.0f / 32768.0f);
+    EXPECT_FLOAT_EQ(get_joystick_y_axis(0), 1.0f);  // forward is positive
+    setparam_joystick1_invert_x_axis(true);
+    setparam_joystick1_invert_y_axis(true);
+    EXPECT_FLOAT_EQ(get_joystick_x_axis(0), -32767.0f / 32768.0f);
+    EXPECT_FLOAT_EQ(get_joystick_y_axis(0), -1.0f);
+    setparam_joystick1_invert_x_axis(false);
+    setparam_joystick1_invert_y_axis(false);
+
+    EXPECT_EQ(is_joystick_button_down(0, 1), 1);
+    EXPECT_EQ(is_joystick_button_down(0, 0), 0);
+
+    // One warning per kind for both sticks together.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(get_joystick_x_axis(1), 0.0f);
+    EXPECT_EQ(get_joystick_y_axis(1), 0.0f);
+    EXPECT_EQ(is_joystick_button_down(0, 2), 0);
+    EXPECT_EQ(is_joystick_button_down(1, 0), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err,
+              "%%% zelvaro warning: joystick 1's x axis mapped to axis 0 but joystick only has 0 axes\n"
+              "%%% zelvaro warning: state of button 2 requested, but joystick only has 2 buttons.  Further "
+              "warnings of this type will be suppressed\n");
+    set_joystick_device(0, nullptr);
+    set_joystick_device(1, nullptr);
+}
+
+} // namespace
