@@ -112,12 +112,12 @@ int render_course(int style)
         set_terrain_material();
         const GLfloat s6[4] = {1 / k_texture_repeat, 0, 0, 0}, t6[4] = {0, 0, 1 / k_texture_repeat, 0};
         switch (style) {
-        case COURSE_DRAW_TEXTURED: set_gl_options(4), set_texgen_planes(s6, t6); break;
-        case COURSE_DRAW_TEXTURED_LIT: set_gl_options(5), set_texgen_planes(s6, t6); break;
-        case COURSE_DRAW_WIREFRAME: set_gl_options(8); break;
-        case COURSE_DRAW_PICKING: set_gl_options(7), bind_picking_texture(); break;
+        case COURSE_DRAW_TEXTURED: set_gl_options(gl_set::terrain), set_texgen_planes(s6, t6); break;
+        case COURSE_DRAW_TEXTURED_LIT: set_gl_options(gl_set::terrain_lit), set_texgen_planes(s6, t6); break;
+        case COURSE_DRAW_WIREFRAME: set_gl_options(gl_set::terrain_wireframe); break;
+        case COURSE_DRAW_PICKING: set_gl_options(gl_set::terrain_picking), bind_picking_texture(); break;
         default: {
-            set_gl_options(6);
+            set_gl_options(gl_set::terrain_contours);
             bind_contour_texture();
             float a = std::tan(float(s_heightmap_get_angle(hm) * ZV_DEG_TO_RAD));
             const GLfloat s[4] = {0, 4, -4 * a, 0}, t[4] = {0, 0, 0, 0};
@@ -132,7 +132,7 @@ int render_course(int style)
 
 void draw_sky(point eye)
 {
-    set_gl_options(14);
+    set_gl_options(gl_set::sky_box);
     glColor4f(1, 1, 1, 1);
     glPushMatrix();
     glTranslatef(eye.x, eye.y, eye.z);
@@ -190,7 +190,7 @@ std::optional<std::array<fog_band_row, 5>> fog_band_rows(const fog_frustum_plane
 void draw_fog_plane()
 {
     if (!is_fog_on()) return;
-    set_gl_options(15);
+    set_gl_options(gl_set::fog_band);
     s_course* course = s_course_get_fixed();
     s_heightmap* hm = course ? s_course_get_heightmap(course) : nullptr;
     fog_frustum_planes f{};

@@ -182,8 +182,8 @@ void draw_cubemap_tris(s_heightmap* hm, s_object* cubemap)
     glPushMatrix();
     glLoadMatrixf(rot);
     glMatrixMode(GL_MODELVIEW);
-    int previous = get_gl_options_mode();
-    set_gl_options(previous == 5 ? 33 : 32);
+    gl_set previous = get_gl_options_mode();
+    set_gl_options(lit_twin(gl_set::terrain_cube_envmap, previous == gl_set::terrain_lit));
     bind_object_texture(cubemap);
     s_heightmap_draw_triangles(hm);
     set_gl_options(previous);

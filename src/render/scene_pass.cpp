@@ -78,7 +78,7 @@ void for_each_racer(s_player* const* racers, int count, F&& f)
 
 void draw_reflections(int count, s_player* const* racers, int racer_count, const vector& light)
 {
-    set_gl_options(11);
+    set_gl_options(gl_set::reflections);
     {
         mirrored_nodes_winding winding(course_is_mirrored());
         for (int i = 0; i < count; ++i)
@@ -140,9 +140,9 @@ void draw_lit_objects(int pass, int view_type, int count, s_player* const* racer
                       const vector& light)
 {
     draw_terrain(view_type, pass);
-    set_gl_options(pass == 0 ? 16 : 17);
+    set_gl_options(lit_twin(gl_set::track_marks, pass != 0));
     if (g_hooks.draw_track_marks) for_each_racer(racers, racer_count, g_hooks.draw_track_marks);
-    set_gl_options(pass == 0 ? 9 : 10);
+    set_gl_options(lit_twin(gl_set::objects, pass != 0));
     std::vector<s_sgnode*> transparent;
     point eye = g_view ? g_view->view_pos : point{0, 0, 0};
     bool mirrored = course_is_mirrored();
@@ -177,11 +177,11 @@ void draw_shadow_volumes(int count, s_player* const* racers, int racer_count, co
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(0, float(getparam_shadow_polygon_offset()));
     // Eye-inside volumes need both stencil passes with caps, as the others do without.
-    for (int set : {25, 26}) {
+    for (gl_set set : {gl_set::shadow_inside_back, gl_set::shadow_inside_front}) {
         set_gl_options(set);
         draw_volumes_with_flag(count, render_flag::eye_in_shadow_volume, light, 1);
     }
-    for (int set : {27, 28}) {
+    for (gl_set set : {gl_set::shadow_front, gl_set::shadow_back}) {
         set_gl_options(set);
         draw_volumes_with_flag(count, render_flag::draw_shadow_volume, light, 0);
         if (getparam_draw_player_shadows() && g_hooks.draw_racer_shadow_volume)
@@ -282,7 +282,7 @@ void draw_split_viewport_frame()
     glOrtho(0, w, 0, half, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    set_gl_options(0);
+    set_gl_options(gl_set::overlay);
     tglDisable(GL_TEXTURE_2D);
     glColor4f(0, 0, 0, 1);
     glLineWidth(1);
@@ -382,7 +382,7 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type)
         draw_shadow_volumes(count, racers, racer_count, light);
         if (course) s_course_setup_lighting(course, false);
         if (reflections) {
-            set_gl_options(11);
+            set_gl_options(gl_set::reflections);
             glClear(GL_DEPTH_BUFFER_BIT);
             draw_reflections(count, racers, racer_count, light);
             glClear(GL_DEPTH_BUFFER_BIT);
@@ -390,7 +390,7 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type)
         draw_lit_objects(1, view_type, count, racers, racer_count, light);
     }
     if (getparam_draw_particles() && g_game.mode != GAME_OVER && g_hooks.draw_particles) {
-        set_gl_options(13);
+        set_gl_options(gl_set::particles);
         g_hooks.draw_particles();
     }
 }

@@ -22,7 +22,7 @@ constexpr GLenum k_gen_coord[3] = {GL_S, GL_T, GL_R};
 std::array<gl_state_t, NUM_GL_STATE_SETS> g_sets;
 gl_state_t g_current;
 bool g_initialised = false;
-int g_mode = -1;
+gl_set g_mode = gl_set::none;
 int g_active_unit = 0;
 bool g_active_unit_known = false;
 unsigned long g_calls = 0;
@@ -453,9 +453,9 @@ void init_gl_states()
     build_bump_sets(g_sets);
 }
 
-const gl_state_t& gl_state_set(int n)
+const gl_state_t& gl_state_set(gl_set set)
 {
-    return g_sets[static_cast<size_t>(std::clamp(n, 0, NUM_GL_STATE_SETS - 1))];
+    return g_sets[static_cast<size_t>(std::clamp(static_cast<int>(set), 0, NUM_GL_STATE_SETS - 1))];
 }
 
 void reset_gl_state()
@@ -479,17 +479,18 @@ void set_gl_state(const gl_state_t& state)
     g_initialised = true;
 }
 
-void set_gl_options(int n)
+void set_gl_options(gl_set set)
 {
+    int n = static_cast<int>(set);
     if (n < 0 || n >= NUM_GL_STATE_SETS) {
         print_warning(10, "Invalid OpenGL state set %d", n);
         return;
     }
     set_gl_state(g_sets[static_cast<size_t>(n)]);
-    g_mode = n;
+    g_mode = set;
 }
 
-int get_gl_options_mode() { return g_mode; }
+gl_set get_gl_options_mode() { return g_mode; }
 void get_gl_state(gl_state_t& out) { out = g_current; }
 bool gl_state_is_initialised() { return g_initialised; }
 unsigned long gl_state_call_count() { return g_calls; }

@@ -76,18 +76,72 @@ struct gl_state_t {
 
 constexpr int NUM_GL_STATE_SETS = 44;
 
+// The 44 state sets by use. The numbers are fixed; every "_lit" set is the
+// one after its unlit twin, for the pass drawn after the shadow volumes.
+enum class gl_set : int {
+    none = -1,  // no set selected yet
+    overlay = 0,
+    speed_gauge = 1,
+    course_map = 2,
+    hud = 3,
+    terrain = 4,
+    terrain_lit = 5,
+    terrain_contours = 6,
+    terrain_picking = 7,
+    terrain_wireframe = 8,
+    objects = 9,
+    objects_lit = 10,
+    reflections = 11,
+    billboards = 12,
+    particles = 13,
+    sky_box = 14,
+    fog_band = 15,
+    track_marks = 16,
+    track_marks_lit = 17,
+    editor_picking = 18,
+    debug_lines = 19,
+    debug_solids = 20,
+    unused_21 = 21,
+    specular_add = 22,
+    sphere_envmap = 23,
+    sphere_envmap_lit = 24,
+    shadow_inside_back = 25,
+    shadow_inside_front = 26,
+    shadow_front = 27,
+    shadow_back = 28,
+    unused_29 = 29,
+    cube_envmap = 30,
+    cube_envmap_lit = 31,
+    terrain_cube_envmap = 32,
+    terrain_cube_envmap_lit = 33,
+    bump_decal = 34,
+    bump_decal_lit = 35,
+    bump_diffuse = 36,
+    bump_diffuse_lit = 37,
+    bump_specular = 38,
+    bump_specular_lit = 39,
+    bump_fog = 40,
+    bump_fog_lit = 41,
+    transparent = 42,
+    transparent_lit = 43,
+};
+
+// The lit-pass twin of set when lit is true, else set itself.
+constexpr gl_set lit_twin(gl_set set, bool lit) { return lit ? static_cast<gl_set>(static_cast<int>(set) + 1) : set; }
+
+
 // Builds the 44 state sets (start-up; harmless to repeat).
 void init_gl_states();
-// The state set n (0..43) as built by init_gl_states.
-const gl_state_t& gl_state_set(int n);
+// The state set as built by init_gl_states.
+const gl_state_t& gl_state_set(gl_set set);
 // Forgets the current record, so the next selection applies every field.
 void reset_gl_state();
 // Applies a record, calling OpenGL only for fields that differ from the current one.
 void set_gl_state(const gl_state_t& state);
-// Applies state set n and remembers n; an out-of-range n is warned about and ignored.
-void set_gl_options(int n);
-// The number of the set last selected (-1 before any).
-int get_gl_options_mode();
+// Applies the state set and remembers it; a set outside the 44 is warned about and ignored.
+void set_gl_options(gl_set set);
+// The set last selected (gl_set::none before any).
+gl_set get_gl_options_mode();
 // Copies the current record.
 void get_gl_state(gl_state_t& out);
 // True once a record has been applied since start-up or the last reset.

@@ -12,7 +12,6 @@ namespace {
 s_class* g_billboard_class = nullptr;
 s_class* g_tree_class = nullptr;
 
-constexpr int k_fixed_model_state_set = 12;
 
 void set_material()
 {
@@ -78,14 +77,14 @@ void s_model_fixed_quads::recreate_display_list()
 
 void s_model_fixed_quads::draw()
 {
-    int previous = get_gl_options_mode();
+    gl_set previous = get_gl_options_mode();
     gl_state_t previous_state;
     get_gl_state(previous_state);
-    set_gl_options(k_fixed_model_state_set);
+    set_gl_options(gl_set::billboards);
     if (display_list) glCallList(display_list);
     else emit_quads(quad_count());
     // Before any set was chosen there is no number to go back to, only the record.
-    if (previous >= 0) set_gl_options(previous);
+    if (previous != gl_set::none) set_gl_options(previous);
     else set_gl_state(previous_state);
     benchmark_incr_triangle_count(2 * quad_count());
 }

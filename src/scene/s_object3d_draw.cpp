@@ -14,21 +14,10 @@
 namespace {
 
 // State sets used here, by number.
-constexpr int SET_LIT_OBJECTS = 10;
-constexpr int SET_REFLECTION = 11;
-constexpr int SET_SPECULAR_ADD = 22;
-constexpr int SET_SPHERE_ENVMAP = 23;
-constexpr int SET_SPHERE_ENVMAP_LIT = 24;
-constexpr int SET_CUBE_ENVMAP = 30;
-constexpr int SET_BUMP_DECAL = 34;
-constexpr int SET_BUMP_DIFFUSE = 36;
-constexpr int SET_BUMP_SPECULAR = 38;
-constexpr int SET_BUMP_FINAL = 40;
-constexpr int SET_TRANSPARENT = 42;
 
 // 1 while the lit pass after the shadow volumes is current, else 0.
-int lit_variant() { return get_gl_options_mode() == SET_LIT_OBJECTS ? 1 : 0; }
-bool in_reflection_pass() { return get_gl_options_mode() == SET_REFLECTION; }
+bool in_lit_pass() { return get_gl_options_mode() == gl_set::objects_lit; }
+bool in_reflection_pass() { return get_gl_options_mode() == gl_set::reflections; }
 
 void bind_or_none(s_texture* texture)
 {
@@ -79,7 +68,7 @@ void end_alpha_mask(const s_object3d* obj)
     tglActiveTexture(GL_TEXTURE0_ARB);
 }
 
-void draw_envmap_model(s_object3d* obj, int state_set, s_texture* map)
+void draw_envmap_model(s_object3d* obj, gl_set state_set, s_texture* map)
 {
     colour d = obj->diffuse_colour;
     d.a = obj->envmap_alpha;
@@ -97,8 +86,8 @@ void draw_envmap_pass(s_object3d* obj)
     // Without multitexturing the mask cannot be applied, and an unmasked map would look wrong.
     if (obj->envmap_alpha_texture && !have_multitexture()) return;
     if (in_reflection_pass()) return;
-    int saved = get_gl_options_mode();
-    int b = lit_variant();
+    gl_set saved = get_gl_options_mode();
+    bool b = in_lit_pass();
     matrix cam;
     auto& env = s_object3d_get_environment();
     if (obj->cubemap_texture && have_texture_cube_map_ext() && env.camera_to_world && env.camera_to_world(&cam)) {
@@ -107,12 +96,12 @@ void draw_envmap_pass(s_object3d* obj)
         glPushMatrix();
         glLoadMatrixd(cam.data());
         glMatrixMode(GL_MODELVIEW);
-        draw_envmap_model(obj, SET_CUBE_ENVMAP + b, obj->cubemap_texture.get());
+        draw_envmap_model(obj, lit_twin(gl_set::cube_envmap, b), obj->cubemap_texture.get());
         glMatrixMode(GL_TEXTURE);
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
     } else if (obj->envmap_texture) {
-        draw_envmap_model(obj, b ? SET_SPHERE_ENVMAP_LIT : SET_SPHERE_ENVMAP, obj->envmap_texture.get());
+        draw_envmap_model(obj, lit_twin(gl_set::sphere_envmap, b), obj->envmap_texture.get());
     }
     set_gl_options(saved);
 }
@@ -127,8 +116,8 @@ void s_object3d_draw(s_object3d* obj)
     set_main_material(obj);
     s_model_draw(obj->drawable_model.get());
     if (obj->specular_pass && !have_separate_specular_color_ext() && !in_reflection_pass()) {
-        int saved = get_gl_options_mode();
-        set_gl_options(SET_SPECULAR_ADD);
+        gl_set saved = get_gl_options_mode();
+        set_gl_options(gl_set::specular_add);
         set_material({0, 0, 0, obj->diffuse_colour.a}, obj->specular_colour, obj->specular_exp);
         s_model_draw(obj->drawable_model.get());
         set_gl_options(saved);
@@ -148,8 +137,8 @@ void s_object3d_draw_lowres(s_object3d* obj)
 void s_object3d_draw_transparent(s_object3d* obj, vector eye_direction, s_object** render_cache)
 {
     if (!obj->drawable_model) return;
-    int saved = get_gl_options_mode();
-    set_gl_options(SET_TRANSPARENT + lit_variant());
+    gl_set saved = get_gl_options_mode();
+    set_gl_options(lit_twin(gl_set::transparent, in_lit_pass()));
     s_object3d_advance_anim_texture(obj);
     bind_or_none(obj->texture.get());
     set_main_material(obj);
@@ -162,9 +151,9 @@ void s_object3d_draw_bump_mapped(s_object3d* obj, vector light_direction, vector
 {
     if (!obj->drawable_model || !obj->bump_map_texture) return;
     s_model* model = obj->drawable_model.get();
-    int saved = get_gl_options_mode();
-    int b = lit_variant();
-    set_gl_options(SET_BUMP_DECAL + b);
+    gl_set saved = get_gl_options_mode();
+    bool b = in_lit_pass();
+    set_gl_options(lit_twin(gl_set::bump_decal, b));
     glColor4f(1, 1, 1, obj->bump_specular_pass ? obj->bump_specular_factor : 1.0f);
     s_object3d_advance_anim_texture(obj);
     bind_or_none(obj->bump_map_decal_texture ? obj->bump_map_decal_texture.get() : obj->texture.get());
@@ -177,7 +166,7 @@ void s_object3d_draw_bump_mapped(s_object3d* obj, vector light_direction, vector
     glPushMatrix();
     glTranslatef(-1.0f / (2.0f * float(w > 0 ? w : 1)), -1.0f / (2.0f * float(h > 0 ? h : 1)), 0);
     glMatrixMode(GL_MODELVIEW);
-    set_gl_options(SET_BUMP_DIFFUSE + b);
+    set_gl_options(lit_twin(gl_set::bump_diffuse, b));
     s_texture_bind(obj->bump_map_texture.get());
     s_object* cube = nullptr;
     if (s_script_lookup_object(":textures:nml_cube_map", &cube) && cube) {
@@ -187,14 +176,14 @@ void s_object3d_draw_bump_mapped(s_object3d* obj, vector light_direction, vector
     }
     s_model_draw_diffuse_bump_map_pass(model, light_direction, render_cache);
     if (obj->bump_specular_pass &&
-        (saved == SET_LIT_OBJECTS || !getparam_draw_shadows() || !have_hw_accel_stencil_buffer())) {
-        set_gl_options(SET_BUMP_SPECULAR + b);
+        (saved == gl_set::objects_lit || !getparam_draw_shadows() || !have_hw_accel_stencil_buffer())) {
+        set_gl_options(lit_twin(gl_set::bump_specular, b));
         s_model_draw_specular_bump_map_pass(model, light_direction, eye_direction, render_cache);
     }
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
-    set_gl_options(SET_BUMP_FINAL + b);
+    set_gl_options(lit_twin(gl_set::bump_fog, b));
     s_model_draw(model);
     draw_envmap_pass(obj);
     set_gl_options(saved);

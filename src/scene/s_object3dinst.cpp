@@ -15,7 +15,6 @@ namespace {
 
 s_class* g_class = nullptr;
 
-constexpr int SET_REFLECTION = 11;
 
 bool editor_active()
 {
@@ -67,7 +66,7 @@ void draw_hires(s_object3dinst* inst, s_object3d* obj, const vector& to_eye)
     }
     vector light{0, 1, 0};
     auto& env = s_object3d_get_environment();
-    if (s_object3d_will_be_bump_mapped(obj) && get_gl_options_mode() != SET_REFLECTION && env.light_direction &&
+    if (s_object3d_will_be_bump_mapped(obj) && get_gl_options_mode() != gl_set::reflections && env.light_direction &&
         env.light_direction(&light)) {
         vector model_light{0, 0, 0}, model_eye{0, 0, 0};
         if (!to_model_space(inst, light, &model_light) || !to_model_space(inst, to_eye, &model_eye)) return;
@@ -158,7 +157,7 @@ void s_object3dinst::draw_drawable_hook(const vector&)
     eye_offset(this, &to_eye);
     if (s_object3dinst_use_hires_version(this)) {
         draw_hires(this, obj, to_eye);
-    } else if (get_gl_options_mode() != SET_REFLECTION) {
+    } else if (get_gl_options_mode() != gl_set::reflections) {
         if (obj->lowres_billboard) apply_billboard(this, to_eye);
         s_object3d_draw_lowres(obj);
     }

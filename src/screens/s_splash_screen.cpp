@@ -48,7 +48,7 @@ void draw_logo()
     s_texture* tex[4] = {};
     for (int i = 0; i < 4; ++i)
         if (!get_texture_binding_texture(k_logo[i].binding, &tex[i])) return;
-    if (gl_state_is_initialised()) set_gl_options(0);
+    set_gl_options(gl_set::overlay);
     float cx = static_cast<float>(getparam_x_resolution()) / 2.0f;
     float cy = static_cast<float>(getparam_y_resolution()) / 2.0f;
     glColor4f(1, 1, 1, 1);

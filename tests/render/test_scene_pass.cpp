@@ -238,7 +238,7 @@ std::vector<std::string> record_scene(bool spectator, int mode)
 {
     std::vector<std::string> log;
     auto racer_name = [](s_player* r) { return std::to_string(reinterpret_cast<std::uintptr_t>(r)); };
-    auto note = [&log](const std::string& what) { log.push_back(what + "@" + std::to_string(get_gl_options_mode())); };
+    auto note = [&log](const std::string& what) { log.push_back(what + "@" + std::to_string(int(get_gl_options_mode()))); };
     scene_pass_hooks hooks;
     hooks.draw_racer = [&](s_player* r, const vector&) { note("racer" + racer_name(r)); };
     hooks.draw_racer_reflection = [&](s_player* r, const vector&) { note("reflection" + racer_name(r)); };

@@ -132,15 +132,15 @@ protected:
     {
         for (int i = 0; i < NUM_GL_STATE_SETS; ++i) {
             for (int j = 0; j < NUM_GL_STATE_SETS; ++j) {
-                set_gl_options(i);
+                set_gl_options(gl_set(i));
                 if (with_wrappers) {
                     meddle_through_wrappers();
                     expect_gl_matches_record("after wrappers on set " + std::to_string(i));
                 }
-                set_gl_options(j);
+                set_gl_options(gl_set(j));
                 gl_state_t r;
                 get_gl_state(r);
-                ASSERT_TRUE(r == gl_state_set(j)) << i << " -> " << j;
+                ASSERT_TRUE(r == gl_state_set(gl_set(j))) << i << " -> " << j;
                 expect_gl_matches_record(std::to_string(i) + " -> " + std::to_string(j));
                 if (HasFailure()) return;
             }
@@ -186,11 +186,11 @@ TEST_F(GlState, TransitionsWithCapabilitiesForcedOff)
     }
     reset_gl_state();
     run_all_transitions(true);
-    for (int n : {5, 10, 25, 33}) {
+    for (gl_set n : {gl_set::terrain_lit, gl_set::objects_lit, gl_set::shadow_inside_back, gl_set::terrain_cube_envmap_lit}) {
         set_gl_options(n);
         tglEnable(GL_STENCIL_TEST);
-        EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST)) << n;
-        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP_ARB)) << n;
+        EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST)) << int(n);
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP_ARB)) << int(n);
     }
     force_gl_capability_off(gl_capability::multitexture, true);
     reset_gl_state();
@@ -204,25 +204,25 @@ TEST_F(GlState, SelectingOnlyChangesWhatDiffers)
     // unit 6 bits, 3 generation modes and the environment, plus unit 0, 1, 0 selections.
     const unsigned long full = 8 + 5 + 1 + 3 + 2 * (6 + 3 + 1) + 3;
     unsigned long before = gl_state_call_count();
-    set_gl_options(9);
+    set_gl_options(gl_set::objects);
     EXPECT_EQ(gl_state_call_count() - before, full);
-    EXPECT_EQ(get_gl_options_mode(), 9);
+    EXPECT_EQ(get_gl_options_mode(), gl_set::objects);
 
     before = gl_state_call_count();
-    set_gl_options(9);
+    set_gl_options(gl_set::objects);
     EXPECT_EQ(gl_state_call_count() - before, 0u);
 
     // 9 -> 10 differs only in stencil testing and the stencil function.
     glDisable(GL_LIGHTING);  // behind the manager's back, to see that it is not touched
     before = gl_state_call_count();
-    set_gl_options(10);
+    set_gl_options(gl_set::objects_lit);
     EXPECT_EQ(gl_state_call_count() - before, 2u);
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
     EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
 
     reset_gl_state();
     before = gl_state_call_count();
-    set_gl_options(10);
+    set_gl_options(gl_set::objects_lit);
     EXPECT_EQ(gl_state_call_count() - before, full);
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
 }
@@ -230,9 +230,9 @@ TEST_F(GlState, SelectingOnlyChangesWhatDiffers)
 TEST_F(GlState, DepthWritesRestoredThroughTheWrapperAreSwitchedOffAgain)
 {
     // The clear turns depth writes on between the sky (set 14) and the track marks (16).
-    set_gl_options(14);
+    set_gl_options(gl_set::sky_box);
     tglDepthMask(true);
-    set_gl_options(16);
+    set_gl_options(gl_set::track_marks);
     GLboolean mask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
     EXPECT_FALSE(mask);
@@ -240,7 +240,7 @@ TEST_F(GlState, DepthWritesRestoredThroughTheWrapperAreSwitchedOffAgain)
 
 TEST_F(GlState, WrapperAnswersAndRefusals)
 {
-    set_gl_options(0);
+    set_gl_options(gl_set::overlay);
     glEnable(GL_POLYGON_OFFSET_FILL);
     EXPECT_FALSE(tglIsEnabled(GL_POLYGON_OFFSET_FILL));  // untracked reads as disabled
     glDisable(GL_POLYGON_OFFSET_FILL);

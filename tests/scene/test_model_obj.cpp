@@ -187,7 +187,7 @@ TEST_F(ModelDraw, BillboardAndTreeQuads)
     s_model_billboard* b = make<s_model_billboard>("gl_billboard", s_model_billboard_get_class());
     s_model_tree* t = make<s_model_tree>("gl_tree", s_model_tree_get_class());
     EXPECT_NE(b->display_list, 0u);
-    set_gl_options(3);
+    set_gl_options(gl_set::hud);
     gl_state_t before;
     get_gl_state(before);
     EXPECT_EQ(triangles_of(b), 2);
@@ -200,7 +200,7 @@ TEST_F(ModelDraw, BillboardAndTreeQuads)
     }
     gl_state_t after;
     get_gl_state(after);
-    EXPECT_EQ(get_gl_options_mode(), 3) << "the state set before drawing is not put back";
+    EXPECT_EQ(get_gl_options_mode(), gl_set::hud) << "the state set before drawing is not put back";
     EXPECT_TRUE(after == before);
     set_gl_state(gl_state_t{});
 
