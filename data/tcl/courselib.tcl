@@ -261,6 +261,16 @@ proc ::ZV::course::trophy {} {
     objset :trophy:cup -position {0 -0.7 -3}
 }
 
+# Racing lines of the computer opponents (":ai_targets:easy|normal|hard"),
+# for courses that have an ai_targets.tcl; the course reset keeps the old ones.
+proc ::ZV::course::ai_targets {} {
+    if {[file exists ai_targets.tcl]} {
+        objcall :ai_targets flush
+        uplevel #0 [list source ai_targets.tcl]
+    }
+}
+
 proc ::ZV::course::end {} {
+    ai_targets
     say "Starting race"
 }

@@ -61,7 +61,7 @@ public:
         scatter();
         return write_elevation(dir + "/elev.png") && write_terrain(dir + "/terrain.png") &&
                objects_.save(dir + "/objects.png") && write_preview(dir + "/preview.png") &&
-               write_script(dir + "/course.tcl") && write_facts(dir + "/facts.tcl");
+               write_script(dir + "/course.tcl") && write_facts(dir + "/facts.txt");
     }
 
 private:
@@ -279,7 +279,9 @@ private:
         }
         // Slalom flags marking the line: alternating sides, or pairs forming gates.
         int side = 1;
-        for (float d = start_d_ + 34.0f; d < p_.play_length - 15.0f; d += p_.flag_spacing, side = -side) {
+        // The first flag comes one spacing after the start, at most 34 m down.
+        for (float d = start_d_ + std::fmin(34.0f, p_.flag_spacing + 4.0f); d < p_.play_length - 15.0f;
+             d += p_.flag_spacing, side = -side) {
             const float reach = p_.flag_gates ? 0.55f * p_.track_half : p_.track_half - 0.8f;
             const float shift = p_.flag_gates ? side * 0.3f * p_.track_half : 0.0f;
             mark(pixel_col(centre_x(d) + shift + side * reach), pixel_row(d), kFlag);

@@ -171,8 +171,8 @@ std::vector<zv_tools::CourseParams> bundled_courses() {
     sprint.jumps = 5;
     sprint.jump_height = 2.8f;
     sprint.ice_patches = 0;
-    sprint.rock_patches = 2;
-    sprint.tree_density = 0.2f;
+    sprint.rock_patches = 6;
+    sprint.tree_density = 0.06f;
     sprint.flag_spacing = 30.0f;
     sprint.herring_lines = 8;
     sprint.herring_per_line = 5;
