@@ -37,9 +37,16 @@ proc ::ZV::events::race {course name description demand args} {
     set time {}
     set score {}
     foreach share $HerringShare factor $TimeFactor {
-        set h [expr {min($herring_total, int($herring_total * $share * $demand))}]
-        set t [expr {round($run * $factor / $demand)}]
-        set s [expr {max(0, int(0.9 * (($par - $t) * 100 + 200 * $h)) / 50 * 50)}]
+        set h [expr {int($herring_total * $share * $demand)}]
+        if {$h > $herring_total} {
+            set h $herring_total
+        }
+        # Demand narrows the margin over the estimated run, never below it.
+        set t [expr {round($run * (1 + ($factor - 1) / $demand))}]
+        set s [expr {int(0.9 * (($par - $t) * 100 + 200 * $h)) / 50 * 50}]
+        if {$s < 0} {
+            set s 0
+        }
         lappend herring $h
         lappend time $t
         lappend score $s

@@ -522,7 +522,9 @@ private:
             s << "    " << o.name << " {" << int(o.r) << ' ' << int(o.g) << ' ' << int(o.b) << "}\n";
         }
         s << "}\nZV::course::reset_points {\n";
-        for (float d = start_d_ + 24.0f; d < p_.play_length; d += 40.0f) {
+        // One every 40 m, closer on short courses so that there are at least eight.
+        const float reset_step = std::fmin(40.0f, (p_.play_length - start_d_ - 24.0f) / 8.0f);
+        for (float d = start_d_ + 24.0f; d < p_.play_length; d += reset_step) {
             s << "    " << point(centre_x(d), d, 0.0f) << "\n";
         }
         s << "}\n";

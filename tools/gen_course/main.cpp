@@ -174,8 +174,8 @@ std::vector<zv_tools::CourseParams> bundled_courses() {
     sprint.rock_patches = 6;
     sprint.tree_density = 0.06f;
     sprint.flag_spacing = 30.0f;
-    sprint.herring_lines = 8;
-    sprint.herring_per_line = 5;
+    sprint.herring_lines = 9;
+    sprint.herring_per_line = 6;
 
     // A twisting slalom of flag gates through dense forest.
     zv_tools::CourseParams slalom;
