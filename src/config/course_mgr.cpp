@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <strings.h>
 
@@ -101,7 +102,7 @@ std::string parse_race(Tcl_Interp* interp, Tcl_Obj* data, race_data_t& race)
             if (get_tcl_tuple(interp, text, score, 3))
                 return "Value for -score is not a list or has the wrong number of elements";
             // The score is an integer; requirements given with fractions truncate to it.
-            for (int k = 0; k < 3; ++k) race.score_req[k] = int(std::trunc(score[k]));
+            for (int k = 0; k < 3; ++k) race.score_req[k] = whole_score(score[k]);
             have_score = true;
         } else if (option == "-mirrored") {
             race.mirrored = yes(value);
@@ -373,6 +374,15 @@ void register_course_manager_callbacks(Tcl_Interp* interp)
 void course_mgr_set_icon_binder(std::function<void(const char*, const char*)> binder)
 {
     g_icon_binder = std::move(binder);
+}
+
+int whole_score(double value)
+{
+    if (std::isnan(value)) return 0;
+    double whole = std::trunc(value);
+    if (whole >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (whole <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return int(whole);
 }
 
 const char* race_conditions_name(race_conditions conditions)

@@ -67,6 +67,10 @@ void register_course_manager_callbacks(Tcl_Interp* interp);
 // (binding name, texture name); without it icons are not bound.
 void course_mgr_set_icon_binder(std::function<void(const char* binding, const char* texture)> binder);
 
+// A number as a whole score: truncated toward zero, saturated at the int
+// range, 0 for NaN (script values and long par times must not overflow).
+int whole_score(double value);
+
 // "sunny", "cloudy" or "night".
 const char* race_conditions_name(race_conditions conditions);
 

@@ -30,8 +30,7 @@ const char* get_difficulty_level_name(int level)
 int race_score(float par_time, float finish_time, int herring, int trick_bonus)
 {
     double raw = (double(par_time) - double(finish_time)) * 100.0 + 200.0 * herring;
-    int score = int(std::trunc(raw));
-    return std::max(score, 0) + trick_bonus;
+    return whole_score(std::max(double(whole_score(raw)), 0.0) + trick_bonus);
 }
 
 bool was_race_won(const race_data_t& race, int difficulty, const race_finish& finish)

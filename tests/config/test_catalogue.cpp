@@ -165,7 +165,7 @@ TEST_F(Catalogue, ValuesAsTheScriptsMeanThem)
                 {-course two -herring {1 1 1} -time {1 1 1} -score {0 0 0} -mirrored true -windy 1
                  -snowing on -conditions Cloudy}
                 {-course three -name "A race name that is much too long for saves" -herring {0 0 0}
-                 -time {1 1 1} -score {0 0 0}}}}}}}
+                 -time {1 1 1} -score {1e20 -1e20 0}}}}}}}
         zib_open_courses {{-course one -name "Race One" -par_time}}
         zib_get_race_conditions)");
     std::string err = testing::internal::GetCapturedStderr();
@@ -184,6 +184,8 @@ TEST_F(Catalogue, ValuesAsTheScriptsMeanThem)
     EXPECT_TRUE(one.mirrored && one.windy && one.snowing);
     EXPECT_EQ(one.conditions, race_conditions::night);
     EXPECT_EQ(one.opponents, (std::array<int, 3>{0, 1, 3}));
+
+    EXPECT_EQ(cup.races[2].score_req, (std::array<int, 3>{2147483647, -2147483647 - 1, 0}));  // saturated
 
     const race_data_t& two = cup.races[1];
     EXPECT_EQ(two.name, "two");  // a nameless race goes by its course

@@ -30,6 +30,7 @@ TEST(GameLogic, ScoreIsClampedBeforeTheTrickBonus)
         {120, 100.375f, 0, 0, 1962},  // 1962.5 truncates toward zero
         {60, 60.5f, 0, -25, -25},   // -50 clamps to 0; a negative bonus stays
         {90, 90, 0, 0, 0},
+        {3e38f, 0, 0, 1000, 2147483647},  // saturates instead of overflowing
     };
     for (const row& r : rows)
         EXPECT_EQ(race_score(r.par, r.time, r.herring, r.bonus), r.score) << r.time << " s, " << r.herring;
