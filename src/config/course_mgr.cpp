@@ -385,6 +385,8 @@ int whole_score(double value)
     return int(whole);
 }
 
+const std::function<void(const char*, const char*)>& course_mgr_get_icon_binder() { return g_icon_binder; }
+
 const char* race_conditions_name(race_conditions conditions)
 {
     switch (conditions) {

@@ -5,6 +5,7 @@
 //   zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH]
 //                [--mirrored] [--conditions sunny|cloudy|night] [--eval SCRIPT]
 //                [--bench N] --out FILE.png
+//   zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png
 //
 // The course is lit for the conditions of its first race in the catalogue
 // (sunny when no race uses it) unless --conditions says otherwise.
@@ -42,7 +43,8 @@ namespace {
 
 const char* const k_usage =
     "usage: zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH] [--mirrored]\n"
-    "                    [--conditions sunny|cloudy|night] [--eval SCRIPT] [--bench N] --out FILE.png\n";
+    "                    [--conditions sunny|cloudy|night] [--eval SCRIPT] [--bench N] --out FILE.png\n"
+    "       zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png\n";
 
 constexpr float k_eye_height = 2.0f;
 
@@ -105,8 +107,11 @@ shot_options parse_arguments(int argc, char** argv)
         } else usage_error("unknown argument: ", arg.c_str());
     }
     if (o.data_dir.empty()) usage_error("missing ", "--data");
-    if (!is_plain_name(o.course)) usage_error("missing or bad course directory name: ", o.course.c_str());
-    if (o.view != "start" && o.view != "top") usage_error("view must be start or top: ", o.view.c_str());
+    if (o.view != "start" && o.view != "top" && o.view != "splash")
+        usage_error("view must be start, top or splash: ", o.view.c_str());
+    if (o.view == "splash" && o.bench_frames > 0) usage_error("--bench needs a course view, not ", "splash");
+    if (o.view != "splash" && !is_plain_name(o.course))
+        usage_error("missing or bad course directory name: ", o.course.c_str());
     if (!o.conditions.empty() && o.conditions != "sunny" && o.conditions != "cloudy" && o.conditions != "night")
         usage_error("conditions must be sunny, cloudy or night: ", o.conditions.c_str());
     if (o.out.empty() && o.bench_frames == 0) usage_error("missing ", "--out");
@@ -244,6 +249,14 @@ int main(int argc, char** argv)
     setparam_y_resolution(o.height);
     start_engine(1, engine_argv, false);
     run_data_script();
+    if (o.view == "splash") {
+        run_eval(o);
+        reshape(o.width, o.height);
+        splash_screen_draw(g_game.splash_screen_mode);
+        write_back_buffer(o.out, o.width, o.height);
+        winsys_shutdown();
+        return 0;
+    }
     select_race(o);
 
     s_course* course = load_course(o);
