@@ -141,91 +141,73 @@ void bind_icon(const std::string& name, const std::string& icon)
     if (g_icon_binder) g_icon_binder(name.c_str(), icon.c_str());
 }
 
-std::string parse_cup(Tcl_Interp* interp, Tcl_Obj* data, cup_data_t& cup)
+// Cups and events have one shape: a name, an icon and a list of members
+// (races or cups); only the words of their messages differ.
+struct group_words {
+    const char* kind;         // "cup", "event"
+    const char* capitalised;  // "Cup", "Event"
+    const char* list_option;  // "-races", "-cups"
+    const char* member;       // "race", "cup"
+    const char* Member;       // "Race", "Cup"
+};
+
+template <class Member, class ParseMember>
+std::string parse_group(Tcl_Obj* data, const group_words& w, std::string& name, std::vector<Member>& members,
+                        ParseMember parse_member)
 {
+    const std::string in = std::string(" in ") + w.kind + " data";
     auto words = list_words(data);
-    if (!words) return "cup data is not a list";
-    bool have_name = false, have_icon = false, have_races = false;
+    if (!words) return std::string(w.kind) + " data is not a list";
+    bool have_name = false, have_icon = false, have_members = false;
     std::string icon;
     auto handle = [&](const std::string& option, Tcl_Obj* value) -> std::optional<std::string> {
         if (option == "-name") {
-            cup.name = Tcl_GetString(value);
+            name = Tcl_GetString(value);
             have_name = true;
         } else if (option == "-icon") {
             icon = Tcl_GetString(value);
             have_icon = true;
-        } else if (option == "-races") {
-            auto races = list_words(value);
-            if (!races) return "Race data is not a list in event data";
-            cup.races.clear();
-            for (Tcl_Obj* item : *races) {
-                race_data_t race;
-                std::string error = parse_race(interp, item, race);
+        } else if (option == w.list_option) {
+            auto items = list_words(value);
+            if (!items) return std::string(w.Member) + " data is not a list in event data";
+            members.clear();
+            for (Tcl_Obj* item : *items) {
+                Member member;
+                std::string error = parse_member(item, member);
                 if (!error.empty()) return error;
-                cup.races.push_back(std::move(race));
+                members.push_back(std::move(member));
             }
-            have_races = true;
+            have_members = true;
         } else {
             return std::nullopt;
         }
         return "";
     };
-    auto missing = [](const std::string& option) -> std::optional<std::string> {
-        if (!is_one_of(option, {"-name", "-icon", "-races"})) return std::nullopt;
-        return "No data supplied for " + option + " in cup data";
+    auto missing = [&](const std::string& option) -> std::optional<std::string> {
+        if (!is_one_of(option, {"-name", "-icon", w.list_option})) return std::nullopt;
+        return "No data supplied for " + option + in;
     };
     std::string error = walk_options(*words, handle, missing, "Unrecognized argument `", "'");
     if (!error.empty()) return error;
-    if (!have_name) return "Must specify a name in cup data";
-    if (!have_icon) return "Must specify an icon texture in cup data";
-    // An empty race list would leave the menus without a first or last race.
-    if (!have_races || cup.races.empty()) return "Must specify a race list in cup data";
-    warn_long_name(cup.name, "Cup");
-    bind_icon(cup.name, icon);
+    if (!have_name) return "Must specify a name" + in;
+    if (!have_icon) return "Must specify an icon texture" + in;
+    // An empty list would leave the menus without a first or last member.
+    if (!have_members || members.empty()) return std::string("Must specify a ") + w.member + " list" + in;
+    warn_long_name(name, w.capitalised);
+    bind_icon(name, icon);
     return "";
+}
+
+std::string parse_cup(Tcl_Interp* interp, Tcl_Obj* data, cup_data_t& cup)
+{
+    return parse_group(data, {"cup", "Cup", "-races", "race", "Race"}, cup.name, cup.races,
+                       [interp](Tcl_Obj* item, race_data_t& race) { return parse_race(interp, item, race); });
 }
 
 std::string parse_event(Tcl_Interp* interp, Tcl_Obj* data, event_data_t& event)
 {
-    auto words = list_words(data);
-    if (!words) return "event data is not a list";
-    bool have_name = false, have_icon = false, have_cups = false;
-    std::string icon;
-    auto handle = [&](const std::string& option, Tcl_Obj* value) -> std::optional<std::string> {
-        if (option == "-name") {
-            event.name = Tcl_GetString(value);
-            have_name = true;
-        } else if (option == "-icon") {
-            icon = Tcl_GetString(value);
-            have_icon = true;
-        } else if (option == "-cups") {
-            auto cups = list_words(value);
-            if (!cups) return "Cup data is not a list in event data";
-            event.cups.clear();
-            for (Tcl_Obj* item : *cups) {
-                cup_data_t cup;
-                std::string error = parse_cup(interp, item, cup);
-                if (!error.empty()) return error;
-                event.cups.push_back(std::move(cup));
-            }
-            have_cups = true;
-        } else {
-            return std::nullopt;
-        }
-        return "";
-    };
-    auto missing = [](const std::string& option) -> std::optional<std::string> {
-        if (!is_one_of(option, {"-name", "-icon", "-cups"})) return std::nullopt;
-        return "No data supplied for " + option + " in event data";
-    };
-    std::string error = walk_options(*words, handle, missing, "Unrecognized argument `", "'");
-    if (!error.empty()) return error;
-    if (!have_name) return "Must specify a name in event data";
-    if (!have_icon) return "Must specify an icon texture in event data";
-    if (!have_cups || event.cups.empty()) return "Must specify a cup list in event data";
-    warn_long_name(event.name, "Event");
-    bind_icon(event.name, icon);
-    return "";
+    return parse_group(data, {"event", "Event", "-cups", "cup", "Cup"}, event.name, event.cups,
+                       [interp](Tcl_Obj* item, cup_data_t& cup) { return parse_cup(interp, item, cup); });
 }
 
 std::string parse_open_course(Tcl_Obj* data, open_course_data_t& course)

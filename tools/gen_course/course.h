@@ -14,7 +14,7 @@ namespace zv_tools {
 struct CourseParams {
     std::string dir;          // directory name under courses/
     std::string name;         // shown in menus
-    std::string author;
+    std::string author = "Zelvaro team";
     std::uint32_t seed = 1;
     int nx = 65, nz = 513;    // grid (bitmap) size
     float width = 64.0f, length = 500.0f;
