@@ -29,6 +29,13 @@ std::optional<std::vector<Tcl_Obj*>> list_words(Tcl_Obj* text)
     return std::vector<Tcl_Obj*>(items, items + count);
 }
 
+// A number of seconds that fits the float it is kept in.
+bool read_seconds(Tcl_Obj* word, double* seconds)
+{
+    return Tcl_GetDoubleFromObj(nullptr, word, seconds) == TCL_OK && std::isfinite(*seconds) &&
+           std::fabs(*seconds) <= double(std::numeric_limits<float>::max());
+}
+
 // Only the word "yes" (any case) is true.
 bool yes(Tcl_Obj* word) { return strcasecmp(Tcl_GetString(word), "yes") == 0; }
 
@@ -95,7 +102,7 @@ std::string parse_race(Tcl_Interp* interp, Tcl_Obj* data, race_data_t& race)
             have_time = true;
         } else if (option == "-par_time") {
             double par = 0;
-            if (Tcl_GetDoubleFromObj(nullptr, value, &par) != TCL_OK) return "Value for -par_time is not valid";
+            if (!read_seconds(value, &par)) return "Value for -par_time is not valid";
             race.par_time = float(par);
         } else if (option == "-score") {
             float score[3];
@@ -226,8 +233,7 @@ std::string parse_open_course(Tcl_Obj* data, open_course_data_t& course)
             course.description = Tcl_GetString(value);
         } else if (option == "-par_time") {
             double par = 0;
-            if (Tcl_GetDoubleFromObj(nullptr, value, &par) != TCL_OK)
-                return "Invalid value for -par_time in open course data";
+            if (!read_seconds(value, &par)) return "Invalid value for -par_time in open course data";
             course.par_time = float(par);
         } else {
             return std::nullopt;

@@ -79,6 +79,7 @@ TEST_F(Catalogue, BadDataGivesItsMessageAndLeavesNoEvents)
         {"zib_events [race_event \"-course c $req -conditions foggy\"]",
          events_error("Invalid value for -conditions in race data")},
         {"zib_events [race_event \"-course c $req -par_time soon\"]", events_error("Value for -par_time is not valid")},
+        {"zib_events [race_event \"-course c $req -par_time 1e40\"]", events_error("Value for -par_time is not valid")},
         // Race data: structure and completeness.
         {"zib_events [race_event \"\\{bad\"]", events_error("race data is not a list")},
         {"zib_events [race_event \"-name n $req\"]", events_error("No course specified in race data")},
