@@ -209,6 +209,13 @@ void draw_lit_objects(int pass, int view_type, int count, s_player* const* racer
     if (g_hooks.draw_racer)
         for_each_racer(racers, racer_count, [&](s_player* r) { g_hooks.draw_racer(r, light); });
     phase_done(pass ? "objects, lit pass" : "objects");
+    if (pass == 0) {
+        // Behind everything opaque and before anything that blends over it.
+        draw_sky(eye, backdrop::uncovered_only);
+        phase_done("sky");
+        draw_fog_plane(backdrop::uncovered_only);
+        phase_done("fog band");
+    }
     {
         mirrored_nodes_winding winding(mirrored);
         for (s_sgnode* node : transparent) s_sgnode_draw_drawable(node, light);
@@ -416,11 +423,6 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type)
     if (course && s_course_get_heightmap(course)) s_heightmap_update_quadtree(s_course_get_heightmap(course), g_view->view_pos);
     phase_done("terrain level of detail");
     vector light = course ? s_course_get_shadow_light_direction(course) : vector{0, -1, 0};
-
-    draw_sky(g_view->view_pos);
-    phase_done("sky");
-    draw_fog_plane();
-    phase_done("fog band");
 
     g_render_list.resize(SGNODE_RENDER_LIST_SIZE);
     int count = g_game.scene ? s_sgnode_build_render_list(g_game.scene, g_render_list.data(), SGNODE_RENDER_LIST_SIZE,

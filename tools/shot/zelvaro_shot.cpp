@@ -260,6 +260,8 @@ int main(int argc, char** argv)
     shot_options o = parse_arguments(argc, argv);
     char* engine_argv[] = {argv[0], nullptr};
     start_interpreter_and_options(1, engine_argv);
+    // The same random sizes and placements every run, so frames can be compared.
+    std::srand(1);
     setparam_data_dir(o.data_dir.c_str());
     setparam_fullscreen(false);
     setparam_x_resolution(o.width);
