@@ -10,6 +10,7 @@
 #include "course/s_terrain.h"
 #include "objsys/s_class.h"
 #include "objsys/s_test_classes.h"
+#include "physics/s_player.h"
 #include "platform/s_mode.h"
 #include "platform/s_render_server.h"
 #include "screens/s_splash_screen.h"
@@ -58,6 +59,7 @@ const register_fn k_class_table[] = {
     s_splash_screen_register_class,
     s_terrain_register_class,
     s_terrain_palette_register_class,
+    s_player_register_class,
     s_heightmap_register_class,
     s_render_server_register_class,
     s_course_register_class,
