@@ -98,11 +98,15 @@ vector s_player_calc_net_force(s_player* p, float dt)
     const float now = g_game.game_time;
     const bool speed_mode = getparam_speed_mode();
     const vector v = p->velocity;
+    // A non-finite stage state is rejected by the integrator; the grid and the
+    // octree are never asked about a point that is nowhere.
+    const bool placed = std::isfinite(p->position.x) && std::isfinite(p->position.y) && std::isfinite(p->position.z);
 
     // Surface under the racer.
     float mu_t = 0, c_t = 0;
     plane surf{0, 1, 0, 0};
-    if (s_heightmap* hm = physics_get_surface()) {
+    s_heightmap* hm = placed ? physics_get_surface() : nullptr;
+    if (hm) {
         s_surface_weight weights[3];
         int n = s_heightmap_get_surface_type(hm, p->position.x, p->position.z, weights);
         for (int i = 0; i < n; ++i) {
@@ -129,7 +133,7 @@ vector s_player_calc_net_force(s_player* p, float dt)
 
     float d_c = 0, mu_c = 0, x_c = 0;
     vector n_c{0, 0, 0}, f_c{0, 0, 0};
-    if (scene_contact(p, dt, &d_c, &n_c, &mu_c)) {
+    if (placed && scene_contact(p, dt, &d_c, &n_c, &mu_c)) {
         // The node sits sgnode_y_correction above the position; the sphere radius may differ.
         float s = dot_product(scale_vector(p->sgnode_y_correction - p->collision_radius, p->plane_nml), n_c);
         x_c = d_c + std::min(s, 0.0f);

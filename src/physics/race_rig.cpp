@@ -11,7 +11,6 @@
 #include "physics/s_player.h"
 #include "physics/wind.h"
 #include "scene/s_sgnode.h"
-#include "scene/texture_bindings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,7 +113,16 @@ bool rig_load_course(const std::string& dir, std::string* error)
         return false;
     }
     if (!scripts_ready) {
-        register_texture_callbacks(g_game.tcl_interp);
+        // Without OpenGL no image becomes a texture: the texture commands only
+        // make the (empty) texture objects that course objects refer to.
+        if (!eval("if {[llength [info commands zib_load_texture]] == 0} {\n"
+                  "    proc zib_load_texture {name file {repeatable 1}} {\n"
+                  "        if {![objexists :textures:$name]} { objnew s_texture :textures $name }\n"
+                  "    }\n"
+                  "    proc zib_bind_texture {binding name} {}\n"
+                  "}",
+                  error))
+            return false;
         register_fog_callbacks(g_game.tcl_interp);
         Tcl_Obj* data = Tcl_NewStringObj(getparam_data_dir(), -1);
         Tcl_IncrRefCount(data);
@@ -122,7 +130,7 @@ bool rig_load_course(const std::string& dir, std::string* error)
         Tcl_SetVar2Ex(g_game.tcl_interp, "::ZV_rig_data", nullptr, data, 0);
         Tcl_DecrRefCount(data);
         if (!eval("set ::ZV_rig_cwd [pwd]; cd $::ZV_rig_data; "
-                  "set ::ZV_rig_rc [catch {source tcl/util.tcl; source tcl/textures.tcl; "
+                  "set ::ZV_rig_rc [catch {source quorl_init.tcl; source tcl/util.tcl; source tcl/textures.tcl; "
                   "source tcl/courselib.tcl; source tcl/loading.tcl} ::ZV_rig_msg]; "
                   "cd $::ZV_rig_cwd; if {$::ZV_rig_rc} {error $::ZV_rig_msg}",
                   error))
