@@ -1,6 +1,8 @@
 // The force model of a racer (see phys_sim.h).
 #include "physics/phys_sim.h"
 
+#include "collision/s_collision_accum.h"
+#include "collision/s_octree_node.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
 #include "course/s_heightmap.h"
@@ -25,10 +27,14 @@ float roll_friction_factor(float mu) { return std::min(std::max(mu, 0.0f) * 2.85
 // The net contact of the collidables the racer touches: false when there is none.
 bool scene_contact(s_player* p, float dt, float* depth, vector* normal, float* friction)
 {
+    s_collision_accum* accum = g_game.collision_accum;
+    if (!accum) return false;
+    s_collision_accum_reset(accum);
     s_player_collide_with_scene(p, dt);
-    // Collidable contacts are reduced here once the collision accumulator exists.
-    (void)depth, (void)normal, (void)friction;
-    return false;
+    if (s_collision_accum_is_empty(accum)) return false;
+    point pt;
+    s_collision_accum_get_net_collision(accum, &pt, depth, normal, friction);
+    return true;
 }
 
 void start_crash(s_player* p, float now)
@@ -88,7 +94,7 @@ void s_player_collide_with_scene(s_player* p, float dt)
 {
     s_player_set_collisions_enabled(p, false);
     p->player_collision_force = {0, 0, 0};
-    // The racer's sphere descends the scene octree here once collisions exist.
+    s_octree_node_collide(g_game.octree, s_player_get_collision_sphere(p), p, dt);
     s_player_set_collisions_enabled(p, true);
 }
 
