@@ -1,5 +1,6 @@
 #include "physics/race_rig.h"
 
+#include "collision/s_octree_node.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
 #include "course/fog.h"
@@ -94,6 +95,13 @@ bool rig_make_synthetic_course(const synthetic_course& c, std::string* error)
     }
     s_heightmap_calc_normals(hm);
     s_heightmap_invalidate_height_cache(hm);
+    if (g_game.octree) {
+        point centre;
+        float half_size = 1;
+        s_heightmap_get_octree_bounds(hm, &centre, &half_size);
+        s_octree_node_set_middle(g_game.octree, centre);
+        s_octree_node_set_half_size(g_game.octree, half_size);
+    }
     for (size_t i = 0; i < c.reset_points.size(); ++i) {
         std::string name = "reset" + std::to_string(i);
         auto* node = static_cast<s_sgnode*>(s_script_objnew(g_game.reset_points, name.c_str(), s_sgnode_get_class()));

@@ -314,6 +314,58 @@ TEST(Racing, ANonFiniteStateEndsInAResetNotAHang)
     setparam_ode_solver(1);
 }
 
+std::string must(const std::string& script)
+{
+    zv_test::TclResult r = zv_test::eval(script);
+    EXPECT_TRUE(r.ok) << script << ": " << r.text;
+    return r.text;
+}
+
+// A tree trunk (sphere collidable, physics response) and herring templates, as course scripts make them.
+void collision_templates()
+{
+    must("objset [objnew s_collidable_sphere :collidables trunk] -radius 0.5 -center {0 0.4 0}\n"
+         "objnew s_collision_response_physics :collision_responses physics\n"
+         "objset [objnew s_object3d :objects tree] -collidable_object :collidables:trunk "
+         "-collision_response_list :collision_responses:physics\n"
+         "objset [objnew s_collision_response_herring :collision_responses herring] -herring_value 1\n"
+         "objnew s_collidable_herring :collidables herring\n"
+         "objset [objnew s_object3d :objects herring] -collidable_object :collidables:herring "
+         "-collision_response_list :collision_responses:herring\n");
+}
+
+void place(const char* templ, const std::string& name, point at)
+{
+    must(std::string("objcall :objects:") + templ + " create_instance :scene " + name);
+    must("objset :scene:" + name + " -position {" + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
+         std::to_string(at.z) + "}");
+}
+
+TEST(Racing, HerringOnTheLineAreCollectedOnceEachAndATreeStopsTheRacer)
+{
+    slope(20, 0.1f);
+    collision_templates();
+    for (int i = 0; i < 5; ++i) place("herring", "fish" + std::to_string(i), on_surface(20, -20.0f - 6 * float(i)));
+    place("tree", "fir", on_surface(20.2f, -90));
+    race_rig rig;
+    s_player* p = rig.add_racer("collector", on_surface(20, -5));
+    rig.start();
+    float speed_before_tree = 0, lowest_after = 1e9f;
+    bool crashed = false;
+    while (rig.time() < 20 && p->position.z > -100) {
+        if (p->position.z > -85) speed_before_tree = speed(p);
+        rig.frame(1.0f / 60);
+        crashed = crashed || p->mode == player_mode::crashing;
+        if (p->position.z < -88) lowest_after = std::min(lowest_after, speed(p));
+    }
+    EXPECT_EQ(p->herring, 5);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(zv_test::eval("objexists :scene:fish" + std::to_string(i)).text == "1");
+    EXPECT_GT(speed_before_tree, 10);
+    EXPECT_TRUE(crashed);
+    EXPECT_LT(lowest_after, speed_before_tree * 0.5f);
+    EXPECT_TRUE(finite(p->velocity));
+}
+
 struct bundled_case {
     const char* dir;
     float min_kmh, max_kmh;
@@ -346,8 +398,8 @@ TEST(Racing, BundledCoursesAreRacedToTheFinish)
         EXPECT_GT(p->weighted_speed, c.min_kmh);
         EXPECT_LT(p->weighted_speed, c.max_kmh);
         EXPECT_GE(p->max_speed, p->weighted_speed);
-        std::printf("%s: finished in %.1f s, average %.1f km/h, top %.1f km/h\n", c.dir, p->finish_time,
-                    p->weighted_speed, p->max_speed);
+        std::printf("%s: finished in %.1f s, average %.1f km/h, top %.1f km/h, %d herring\n", c.dir,
+                    p->finish_time, p->weighted_speed, p->max_speed, p->herring);
     }
     EXPECT_GT(average[1], average[0]);  // the steep icy course is the faster one
     s_course_reset(g_game.course);
