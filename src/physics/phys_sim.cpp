@@ -312,6 +312,7 @@ void s_player_init_physical_simulation(s_player* p)
 
 void init_physical_simulation()
 {
+    s_player_reset_player_warning();
     for (s_player* p : s_player_get_players()) s_player_init_physical_simulation(p);
     g_ode_time_step = -1;
 }

@@ -366,7 +366,7 @@ void s_player_set_inputs(s_player* p, float turn_fact, bool braking, bool paddli
     if (reset && s_player_find_reset_point(p)) s_player_begin_jump_to_reset_point(p);
     p->paddling = paddling;
     p->braking = braking;
-    p->turn_fact = std::isfinite(turn_fact) ? std::clamp(turn_fact, -1.0f, 1.0f) : 0.0f;
+    p->turn_fact = std::isfinite(turn_fact) ? turn_fact : 0.0f;  // a NaN turn would poison the physics
     p->jump_charging = charging;
     p->begin_jump = false;
     if (charging && !p->charge_input_prev && !p->jumping) {
@@ -692,8 +692,17 @@ void s_player_register_class()
             p.animations = list;
             return true;
         });
-    def.member("mass", "player mass (kg)", &P::mass)
-        .member("jump_force_duration", "duration of jump force (s)", &P::jump_force_duration)
+    def.property<S::scalar>("mass", "player mass (kg)", s_access::rw, [](P& p) { return p.mass; },
+                            [](P& p, const float& m) {
+                                // Forces are divided by the mass at every step.
+                                if (!(m > 0) || !std::isfinite(m)) {
+                                    s_script_set_error_msg("mass must be > 0");
+                                    return false;
+                                }
+                                p.mass = m;
+                                return true;
+                            });
+    def.member("jump_force_duration", "duration of jump force (s)", &P::jump_force_duration)
         .member("base_jump_g_force", "minimum G force applied when jumping", &P::base_jump_g_force)
         .member("max_jump_g_force", "maximum G force applied when jumping", &P::max_jump_g_force)
         .member("max_paddling_force", "maximum force applied when paddling", &P::max_paddling_force)

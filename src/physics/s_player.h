@@ -195,9 +195,9 @@ void s_player_set_race_hooks(player_race_hooks hooks);
 player_race_hooks& s_player_get_race_hooks();
 
 // ---- players container ----
-// The racers in ":players" in container order, at most MAX_PLAYERS (warns once per course about more).
+// The racers in ":players" in container order, at most MAX_PLAYERS (warns about more once per race).
 std::vector<s_player*> s_player_get_players();
-// Forgets that the "too many players" warning was given (a new course).
+// Forgets that the "too many players" warning was given (init_physical_simulation does, for a new race).
 void s_player_reset_player_warning();
 // Index of the racer in s_player_get_players(), or -1.
 int s_player_get_number(s_player* player);

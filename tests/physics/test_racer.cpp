@@ -93,8 +93,10 @@ TEST_F(Racer, ScriptFaceDefaultsSettersAndMethods)
     EXPECT_EQ(must("objget :players:zib preview_camera_dir"), "0.0 0.0 -1.0");
     EXPECT_EQ(must("objget :players:zib drawable"), "null");
 
-    // Read-only state stays out of scripts' reach.
+    // Read-only state stays out of scripts' reach; a mass of 0 would divide by zero.
     fails("objset :players:zib -herring 99");
+    EXPECT_NE(fails("objset :players:zib -mass 0").find("mass must be > 0"), std::string::npos);
+    EXPECT_EQ(p->mass, 20);
     EXPECT_EQ(p->herring, 0);
     // Object properties take only their classes.
     must("objnew s_container :players zib_box");

@@ -16,16 +16,6 @@ using namespace physics_test;
 
 const std::vector<float> k_60hz{1.0f / 60};
 
-// Drag on a sphere of diameter w at air speed s, from the table by hand.
-double reference_drag(double s, double w)
-{
-    const double lx[] = {-1, 0, 1, 2, 3, 4, 5, 6}, ly[] = {2.25, 1.35, 0.6, 0, -0.35, -0.45, -0.33, -0.9};
-    double l = std::log10(s * 1.308 * w / 1.7e-5);
-    int i = l < 0 ? 0 : l >= 6 ? 6 : int(std::floor(l)) + 1;
-    double cd = std::pow(10, ly[i] + (l - lx[i]) * (ly[i + 1] - ly[i]) / (lx[i + 1] - lx[i]));
-    return 0.5 * 1.308 * s * s * M_PI * w * w / 4 * cd;
-}
-
 rig_script constant(rig_input in) { return [in](float) { return in; }; }
 
 TEST(Racing, SlidesToTheTerminalSpeedOfGravityFrictionAndDrag)
