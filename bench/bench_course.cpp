@@ -56,10 +56,15 @@ s_course* course_env()
         }
         bench_interp();
         setparam_data_dir(dir.c_str());
+        // Another benchmark may already have built the game's fixed objects.
         s_container* root = s_script_get_root();
-        s_script_objnew(root, "terrains", s_container_get_class());
-        s_script_objnew(root, "terrain_palette", s_terrain_palette_get_class());
-        return static_cast<s_course*>(s_script_objnew(root, "course", s_course_get_class()));
+        auto ensure = [root](const char* name, s_class* cls) {
+            s_object* obj = s_container_lookup_child(root, name);
+            return obj ? obj : s_script_objnew(root, name, cls);
+        };
+        ensure("terrains", s_container_get_class());
+        ensure("terrain_palette", s_terrain_palette_get_class());
+        return static_cast<s_course*>(ensure("course", s_course_get_class()));
     }();
     return course;
 }
