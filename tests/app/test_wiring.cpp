@@ -1,76 +1,175 @@
-// The program's wiring: the hooks lower layers offer are installed by
-// install_program_hooks and lead to the real modules above them.
-#include "app/wiring.h"
-#include "collision/s_collidable.h"
+// The program's wiring: the engine started the way the game and the snapshot
+// tool start it has every hook of every subsystem installed, and the hooks
+// reach the real facilities (a height asked through the scene graph is the
+// heightmap's height on a loaded bundled course).
+#include "app/startup.h"
 #include "collision/s_octree_node.h"
+#include "config/game_config.h"
 #include "config/game_state.h"
+#include "core/error_util.h"
+#include "course/course_render.h"
+#include "course/quadtree.h"
 #include "course/s_course.h"
-#include "objsys/s_script.h"
+#include "course/s_heightmap.h"
+#include "platform/fps.h"
+#include "platform/s_mode.h"
+#include "platform/winsys.h"
+#include "render/scene_pass.h"
+#include "scene/gl_caps.h"
+#include "scene/gl_state.h"
+#include "scene/s_bounding_volume.h"
 #include "scene/s_object3d.h"
-#include "scene/s_object3dinst.h"
 #include "scene/s_sgnode.h"
-#include "support/tcl_harness.h"
+#include "screens/s_splash_screen.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace {
 
-std::string run(const std::string& script)
-{
-    zv_test::TclResult r = zv_test::eval(script);
-    EXPECT_TRUE(r.ok) << script << ": " << r.text;
-    return r.text;
-}
+// The engine as zelvaro-shot starts it: options from a private home, the
+// bundled data, a window, the data scripts.
+class Wiring : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static zv_test::TempDir home;
+        setenv("ZELVARO_HOME", home.path().c_str(), 1);
+        if (!zv_test::ensure_display()) return;
+        static char name[] = "zelvaro-wiring-test";
+        static char* argv[] = {name, nullptr};
+        start_interpreter_and_options(1, argv);
+        setparam_data_dir(ZELVARO_DATA_DIR);
+        setparam_fullscreen(false);
+        start_engine(1, argv, false);
+        run_data_script();
+        started_ = true;
+    }
+    void SetUp() override
+    {
+        if (!started_) GTEST_SKIP() << "no display";
+    }
+    static bool started_;
+};
+bool Wiring::started_ = false;
 
-template <class T>
-T* find(const char* path)
-{
-    s_object* obj = nullptr;
-    s_script_lookup_object(path, &obj);
-    return dynamic_cast<T*>(obj);
-}
+} // namespace
 
-TEST(Wiring, SceneNodesReachCollidablesResponsesAndTheOctree)
+TEST_F(Wiring, EveryHookIsInstalled)
 {
-    zv_test::objsys_interp();
-    install_program_hooks();
-    sgnode_environment& env = s_sgnode_get_environment();
-    EXPECT_TRUE(env.collidable_create_bv);
-    EXPECT_TRUE(env.collidable_collide);
-    EXPECT_TRUE(env.collidable_friction);
-    EXPECT_TRUE(env.collidable_collides_with_camera);
-    EXPECT_TRUE(env.collidable_camera_collide);
-    EXPECT_TRUE(env.collidable_draw);
-    EXPECT_TRUE(env.perform_response);
-    EXPECT_TRUE(env.before_collision_delete);
-    EXPECT_TRUE(s_object3d_get_environment().insert_into_octree);
+    const sgnode_environment& sg = s_sgnode_get_environment();
+    EXPECT_TRUE(sg.terrain_height);
+    EXPECT_TRUE(sg.terrain_normal);
+    EXPECT_TRUE(sg.course_width);
+    EXPECT_TRUE(sg.shadow_length);
+    EXPECT_TRUE(sg.eye_point);
+    EXPECT_TRUE(sg.editor_active);
+    EXPECT_TRUE(sg.collidable_create_bv);
+    EXPECT_TRUE(sg.collidable_collide);
+    EXPECT_TRUE(sg.collidable_friction);
+    EXPECT_TRUE(sg.collidable_collides_with_camera);
+    EXPECT_TRUE(sg.collidable_camera_collide);
+    EXPECT_TRUE(sg.collidable_draw);
+    EXPECT_TRUE(sg.perform_response);
+    EXPECT_TRUE(sg.before_collision_delete);
     EXPECT_TRUE(s_course_get_octree_hooks().set_bounds);
     EXPECT_TRUE(s_course_get_octree_hooks().flush);
 
-    // A template with a herring shape and response: its instance is filed in
-    // the game's octree, collides through the real shape and is collected.
-    run("objnew s_container : wired; objnew s_octree_node :wired tree; objnew s_sgnode :wired scene; "
-        "objnew s_collidable_herring :wired fish; objnew s_collision_response_herring :wired collect; "
-        "objnew s_object3d :wired herring; "
-        "objset :wired:herring -collidable_object :wired:fish -collision_response_list :wired:collect");
-    s_octree_node* saved = g_game.octree;
-    g_game.octree = find<s_octree_node>(":wired:tree");
-    s_octree_node_set_half_size(g_game.octree, 50);
-    run("objcall :wired:herring create_instance :wired:scene h1; objset :wired:scene:h1 -position {3 0 -4}");
-    s_sgnode* h1 = find<s_sgnode>(":wired:scene:h1");
-    ASSERT_NE(h1, nullptr);
-    EXPECT_EQ(g_game.octree->filed.count(h1), 1u);
-    EXPECT_EQ(run("objget :wired:tree sgnodes"), ":wired:scene:h1");
-    EXPECT_EQ(s_octree_node_collide(g_game.octree, {{3, 0.5f, -4}, 0.5f}, nullptr), 1);
-    EXPECT_EQ(run("objexists :wired:scene:h1"), "0") << "the herring response removed the node";
-    EXPECT_TRUE(g_game.octree->filed.empty());
+    const object3d_environment& obj = s_object3d_get_environment();
+    EXPECT_TRUE(obj.far_corner_distance_sq);
+    EXPECT_TRUE(obj.view_matrix);
+    EXPECT_TRUE(obj.camera_to_world);
+    EXPECT_TRUE(obj.light_direction);
+    EXPECT_TRUE(obj.real_time);
+    EXPECT_TRUE(obj.insert_into_octree);
 
-    // The course size places the octree's root cube.
-    s_course_get_octree_hooks().set_bounds({1, 2, 3}, 40);
-    EXPECT_EQ(run("objget :wired:tree middle"), "1.0 2.0 3.0");
-    EXPECT_EQ(run("objget :wired:tree half_size"), "40.0");
-    g_game.octree = saved;
-    run("objdel :wired:herring; objdel :wired");
+    const gl_fog_hooks& fog = get_gl_fog_hooks();
+    EXPECT_TRUE(fog.setup && fog.disable && fog.needs_reinit);
+    EXPECT_NE(get_fog_clip_distance_hook(), nullptr);
+    EXPECT_NE(get_fog_plane_frustum_source(), nullptr);
+    EXPECT_NE(s_bounding_volume_get_frustum_clip(), nullptr);
+    EXPECT_NE(course_quadtree_get_frustum_clip(), nullptr);
+    EXPECT_EQ(get_gl_reshape_hook(), &reshape);
+    EXPECT_EQ(s_mode_get_reshape_func(), &reshape);
+    EXPECT_TRUE(winsys_has_before_swap_hook());
+    for (winsys_context_step step :
+         {winsys_context_step::check_stencil, winsys_context_step::delete_textures, winsys_context_step::reset_gl_state,
+          winsys_context_step::init_extensions, winsys_context_step::reload_textures,
+          winsys_context_step::rebuild_display_lists})
+        EXPECT_NE(winsys_get_context_hook(step), nullptr) << static_cast<int>(step);
 }
 
-} // namespace
+TEST_F(Wiring, WarningsFollowTheOption)
+{
+    setparam_warning_level(5);
+    ::testing::internal::CaptureStderr();
+    print_warning(6, "hidden");
+    print_warning(5, "shown");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "%%% zelvaro warning: shown\n");
+    setparam_warning_level(100);
+}
+
+TEST_F(Wiring, HeightAboveTerrainOnALoadedCourseIsTheHeightmaps)
+{
+    std::string error;
+    ASSERT_TRUE(s_course_try_load(g_game.course, "forest_run", true, &error)) << error;
+    s_heightmap* hm = s_course_get_heightmap(g_game.course);
+    ASSERT_NE(hm, nullptr);
+    Tcl_Interp* ip = g_game.tcl_interp;
+    ASSERT_EQ(Tcl_Eval(ip, "objnew s_sgnode :scene probe"), TCL_OK) << Tcl_GetStringResult(ip);
+
+    struct spot { float x, z, above; } spots[] = {{10, -20, 0}, {30.5f, -150.25f, 2}, {50, -400, 0.5f}};
+    for (const spot& s : spots) {
+        SCOPED_TRACE(std::to_string(s.x) + "," + std::to_string(s.z));
+        float ground = s_heightmap_get_height(hm, s.x, s.z);
+        std::string pos = "{" + std::to_string(s.x) + " " + std::to_string(ground + s.above + 7) + " " +
+                          std::to_string(s.z) + "}";
+        ASSERT_EQ(Tcl_Eval(ip, ("objset :scene:probe -position " + pos).c_str()), TCL_OK) << Tcl_GetStringResult(ip);
+        ASSERT_EQ(Tcl_Eval(ip, "objget :scene:probe height_above_terrain"), TCL_OK) << Tcl_GetStringResult(ip);
+        EXPECT_NEAR(std::atof(Tcl_GetStringResult(ip)), s.above + 7, 1e-3);
+
+        ASSERT_EQ(Tcl_Eval(ip, ("objcall :scene:probe set_height_above_terrain " + std::to_string(s.above)).c_str()),
+                  TCL_OK)
+            << Tcl_GetStringResult(ip);
+        ASSERT_EQ(Tcl_Eval(ip, "lindex [objget :scene:probe position] 1"), TCL_OK);
+        EXPECT_NEAR(std::atof(Tcl_GetStringResult(ip)), ground + s.above, 1e-3);
+    }
+    Tcl_Eval(ip, "objdel :scene:probe");
+}
+
+TEST_F(Wiring, CourseObjectsAreFiledInTheOctreeAndCollideThroughTheirShapes)
+{
+    std::string error;
+    ASSERT_TRUE(s_course_try_load(g_game.course, "forest_run", true, &error)) << error;
+    s_heightmap* hm = s_course_get_heightmap(g_game.course);
+    point centre{0, 0, 0};
+    float half = 0;
+    s_heightmap_get_octree_bounds(hm, &centre, &half);
+    EXPECT_EQ(s_octree_node_get_half_size(g_game.octree), half) << "the course size placed the root cube";
+    EXPECT_EQ(s_octree_node_get_middle(g_game.octree).x, centre.x);
+
+    // A herring of the course: filed, hit through its herring shape, removed by its response.
+    s_sgnode* herring = nullptr;
+    for (s_object* child : s_container_get_children(g_game.scene)) {
+        std::string name = s_object_get_name(child);
+        if (name.find(":scene:herring") == 0) {
+            herring = dynamic_cast<s_sgnode*>(child);
+            break;
+        }
+    }
+    ASSERT_NE(herring, nullptr);
+    EXPECT_EQ(g_game.octree->filed.count(herring), 1u);
+    std::string path = s_object_get_name(herring);
+    point p = s_sgnode_get_world_position(herring);
+    EXPECT_GE(s_octree_node_collide(g_game.octree, {{p.x, p.y + 0.3f, p.z}, 0.5f}, nullptr, 0.01f), 1);
+    Tcl_Interp* ip = g_game.tcl_interp;
+    ASSERT_EQ(Tcl_Eval(ip, ("objexists " + path).c_str()), TCL_OK);
+    EXPECT_STREQ(Tcl_GetStringResult(ip), "0");
+
+    s_course_reset(g_game.course);
+    EXPECT_TRUE(g_game.octree->filed.empty());
+    EXPECT_EQ(s_container_num_children(g_game.octree), 0) << "the reset left no cells";
+}
