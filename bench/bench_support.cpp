@@ -21,7 +21,7 @@ void bench_fixed_objects()
 {
     static bool ready = [] {
         g_game.tcl_interp = bench_interp();
-        initialize_object_hierarchy();
+        if (!g_game.course) initialize_object_hierarchy();
         install_program_hooks();
         return true;
     }();

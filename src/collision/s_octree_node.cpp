@@ -196,25 +196,38 @@ bool box_meets_sphere(const s_bounding_box* b, const sphere& s)
            c.z + r >= b->min.z && c.z - r <= b->max.z;
 }
 
+// The cell's children, copied (no cell is deleted during a query).
+std::array<s_octree_node*, 8> children_of(const s_octree_node* cell)
+{
+    std::array<s_octree_node*, 8> kids{};
+    for (size_t k = 0; k < 8; ++k) kids[k] = cell->children[k].get();
+    return kids;
+}
+
+// Calls test(node) for the leaf's nodes in list order, skipping any that a
+// response deleted or moved away meanwhile.
+template <class Test>
+void test_leaf_nodes(s_octree_node* leaf, Test test)
+{
+    node_copy copy(leaf);
+    std::uint32_t revision = leaf->revision;
+    for (s_sgnode* node : copy) {
+        if (leaf->revision != revision && !still_filed(leaf, node)) continue;
+        ++g_stats.nodes_tested;
+        test(node);
+    }
+}
+
 int collide_walk(s_octree_node* cell, const sphere& s, s_player* player)
 {
     ++g_stats.cells_visited;
     if (!box_meets_sphere(s_octree_node_get_bounding_box(cell), s)) return 0;
     int hits = 0;
     if (!cell->leaf) {
-        std::array<s_octree_node*, 8> kids{};
-        for (size_t k = 0; k < 8; ++k) kids[k] = cell->children[k].get();
-        for (s_octree_node* kid : kids)
+        for (s_octree_node* kid : children_of(cell))
             if (kid) hits += collide_walk(kid, s, player);
-        return hits;
-    }
-    node_copy copy(cell);
-    std::uint32_t revision = cell->revision;
-    for (s_sgnode* node : copy) {
-        // A response may have deleted or moved a node copied here.
-        if (cell->revision != revision && !still_filed(cell, node)) continue;
-        ++g_stats.nodes_tested;
-        hits += s_sgnode_collide(node, s, player);
+    } else {
+        test_leaf_nodes(cell, [&](s_sgnode* node) { hits += s_sgnode_collide(node, s, player); });
     }
     return hits;
 }
@@ -225,18 +238,10 @@ bool camera_walk(s_octree_node* cell, const ray& r, float* distance)
     if (!s_octree_node_get_bounding_box(cell)->intersect_with_ray(r)) return false;
     bool hit = false;
     if (!cell->leaf) {
-        std::array<s_octree_node*, 8> kids{};
-        for (size_t k = 0; k < 8; ++k) kids[k] = cell->children[k].get();
-        for (s_octree_node* kid : kids)
+        for (s_octree_node* kid : children_of(cell))
             if (kid && camera_walk(kid, r, distance)) hit = true;
-        return hit;
-    }
-    node_copy copy(cell);
-    std::uint32_t revision = cell->revision;
-    for (s_sgnode* node : copy) {
-        if (cell->revision != revision && !still_filed(cell, node)) continue;
-        ++g_stats.nodes_tested;
-        if (s_sgnode_camera_collide(node, r, distance)) hit = true;
+    } else {
+        test_leaf_nodes(cell, [&](s_sgnode* node) { hit = s_sgnode_camera_collide(node, r, distance) || hit; });
     }
     return hit;
 }

@@ -120,17 +120,15 @@ bool rig_load_course(const std::string& dir, std::string* error)
         *error = "the object system or the fixed objects do not exist";
         return false;
     }
+    // Without OpenGL no image becomes a texture: the texture commands only
+    // make the (empty) texture objects that course objects refer to.
+    if (!eval("proc zib_load_texture {name file {repeatable 1}} {\n"
+              "    if {![objexists :textures:$name]} { objnew s_texture :textures $name }\n"
+              "}\n"
+              "proc zib_bind_texture {binding name} {}",
+              error))
+        return false;
     if (!scripts_ready) {
-        // Without OpenGL no image becomes a texture: the texture commands only
-        // make the (empty) texture objects that course objects refer to.
-        if (!eval("if {[llength [info commands zib_load_texture]] == 0} {\n"
-                  "    proc zib_load_texture {name file {repeatable 1}} {\n"
-                  "        if {![objexists :textures:$name]} { objnew s_texture :textures $name }\n"
-                  "    }\n"
-                  "    proc zib_bind_texture {binding name} {}\n"
-                  "}",
-                  error))
-            return false;
         register_fog_callbacks(g_game.tcl_interp);
         Tcl_Obj* data = Tcl_NewStringObj(getparam_data_dir(), -1);
         Tcl_IncrRefCount(data);

@@ -3,19 +3,18 @@
 // reach the real facilities (a height asked through the scene graph is the
 // heightmap's height on a loaded bundled course).
 #include "app/startup.h"
-#include "collision/s_collidable.h"
 #include "collision/s_collision_response.h"
 #include "collision/s_octree_node.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
+#include "objsys/s_script.h"
+#include "physics/phys_sim.h"
+#include "physics/s_player.h"
 #include "core/error_util.h"
 #include "course/course_render.h"
 #include "course/quadtree.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
-#include "objsys/s_script.h"
-#include "physics/phys_sim.h"
-#include "physics/s_player.h"
 #include "platform/fps.h"
 #include "platform/s_mode.h"
 #include "platform/winsys.h"
@@ -24,7 +23,6 @@
 #include "scene/gl_state.h"
 #include "scene/s_bounding_volume.h"
 #include "scene/s_object3d.h"
-#include "scene/s_object3dinst.h"
 #include "scene/s_sgnode.h"
 #include "screens/s_splash_screen.h"
 #include "support/test_env.h"
@@ -73,6 +71,16 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(sg.shadow_length);
     EXPECT_TRUE(sg.eye_point);
     EXPECT_TRUE(sg.editor_active);
+    EXPECT_TRUE(sg.collidable_create_bv);
+    EXPECT_TRUE(sg.collidable_collide);
+    EXPECT_TRUE(sg.collidable_friction);
+    EXPECT_TRUE(sg.collidable_collides_with_camera);
+    EXPECT_TRUE(sg.collidable_camera_collide);
+    EXPECT_TRUE(sg.collidable_draw);
+    EXPECT_TRUE(sg.perform_response);
+    EXPECT_TRUE(sg.before_collision_delete);
+    EXPECT_TRUE(s_course_get_octree_hooks().set_bounds);
+    EXPECT_TRUE(s_course_get_octree_hooks().flush);
 
     const object3d_environment& obj = s_object3d_get_environment();
     EXPECT_TRUE(obj.far_corner_distance_sq);
@@ -80,6 +88,7 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(obj.camera_to_world);
     EXPECT_TRUE(obj.light_direction);
     EXPECT_TRUE(obj.real_time);
+    EXPECT_TRUE(obj.insert_into_octree);
 
     const gl_fog_hooks& fog = get_gl_fog_hooks();
     EXPECT_TRUE(fog.setup && fog.disable && fog.needs_reinit);
@@ -135,66 +144,38 @@ TEST_F(Wiring, HeightAboveTerrainOnALoadedCourseIsTheHeightmaps)
     Tcl_Eval(ip, "objdel :scene:probe");
 }
 
-namespace {
-
-// Evaluates script in the engine's interpreter.
-std::string run(const std::string& script)
+TEST_F(Wiring, CourseObjectsAreFiledInTheOctreeAndCollideThroughTheirShapes)
 {
+    std::string error;
+    ASSERT_TRUE(s_course_try_load(g_game.course, "forest_run", true, &error)) << error;
+    s_heightmap* hm = s_course_get_heightmap(g_game.course);
+    point centre{0, 0, 0};
+    float half = 0;
+    s_heightmap_get_octree_bounds(hm, &centre, &half);
+    EXPECT_EQ(s_octree_node_get_half_size(g_game.octree), half) << "the course size placed the root cube";
+    EXPECT_EQ(s_octree_node_get_middle(g_game.octree).x, centre.x);
+
+    // A herring of the course: filed, hit through its herring shape, removed by its response.
+    s_sgnode* herring = nullptr;
+    for (s_object* child : s_container_get_children(g_game.scene)) {
+        std::string name = s_object_get_name(child);
+        if (name.find(":scene:herring") == 0) {
+            herring = dynamic_cast<s_sgnode*>(child);
+            break;
+        }
+    }
+    ASSERT_NE(herring, nullptr);
+    EXPECT_EQ(g_game.octree->filed.count(herring), 1u);
+    std::string path = s_object_get_name(herring);
+    point p = s_sgnode_get_world_position(herring);
+    EXPECT_GE(s_octree_node_collide(g_game.octree, {{p.x, p.y + 0.3f, p.z}, 0.5f}, nullptr, 0.01f), 1);
     Tcl_Interp* ip = g_game.tcl_interp;
-    int rc = Tcl_Eval(ip, script.c_str());
-    EXPECT_EQ(rc, TCL_OK) << script << ": " << Tcl_GetStringResult(ip);
-    return Tcl_GetStringResult(ip);
-}
+    ASSERT_EQ(Tcl_Eval(ip, ("objexists " + path).c_str()), TCL_OK);
+    EXPECT_STREQ(Tcl_GetStringResult(ip), "0");
 
-template <class T>
-T* find(const char* path)
-{
-    s_object* obj = nullptr;
-    s_script_lookup_object(path, &obj);
-    return dynamic_cast<T*>(obj);
-}
-
-} // namespace
-
-TEST_F(Wiring, SceneNodesReachCollidablesResponsesAndTheOctree)
-{
-    sgnode_environment& env = s_sgnode_get_environment();
-    EXPECT_TRUE(env.collidable_create_bv);
-    EXPECT_TRUE(env.collidable_collide);
-    EXPECT_TRUE(env.collidable_friction);
-    EXPECT_TRUE(env.collidable_collides_with_camera);
-    EXPECT_TRUE(env.collidable_camera_collide);
-    EXPECT_TRUE(env.collidable_draw);
-    EXPECT_TRUE(env.perform_response);
-    EXPECT_TRUE(env.before_collision_delete);
-    EXPECT_TRUE(s_object3d_get_environment().insert_into_octree);
-    EXPECT_TRUE(s_course_get_octree_hooks().set_bounds);
-    EXPECT_TRUE(s_course_get_octree_hooks().flush);
-
-    // A template with a herring shape and response: its instance is filed in
-    // the game's octree, collides through the real shape and is collected.
-    run("objnew s_container : wired; objnew s_octree_node :wired tree; objnew s_sgnode :wired scene; "
-        "objnew s_collidable_herring :wired fish; objnew s_collision_response_herring :wired collect; "
-        "objnew s_object3d :wired herring; "
-        "objset :wired:herring -collidable_object :wired:fish -collision_response_list :wired:collect");
-    s_octree_node* saved = g_game.octree;
-    g_game.octree = find<s_octree_node>(":wired:tree");
-    s_octree_node_set_half_size(g_game.octree, 50);
-    run("objcall :wired:herring create_instance :wired:scene h1; objset :wired:scene:h1 -position {3 0 -4}");
-    s_sgnode* h1 = find<s_sgnode>(":wired:scene:h1");
-    ASSERT_NE(h1, nullptr);
-    EXPECT_EQ(g_game.octree->filed.count(h1), 1u);
-    EXPECT_EQ(run("objget :wired:tree sgnodes"), ":wired:scene:h1");
-    EXPECT_EQ(s_octree_node_collide(g_game.octree, {{3, 0.5f, -4}, 0.5f}, nullptr), 1);
-    EXPECT_EQ(run("objexists :wired:scene:h1"), "0") << "the herring response removed the node";
+    s_course_reset(g_game.course);
     EXPECT_TRUE(g_game.octree->filed.empty());
-
-    // The course size places the octree's root cube.
-    s_course_get_octree_hooks().set_bounds({1, 2, 3}, 40);
-    EXPECT_EQ(run("objget :wired:tree middle"), "1.0 2.0 3.0");
-    EXPECT_EQ(run("objget :wired:tree half_size"), "40.0");
-    g_game.octree = saved;
-    run("objdel :wired:herring; objdel :wired");
+    EXPECT_EQ(s_container_num_children(g_game.octree), 0) << "the reset left no cells";
 }
 
 TEST_F(Wiring, CollisionResponsesReachTheRacers)
