@@ -4,6 +4,7 @@
 #include "course/s_heightmap.h"
 #include "course/s_terrain.h"
 #include "config/game_config.h"
+#include "config/game_state.h"
 #include "objsys/s_script.h"
 #include "scene/image.h"
 
@@ -54,12 +55,9 @@ s_course* course_env()
                    "objcall :course:heightmap load_elevation elev.png\n"
                    "objcall :course:heightmap load_terrain terrain.png\n";
         }
-        bench_interp();
+        bench_fixed_objects();
         setparam_data_dir(dir.c_str());
-        s_container* root = s_script_get_root();
-        s_script_objnew(root, "terrains", s_container_get_class());
-        s_script_objnew(root, "terrain_palette", s_terrain_palette_get_class());
-        return static_cast<s_course*>(s_script_objnew(root, "course", s_course_get_class()));
+        return g_game.course;
     }();
     return course;
 }

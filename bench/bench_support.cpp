@@ -1,6 +1,9 @@
 #include "bench_support.h"
 
 #include "app/class_table.h"
+#include "app/startup.h"
+#include "app/wiring.h"
+#include "config/game_state.h"
 #include "objsys/s_script.h"
 
 Tcl_Interp* bench_interp()
@@ -12,4 +15,15 @@ Tcl_Interp* bench_interp()
         return i;
     }();
     return ip;
+}
+
+void bench_fixed_objects()
+{
+    static bool ready = [] {
+        g_game.tcl_interp = bench_interp();
+        if (!g_game.course) initialize_object_hierarchy();
+        install_program_hooks();
+        return true;
+    }();
+    (void)ready;
 }

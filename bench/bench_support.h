@@ -7,3 +7,7 @@
 // The interpreter of the process's one object system, started on first use
 // with the bundled data directory.
 Tcl_Interp* bench_interp();
+// The object system with the game's fixed objects (":course", ":players",
+// ":octree", ...) and the program's hooks, built once; the data directory is
+// the bundled one until a benchmark points it elsewhere.
+void bench_fixed_objects();

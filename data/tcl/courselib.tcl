@@ -7,6 +7,8 @@
 
 namespace eval ::ZV::course {
     variable Default sunny
+    # Length (m) of one section of the boundary walls along the course edges.
+    variable WallSection 40
 
     # Terrain looks: base texture, transition mask prefix, friction,
     # compression depth and whether it throws spray and leaves tracks.
@@ -187,12 +189,17 @@ proc ::ZV::course::templates {fence_scale} {
     set herring :collision_responses:herring
     set trunk [solid tree_trunk :models:tree_trunk]
     set herring_shape null
+    set wall_shape null
     if {[objexists :classes:s_collision_response_physics]} {
         objnew s_collision_response_physics :collision_responses physics
         objnew s_collision_response_herring :collision_responses herring
         objset $herring -herring_value 1
         objnew s_collidable_herring :collidables herring
         set herring_shape :collidables:herring
+        variable WallSection
+        objnew s_collidable_boundary :collidables boundary
+        objset :collidables:boundary -width $WallSection
+        set wall_shape :collidables:boundary
     }
 
     template fir [list -drawable_model :models:fir -texture :textures:fir -cast_shadow 1 \
@@ -213,6 +220,8 @@ proc ::ZV::course::templates {fence_scale} {
         -scale [list 1 1 $fence_scale] {*}[collision [solid fence :models:fence] $physics]]
     template herring [list -drawable_model :models:billboard -texture :textures:herring \
         -billboard 1 -height 0.2 -scale {0.4 0.4 0.4} {*}[collision $herring_shape $herring]]
+    # Invisible walls along the play edges (placed by ::ZV::course::edges).
+    template boundary [collision $wall_shape $physics]
     template reset_point {-reset_point 1}
     template finish [list -drawable_model :models:finish -texture :textures:finish -cast_shadow 1]
 }
@@ -224,6 +233,27 @@ proc ::ZV::course::place {file pairs} {
         objcall :palette set_mapping $colour :objects:$name
     }
     objcall :palette create_instances $file
+    edges
+}
+
+# Boundary walls along both play edges, one section per WallSection metres
+# down the whole course, pushing racers back towards the middle.
+proc ::ZV::course::edges {} {
+    variable WallSection
+    if {[llength [objget :objects:boundary collision_response_list]] == 0} {
+        return
+    }
+    set width [objget :course:heightmap width]
+    set length [objget :course:heightmap length]
+    set margin [expr {($width - [objget :course:heightmap play_width]) / 2.0}]
+    set n 0
+    for {set d [expr {$WallSection / 2.0}]} {$d < $length + $WallSection / 2.0} {set d [expr {$d + $WallSection}]} {
+        foreach {x turn} [list $margin 0 [expr {$width - $margin}] 180] {
+            set wall [instance boundary :scene [list $x 0 [expr {-$d}]]]
+            objset $wall -rotation [list 0 $turn 0]
+            objcall $wall set_height_above_terrain 0
+        }
+    }
 }
 
 # One instance of a template at an explicit position; returns its path.

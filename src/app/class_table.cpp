@@ -3,6 +3,10 @@
 // initialisers (their order across files is unspecified, and the linker drops
 // unreferenced objects from the engine library).
 #include "app/class_table.h"
+#include "collision/s_collidable.h"
+#include "collision/s_collision_accum.h"
+#include "collision/s_collision_response.h"
+#include "collision/s_octree_node.h"
 #include "scene/s_bounding_volume.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
@@ -10,6 +14,7 @@
 #include "course/s_terrain.h"
 #include "objsys/s_class.h"
 #include "objsys/s_test_classes.h"
+#include "physics/s_player.h"
 #include "platform/s_mode.h"
 #include "platform/s_render_server.h"
 #include "screens/s_splash_screen.h"
@@ -22,6 +27,7 @@
 #include "scene/s_object3d.h"
 #include "scene/s_object3dinst.h"
 #include "scene/s_texture_cube.h"
+#include "scene/s_cache.h"
 
 namespace {
 
@@ -46,6 +52,12 @@ const register_fn k_class_table[] = {
     s_model_tree_register_class,
     s_object3d_register_class,
     s_object3dinst_register_class,
+    s_collidable_register_class,
+    s_collidable_boundary_register_class,
+    s_collidable_sphere_register_class,
+    s_collidable_herring_register_class,
+    s_collidable_obj_register_class,
+    s_collidable_halfplane_register_class,
     s_texture_register_class,
     s_texture_bump_register_class,
     s_texture_cube_register_class,
@@ -58,6 +70,17 @@ const register_fn k_class_table[] = {
     s_splash_screen_register_class,
     s_terrain_register_class,
     s_terrain_palette_register_class,
+    s_octree_node_register_class,
+    s_collision_response_register_class,
+    s_collision_response_herring_register_class,
+    s_collision_response_physics_register_class,
+    s_collision_response_script_register_class,
+    s_collision_response_player_rebound_register_class,
+    s_collision_response_sound3d_register_class,
+    s_collision_accum_register_class,
+    s_player_register_class,
+    s_cache_register_class,
+    s_vertex_cache_register_class,
     s_heightmap_register_class,
     s_render_server_register_class,
     s_course_register_class,

@@ -1,5 +1,9 @@
 // The fixed object hierarchy: one ordered table, one row per object.
 #include "config/game_state.h"
+#include "collision/s_collidable.h"
+#include "collision/s_collision_accum.h"
+#include "collision/s_octree_node.h"
+#include "scene/s_model_obj.h"
 #include "platform/s_mode.h"
 #include "platform/s_render_server.h"
 #include "screens/s_splash_screen.h"
@@ -33,17 +37,15 @@ void store_mode(s_object* obj)
 }
 
 struct fixed_object_row {
-    const char* path;
+    const char* path;  // null for an object without name and parent
     class_getter cls;
     store_func store;  // null for containers that are only parents
 };
 
 // Rows whose classes are still to come take their places in this order:
 // ":servers:character" after ":servers"; ":modes:editor" before
-// ":modes:splash_screen"; ":octree" before ":models";
-// ":ai_resources:ai_target_model", ":ai_resources:ai_target_collidable" before
-// ":ai_targets"; then the unnamed collision
-// accumulator, the three event queues (clocks 0, 1, 2) and the listener.
+// ":modes:splash_screen"; the three event queues (clocks 0, 1, 2) and the
+// listener after the unnamed collision accumulator.
 const fixed_object_row k_fixed_objects[] = {
     {":servers", s_container_get_class, nullptr},
     {":servers:render", s_render_server_get_class, store<s_render_server, &game_data_t::render_server>},
@@ -53,6 +55,7 @@ const fixed_object_row k_fixed_objects[] = {
     {":trophy", s_sgnode_get_class, store<s_sgnode, &game_data_t::trophy>},
     {":reset_points", s_sgnode_get_class, store<s_sgnode, &game_data_t::reset_points>},
     {":start_points", s_sgnode_get_class, store<s_sgnode, &game_data_t::start_points>},
+    {":octree", s_octree_node_get_class, store<s_octree_node, &game_data_t::octree>},
     {":models", s_container_get_class, store<s_container, &game_data_t::models>},
     {":objects", s_container_get_class, store<s_container, &game_data_t::objects>},
     {":terrains", s_container_get_class, store<s_container, &game_data_t::terrains>},
@@ -72,14 +75,23 @@ const fixed_object_row k_fixed_objects[] = {
     {":characters", s_container_get_class, store<s_container, &game_data_t::characters>},
     {":display_characters", s_container_get_class, store<s_container, &game_data_t::display_characters>},
     {":ai_resources", s_container_get_class, store<s_container, &game_data_t::ai_resources>},
+    {":ai_resources:ai_target_model", s_model_obj_get_class, store<s_model_obj, &game_data_t::ai_target_model>},
+    {":ai_resources:ai_target_collidable", s_collidable_halfplane_get_class,
+     store<s_collidable_halfplane, &game_data_t::ai_target_collidable>},
     {":ai_targets", s_sgnode_get_class, store<s_sgnode, &game_data_t::ai_targets>},
     {":course", s_course_get_class, store<s_course, &game_data_t::course>},
     {":palette", s_object3d_palette_get_class, store<s_object3d_palette, &game_data_t::palette>},
     {":terrain_palette", s_terrain_palette_get_class, store<s_terrain_palette, &game_data_t::terrain_palette>},
+    {nullptr, s_collision_accum_get_class, store<s_collision_accum, &game_data_t::collision_accum>},
 };
 
 s_object* create_fixed_object(const fixed_object_row& row)
 {
+    if (!row.path) {
+        s_object* obj = s_script_objnew(nullptr, nullptr, row.cls());
+        s_object_incr_ref_count(obj);
+        return obj;
+    }
     std::string path = row.path;
     std::string::size_type cut = path.rfind(':');
     std::string parent_path = cut == 0 ? ":" : path.substr(0, cut);

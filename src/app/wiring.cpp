@@ -2,6 +2,9 @@
 #include "core/clock.h"
 
 #include "config/course_mgr.h"
+#include "collision/s_collidable.h"
+#include "collision/s_collision_response.h"
+#include "collision/s_octree_node.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
 #include "core/error_util.h"
@@ -10,6 +13,8 @@
 #include "course/quadtree.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
+#include "physics/phys_sim.h"
+#include "physics/s_player.h"
 #include "platform/fps.h"
 #include "platform/game_mode.h"
 #include "platform/s_mode.h"
@@ -52,6 +57,64 @@ void install_diagnostics()
     set_fatal_exit_action([](int status) { winsys_exit(status); });
 }
 
+s_collidable* as_collidable(s_object* obj) { return dynamic_cast<s_collidable*>(obj); }
+
+// How scene nodes reach their collidables and responses.
+void add_collision_hooks(sgnode_environment& env)
+{
+    env.collidable_create_bv = [](s_object* c, const matrix& world) {
+        return s_collidable_create_bounding_volume(as_collidable(c), world, nullptr, nullptr);
+    };
+    env.collidable_collide = [](s_object* c, const sphere& s, const matrix& world, s_object** cache,
+                                sgnode_contact* contact) {
+        return s_collidable_collide(as_collidable(c), world, s.centre, s.radius, cache, contact);
+    };
+    env.collidable_friction = [](s_object* c, const sgnode_contact&) {
+        s_collidable* collidable = as_collidable(c);
+        return collidable ? s_collidable_get_friction_coeff(collidable) : 0.0f;
+    };
+    env.collidable_collides_with_camera = [](s_object* c) { return s_collidable_blocks_camera(as_collidable(c)); };
+    env.collidable_camera_collide = [](s_object* c, const ray& r, const matrix& world, s_object** cache,
+                                       float* distance) {
+        return s_collidable_camera_collide(as_collidable(c), world, r, cache, distance);
+    };
+    env.collidable_draw = [](s_object* c) { s_collidable_draw(as_collidable(c)); };
+    env.perform_response = [](s_object* response, s_sgnode* node, const sgnode_contact& contact, float friction,
+                              s_player* player, bool* delete_node) {
+        s_collision_response_perform(response, node, contact, friction, s_collision_get_current_dt(), player,
+                                     delete_node);
+    };
+    env.before_collision_delete = [](s_sgnode* node) { s_octree_node_remove(node); };
+}
+
+// What collision responses need from the racers.
+void install_collision_racer_hooks()
+{
+    collision_racer_hooks hooks;
+    hooks.as_player = [](s_object* obj) { return dynamic_cast<s_player*>(obj); };
+    hooks.player_object = [](s_player* player) -> s_object* { return player; };
+    hooks.velocity = [](s_player* player) { return player->velocity; };
+    hooks.add_herring = [](s_player* player, int count) { player->herring += count; };
+    hooks.spring_force = [](s_player* player, float depth, vector rel_velocity, vector normal) {
+        return s_player_calc_spring_force(player, depth, rel_velocity, normal);
+    };
+    hooks.add_collision_force = s_player_add_player_collision_force;
+    hooks.accum_rebound_force = s_player_accum_rebound_force;
+    s_collision_set_racer_hooks(std::move(hooks));
+}
+
+void install_octree_hooks()
+{
+    course_octree_hooks hooks;
+    hooks.set_bounds = [](point centre, float half_size) {
+        if (!g_game.octree) return;
+        s_octree_node_set_middle(g_game.octree, centre);
+        s_octree_node_set_half_size(g_game.octree, half_size);
+    };
+    hooks.flush = [] { s_octree_node_flush(g_game.octree); };
+    s_course_set_octree_hooks(std::move(hooks));
+}
+
 void install_scene_graph_environment()
 {
     sgnode_environment env;
@@ -85,6 +148,7 @@ void install_scene_graph_environment()
         return true;
     };
     env.editor_active = [] { return g_game.mode == EDITOR; };
+    add_collision_hooks(env);
     s_sgnode_set_environment(std::move(env));
 }
 
@@ -115,6 +179,7 @@ void install_object3d_environment()
         return normalize_vector(towards_light) > 0;
     };
     env.real_time = get_monotonic_time;
+    env.insert_into_octree = [](s_sgnode* node) { s_octree_node_insert(g_game.octree, node); };
     s_object3d_set_environment(std::move(env));
 }
 
@@ -155,5 +220,7 @@ void install_program_hooks()
     install_catalogue_hooks();
     install_scene_graph_environment();
     install_object3d_environment();
+    install_octree_hooks();
+    install_collision_racer_hooks();
     install_drawing_hooks();
 }

@@ -15,8 +15,12 @@
 
 #include <tcl.h>
 
+class s_collidable_halfplane;
+class s_collision_accum;
 class s_container;
 class s_course;
+class s_model_obj;
+class s_octree_node;
 class s_sgnode;
 class s_terrain_palette;
 class s_object3d_palette;
@@ -51,14 +55,14 @@ struct game_data_t {
     // current_view (view record) and colliding_player (player) are added by their owners.
     // The fixed objects of the start-up hierarchy, in the hierarchy's order. Rows
     // whose classes do not exist yet are added with their classes:
-    // character_server, editor_mode, octree, ai_target_model, ai_target_collidable,
-    // collision_accum, event_queues[3], listener; then local_player.
+    // character_server, editor_mode, event_queues[3], listener; then local_player.
     s_render_server* render_server = nullptr;
     s_splash_screen* splash_screen_mode = nullptr;
     s_sgnode* scene = nullptr;
     s_sgnode* trophy = nullptr;
     s_sgnode* reset_points = nullptr;
     s_sgnode* start_points = nullptr;
+    s_octree_node* octree = nullptr;
     s_container* models = nullptr;
     s_container* objects = nullptr;
     s_container* terrains = nullptr;
@@ -78,10 +82,13 @@ struct game_data_t {
     s_container* characters = nullptr;
     s_container* display_characters = nullptr;
     s_container* ai_resources = nullptr;
+    s_model_obj* ai_target_model = nullptr;
+    s_collidable_halfplane* ai_target_collidable = nullptr;
     s_sgnode* ai_targets = nullptr;
     s_course* course = nullptr;
     s_object3d_palette* palette = nullptr;
     s_terrain_palette* terrain_palette = nullptr;
+    s_collision_accum* collision_accum = nullptr;  // the racers' contacts of one force evaluation
     bool split_screen = false;   // two views on one screen
     bool head_to_head = false;
     // second_player (s_player) is added with the player object.

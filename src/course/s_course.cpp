@@ -157,6 +157,13 @@ std::vector<float> to_vec(const std::array<float, 4>& a) { return {a.begin(), a.
 
 // ---- Object life ----
 
+namespace {
+course_octree_hooks g_octree_hooks;
+}
+
+void s_course_set_octree_hooks(course_octree_hooks hooks) { g_octree_hooks = std::move(hooks); }
+course_octree_hooks& s_course_get_octree_hooks() { return g_octree_hooks; }
+
 void s_course::on_create()
 {
     s_container::on_create();
@@ -199,6 +206,7 @@ void s_course_reset(s_course* course)
     // players: release the held players 1 and 2 and unload every player's character here.
     flush_until_quiet({":scene", ":trophy", ":characters", ":reset_points", ":start_points", ":octree", ":objects",
                        ":terrains", ":actions", ":anim", ":collidables", ":collision_responses", ":players"});
+    if (g_octree_hooks.flush) g_octree_hooks.flush();
     check_leftovers();
 
     course->start_pt = {0, 0};

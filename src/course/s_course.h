@@ -22,6 +22,7 @@
 #include "math/alglib.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,17 @@ public:
     // Held here until the particle module owns it (the fog colour lives in course/fog.h).
     std::array<float, 4> particle_colour{1, 1, 1, 1};
 };
+
+// What the course needs from the scene octree, built above it (installed by
+// the program; unset hooks do nothing).
+struct course_octree_hooks {
+    // Places the octree's root cube (the course's width or length changed); re-files nothing.
+    std::function<void(point centre, float half_size)> set_bounds;
+    // Deletes the octree's emptied cells (course reset, after the scene is flushed).
+    std::function<void()> flush;
+};
+void s_course_set_octree_hooks(course_octree_hooks hooks);
+course_octree_hooks& s_course_get_octree_hooks();
 
 // Loads the course in directory course_dir under "<data_dir>/courses"; any
 // failure is fatal (a Tcl error with its stack trace, or unusable course data).

@@ -2,6 +2,7 @@
 
 #include "core/debug.h"
 #include "core/error_util.h"
+#include "course/s_course.h"
 #include "course/s_terrain.h"
 #include "config/game_config.h"
 #include "objsys/s_class.h"
@@ -213,9 +214,16 @@ int source_column(const s_heightmap* hm, int k) { return hm->mirrored ? k : hm->
 
 // ---- Properties ----
 
-// Where the scene's octree follows the course size: the octree module sets
-// ":octree"'s centre and half size from s_heightmap_get_octree_bounds here.
-void recentre_octree(const s_heightmap*) {}
+// The scene's octree follows the course size.
+void recentre_octree(const s_heightmap* hm)
+{
+    course_octree_hooks& hooks = s_course_get_octree_hooks();
+    if (!hooks.set_bounds) return;
+    point centre{0, 0, 0};
+    float half_size = 0;
+    s_heightmap_get_octree_bounds(hm, &centre, &half_size);
+    hooks.set_bounds(centre, half_size);
+}
 
 bool set_positive(float& field, float value, const char* message)
 {

@@ -1,5 +1,6 @@
 // The fixed object hierarchy, the splash screen's input rules and the game's
 // `source` command, in-process (no window: nothing here draws).
+#include "collision/s_collision_accum.h"
 #include "config/game_state.h"
 #include "platform/game_mode.h"
 #include "screens/s_splash_screen.h"
@@ -39,6 +40,9 @@ TEST(FixedHierarchy, EveryFixedObjectExistsWithItsClassAndCannotBeDeleted)
         {":models", "s_container"},           {":textures", "s_container"},
         {":textures:nml_cube_map", "s_texture_cube_nml"}, {":actions:sounds", "s_container"},
         {":actions:animations", "s_container"}, {":ai_resources", "s_container"},
+        {":octree", "s_octree_node"},         {":collidables", "s_container"},
+        {":collision_responses", "s_container"}, {":ai_resources:ai_target_model", "s_model_obj"},
+        {":ai_resources:ai_target_collidable", "s_collidable_halfplane"},
     };
     for (const fixed_row& r : rows) {
         EXPECT_EQ(zv_test::eval(std::string("objexists ") + r.path).text, "1") << r.path;
@@ -50,6 +54,11 @@ TEST(FixedHierarchy, EveryFixedObjectExistsWithItsClassAndCannotBeDeleted)
     EXPECT_NE(g_game.render_server, nullptr);
     EXPECT_NE(g_game.textures, nullptr);
     EXPECT_NE(g_game.nml_cube_map, nullptr);
+    EXPECT_NE(g_game.octree, nullptr);
+    EXPECT_NE(g_game.ai_target_collidable, nullptr);
+    ASSERT_NE(g_game.collision_accum, nullptr);
+    EXPECT_EQ(g_game.collision_accum->name(), std::nullopt) << "the racers' accumulator has no name";
+    EXPECT_GT(s_object_get_ref_count(g_game.collision_accum), 0);
     EXPECT_EQ(g_game.splash_screen_mode->mode, SPLASH_SCREEN);
     EXPECT_EQ(zv_test::name_table_problem(), "");
 }

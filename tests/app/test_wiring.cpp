@@ -4,8 +4,13 @@
 // heightmap's height on a loaded bundled course).
 #include "app/startup.h"
 #include "config/course_mgr.h"
+#include "collision/s_collision_response.h"
+#include "collision/s_octree_node.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
+#include "objsys/s_script.h"
+#include "physics/phys_sim.h"
+#include "physics/s_player.h"
 #include "core/error_util.h"
 #include "course/course_render.h"
 #include "course/quadtree.h"
@@ -68,6 +73,16 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(sg.shadow_length);
     EXPECT_TRUE(sg.eye_point);
     EXPECT_TRUE(sg.editor_active);
+    EXPECT_TRUE(sg.collidable_create_bv);
+    EXPECT_TRUE(sg.collidable_collide);
+    EXPECT_TRUE(sg.collidable_friction);
+    EXPECT_TRUE(sg.collidable_collides_with_camera);
+    EXPECT_TRUE(sg.collidable_camera_collide);
+    EXPECT_TRUE(sg.collidable_draw);
+    EXPECT_TRUE(sg.perform_response);
+    EXPECT_TRUE(sg.before_collision_delete);
+    EXPECT_TRUE(s_course_get_octree_hooks().set_bounds);
+    EXPECT_TRUE(s_course_get_octree_hooks().flush);
 
     const object3d_environment& obj = s_object3d_get_environment();
     EXPECT_TRUE(obj.far_corner_distance_sq);
@@ -75,6 +90,7 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(obj.camera_to_world);
     EXPECT_TRUE(obj.light_direction);
     EXPECT_TRUE(obj.real_time);
+    EXPECT_TRUE(obj.insert_into_octree);
 
     const gl_fog_hooks& fog = get_gl_fog_hooks();
     EXPECT_TRUE(fog.setup && fog.disable && fog.needs_reinit);
@@ -137,4 +153,63 @@ TEST_F(Wiring, HeightAboveTerrainOnALoadedCourseIsTheHeightmaps)
         EXPECT_NEAR(std::atof(Tcl_GetStringResult(ip)), ground + s.above, 1e-3);
     }
     Tcl_Eval(ip, "objdel :scene:probe");
+}
+
+TEST_F(Wiring, CourseObjectsAreFiledInTheOctreeAndCollideThroughTheirShapes)
+{
+    std::string error;
+    ASSERT_TRUE(s_course_try_load(g_game.course, "forest_run", true, &error)) << error;
+    s_heightmap* hm = s_course_get_heightmap(g_game.course);
+    point centre{0, 0, 0};
+    float half = 0;
+    s_heightmap_get_octree_bounds(hm, &centre, &half);
+    EXPECT_EQ(s_octree_node_get_half_size(g_game.octree), half) << "the course size placed the root cube";
+    EXPECT_EQ(s_octree_node_get_middle(g_game.octree).x, centre.x);
+
+    // A herring of the course: filed, hit through its herring shape, removed by its response.
+    s_sgnode* herring = nullptr;
+    for (s_object* child : s_container_get_children(g_game.scene)) {
+        std::string name = s_object_get_name(child);
+        if (name.find(":scene:herring") == 0) {
+            herring = dynamic_cast<s_sgnode*>(child);
+            break;
+        }
+    }
+    ASSERT_NE(herring, nullptr);
+    EXPECT_EQ(g_game.octree->filed.count(herring), 1u);
+    std::string path = s_object_get_name(herring);
+    point p = s_sgnode_get_world_position(herring);
+    EXPECT_GE(s_octree_node_collide(g_game.octree, {{p.x, p.y + 0.3f, p.z}, 0.5f}, nullptr, 0.01f), 1);
+    Tcl_Interp* ip = g_game.tcl_interp;
+    ASSERT_EQ(Tcl_Eval(ip, ("objexists " + path).c_str()), TCL_OK);
+    EXPECT_STREQ(Tcl_GetStringResult(ip), "0");
+
+    s_course_reset(g_game.course);
+    EXPECT_TRUE(g_game.octree->filed.empty());
+    EXPECT_EQ(s_container_num_children(g_game.octree), 0) << "the reset left no cells";
+}
+
+TEST_F(Wiring, CollisionResponsesReachTheRacers)
+{
+    collision_racer_hooks& hooks = s_collision_get_racer_hooks();
+    ASSERT_TRUE(hooks.as_player && hooks.player_object && hooks.velocity && hooks.add_herring && hooks.spring_force &&
+                hooks.add_collision_force && hooks.accum_rebound_force);
+
+    auto* p = static_cast<s_player*>(s_script_objnew(g_game.players, "wired", s_player_get_class()));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(hooks.as_player(p), p);
+    EXPECT_EQ(hooks.as_player(g_game.players), nullptr);
+    EXPECT_EQ(hooks.player_object(p), p);
+    p->velocity = {1, 2, 3};
+    EXPECT_EQ(hooks.velocity(p).y, 2);
+    hooks.add_herring(p, 2);
+    EXPECT_EQ(p->herring, 2);
+    vector f = hooks.spring_force(p, 0.1f, {0, 0, 0}, {0, 1, 0});
+    EXPECT_FLOAT_EQ(f.y, s_player_calc_spring_force(p, 0.1f, {0, 0, 0}, {0, 1, 0}).y);
+    hooks.add_collision_force(p, {0, 5, 0});
+    EXPECT_EQ(p->player_collision_force.y, 5);
+    hooks.accum_rebound_force(p, {0, 0, -2}, 0.01f);
+    EXPECT_EQ(p->rebound_force.z, -2);
+    EXPECT_FLOAT_EQ(p->rebound_time, 0.01f);
+    s_script_objdel(p);
 }

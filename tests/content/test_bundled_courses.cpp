@@ -9,6 +9,7 @@
 #include "config/game_state.h"
 #include "app/startup.h"
 #include "app/wiring.h"
+#include "collision/s_octree_node.h"
 #include "course/fog.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
@@ -29,6 +30,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,57 @@ int painted_pixels(const char* dir)
     return n;
 }
 
+// Every collidable instance is filed in ":octree", and random sphere and ray
+// queries along the course reach exactly the nodes a scan of all of them finds.
+void check_octree_against_scan(s_heightmap* hm)
+{
+    s_octree_node* tree = g_game.octree;
+    std::vector<s_sgnode*> collidable;
+    for (s_object* child : s_container_get_children(g_game.scene)) {
+        auto* node = dynamic_cast<s_sgnode*>(child);
+        if (node && s_sgnode_get_collidable_object(node)) collidable.push_back(node);
+    }
+    ASSERT_GT(collidable.size(), 50u);
+    EXPECT_EQ(tree->filed.size(), collidable.size());
+    for (s_sgnode* n : collidable) EXPECT_EQ(tree->filed.count(n), 1u) << s_object_get_name(n);
+
+    sgnode_environment& env = s_sgnode_get_environment();
+    sgnode_environment saved = env;
+    std::set<s_object**> reached;
+    env.collidable_collide = [&reached](s_object*, const sphere&, const matrix&, s_object** cache, sgnode_contact*) {
+        reached.insert(cache);
+        return false;  // nothing is collected or pushed while checking
+    };
+    float width = 0, length = 0;
+    s_heightmap_get_dimensions(hm, &width, &length);
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> unit(0, 1);
+    int mismatches = 0, ray_mismatches = 0, hits = 0;
+    for (int q = 0; q < 400; ++q) {
+        float x = unit(rng) * width, z = -unit(rng) * length;
+        point c{x, s_heightmap_get_height(hm, x, z) + 0.5f, z};
+        sphere s{c, 0.5f + unit(rng) * 3};
+        reached.clear();
+        s_octree_node_collide(tree, s, nullptr);
+        std::set<s_object**> expected;
+        for (s_sgnode* n : collidable)
+            if (s_bounding_volume_intersect_with_sphere(s_sgnode_get_collidable_bv(n), s))
+                expected.insert(&n->vertex_cache);
+        mismatches += reached != expected;
+        hits += int(expected.size());
+        ray r{{c.x, c.y + 1.5f, c.z + 6}, {unit(rng) * 8 - 4, -1, -12}};
+        float got = 1, want = 1;
+        s_octree_node_camera_collide(tree, r, &got);
+        for (s_sgnode* n : collidable) s_sgnode_camera_collide(n, r, &want);
+        ray_mismatches += got != want;
+    }
+    env = saved;
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(ray_mismatches, 0);
+    EXPECT_GT(hits, 0);
+    EXPECT_EQ(zv_test::eval("objget :octree leaf").text, "0");
+}
+
 } // namespace
 
 TEST(BundledCourses, LoadThroughTheEngineWithObjectsOnTheTerrain)
@@ -145,8 +198,10 @@ TEST(BundledCourses, LoadThroughTheEngineWithObjectsOnTheTerrain)
                 (t == "herring" ? herring : trees)++;
             }
             s_bounding_volume* bv = s_sgnode_get_drawable_bv(inst);
-            EXPECT_TRUE(t == "reset_point" || bv->is_defined()) << s_object_get_name(inst);
+            EXPECT_TRUE(t == "reset_point" || t == "boundary" || bv->is_defined()) << s_object_get_name(inst);
         }
+        EXPECT_GE(per_template["boundary"], 2 * int(hm->length / 40)) << "walls along both edges";
+        check_octree_against_scan(hm);
         EXPECT_GE(children(":scene"), 100);
         int placed = 0;
         for (const char* t : {"fir", "pine", "spruce", "boulder", "flag", "fence"}) placed += per_template[t];
@@ -164,6 +219,8 @@ TEST(BundledCourses, LoadThroughTheEngineWithObjectsOnTheTerrain)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("not flushed"), std::string::npos) << err;
     EXPECT_EQ(children(":scene"), 0);
+    EXPECT_EQ(s_container_num_children(g_game.octree), 0) << "the reset empties the octree";
+    EXPECT_TRUE(g_game.octree->filed.empty());
 }
 
 // The bundled catalogue as the game reads it: three events, races only on

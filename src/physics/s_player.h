@@ -1,0 +1,269 @@
+// Racers: one s_player object per penguin on the course.
+//
+// An s_player is the human racer, the second racer of head-to-head play, a
+// computer opponent (the AI class derives from it) or a display-only character.
+// It owns its kinematic state (position, velocity, orientation), its control
+// inputs, the small state machine of racing, resetting, crashing and standing,
+// the jump and trick logic with its score bonus, the blend values that drive
+// the character's animations and the start/stop requests of the sounds the
+// racer triggers. Forces are in player_forces.cpp, integration in phys_sim.cpp.
+//
+// Racers live in ":players" (course loading creates them); at most eight
+// take part in a race. "now" is g_game.game_time unless animation_time is
+// named. Facilities above this layer (camera, view modes, scores, high
+// scores, particles, track marks) are reached through player_race_hooks;
+// an unset hook means the facility is absent and its step is skipped.
+#pragma once
+
+#include "math/alglib.h"
+#include "objsys/s_object.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+class s_class;
+class s_container;
+class s_sgnode;
+
+inline constexpr int MAX_PLAYERS = 8;
+inline constexpr float PLAYER_MIN_SPEED = 1.4f;
+inline constexpr float PLAYER_MAX_SPRING_FORCE = 3000.0f;
+
+enum class player_mode { racing, reset_jump, reset_blink, crashing, standing };
+
+// The seven triggered sounds, in slot order.
+enum class player_sound { flap, paddle, jump_charge, jump, crash, trick, trick_land, count };
+
+// Trick bits of trick_flags.
+namespace trick_bit {
+constexpr int roll_left = 1;
+constexpr int roll_right = 2;
+constexpr int front_flip = 4;
+constexpr int back_flip = 8;
+}
+
+struct player_sound_slot {
+    s_ref<s_object> action;  // an s_action_sound3d
+    bool start_request = false;
+    bool stop_request = false;
+    int volume = 128;
+};
+
+class s_player : public s_object {
+public:
+    void on_create() override;
+    void on_destroy() override;
+
+    // ---- virtual operations ----
+    // The per-frame step (see s_player_update).
+    virtual void update(float dt);
+    virtual bool load_character(const std::string& name);
+    virtual void unload_character();
+
+    // ---- properties ----
+    point position{0, 0, 0};
+    vector velocity{0, 0, 0};
+    vector plane_nml{0, 0, -1};
+    vector direction{0, 1, 0};
+    int herring = 0;
+    int score = 0;
+    float max_speed = 0;
+    float weighted_speed = 0;
+    bool braking = false;
+    bool paddling = false;
+    float turn_fact = 0;
+    bool jump_charging = false;
+    bool begin_jump = false;
+    bool jumping = false;
+    float jump_charge_start_time = 0;
+    float jump_amt = 0;
+    float jump_start_time = 0;
+    vector jump_force{0, 0, 0};
+    bool barrel_roll_left = false;
+    bool barrel_roll_right = false;
+    float barrel_roll_factor = 0;
+    bool front_flip = false;
+    bool back_flip = false;
+    float flip_factor = 0;
+    s_ref<s_sgnode> drawable;
+    std::vector<std::string> animations;
+    float mass = 20;
+    float jump_force_duration = 0.2f;
+    float base_jump_g_force = 1.5f;
+    float max_jump_g_force = 3;
+    float max_paddling_force = 122.5f;
+    float max_paddling_speed = 16.666666f;
+    float spring_stage1_compressibility = 0.05f;
+    float spring_stage1_spring_coeff = 1500;
+    float spring_stage1_damping_coeff = 100;
+    float spring_stage2_compressibility = 0.12f;
+    float spring_stage2_spring_coeff = 3000;
+    float spring_stage2_damping_coeff = 500;
+    float spring_stage3_spring_coeff = 10000;
+    float spring_stage3_damping_coeff = 1000;
+    float brake_roll_angle = 55;
+    float paddle_roll_angle = 30;
+    bool roll_on_turns = true;
+    s_ref<s_object> airborne_sound;
+    std::array<player_sound_slot, int(player_sound::count)> sounds;
+    float character_width = 0.45f;
+    float character_wind_width = 0.45f;
+    float minimum_crash_gravities = 14;
+    float crash_duration = 1;
+    float sgnode_y_correction = 0.33f;
+    float collision_radius = 0.5f;
+    float track_width = 0.7f;
+    float turn_multiplier = 1;
+    std::string character;
+    s_ref<s_container> character_container;
+    s_ref<s_sgnode> collidable_node;
+    vector preview_camera_pos{0, 0, 5};
+    vector preview_camera_dir{0, 0, -1};
+
+    // ---- internal state ----
+    quaternion orientation{0, 0, 0, 1};
+    bool orientation_initialised = false;
+    vector net_force{0, 0, 0};
+    point last_finite_position{0, 0, 0};  // where a non-finite state is recovered from
+    bool airborne = false;
+    float height_above_surface = 0;
+    vector contact_normal{0, 1, 0};
+    float contact_depth = 0;
+    float y_offset = 0.33f;
+    player_mode mode = player_mode::racing;
+    bool visible = true;
+    float reset_start_time = 0;
+    int blink_counter = 0;
+    bool tricks_disabled = false;
+    float crash_start_time = 0;
+    bool charge_input_prev = false;
+    // The raw inputs of this frame.
+    struct {
+        float turn = 0;
+        bool braking = false, paddling = false, charging = false;
+        bool roll_left = false, roll_right = false, front_flip = false, back_flip = false, reset = false;
+    } inputs;
+    float turn_blend = 0, brake_blend = 0, force_blend = 0, velocity_blend = 0, crash_blend = 0;
+    float paddle_phase = 0, flap_phase = 0, flap_transition = 0, jump_phase = 0;
+    bool jump_anim_pending = false;
+    bool accelerating = false;
+    float accel_start_time = 0, accel_duration = 0;
+    vector accel_vector{0, 0, 0};
+    float turn_multiplier_start_time = 0, turn_multiplier_duration = 0;
+    vector player_collision_force{0, 0, 0};
+    vector rebound_force{0, 0, 0};
+    float rebound_time = 0;
+    int trick_flags = 0, trick_count = 0, distinct_tricks = 0, current_trick_bonus = 0;
+    int last_trick_bonus = 0, total_trick_bonus = 0;
+    float last_trick_bonus_time = 0;
+    int place = 0;
+    float finish_time = 0, finish_real_time = 0;
+    bool finished = false, game_over = false, race_won = false, cup_won = false;
+    bool is_ai = false;
+    bool is_display = false;
+};
+
+// What racers need from the race, progression and camera modules above them.
+struct player_race_hooks {
+    // The camera following the racer starts afresh (after a reset jump).
+    std::function<void(s_player*)> reinit_camera;
+    // The view mode of the racer's camera (4 at the finish, 2 at the end of the race).
+    std::function<void(s_player*, int view_mode)> set_view_mode;
+    // Computes the racer's score at the finish.
+    std::function<void(s_player*)> update_score;
+    // Whether the current race's requirements are met by the racer.
+    std::function<bool(s_player*)> requirements_met;
+    // Whether the current cup is already complete.
+    std::function<bool()> cup_complete;
+    // Whether the current race is its cup's last.
+    std::function<bool()> last_race_of_cup;
+    // Offers the finished racer's result to the high-score table.
+    std::function<void(s_player*)> offer_high_score;
+    // Whether the racer beat its best results on this race.
+    std::function<bool(s_player*)> beat_best_results;
+    // Snow spray for an accepted step of length h at speed.
+    std::function<void(s_player*, float h, float speed)> generate_particles;
+    // One track mark for the frame; break_track_marks starts a new track.
+    std::function<void(s_player*)> add_track_mark;
+    std::function<void(s_player*)> break_track_marks;
+};
+
+// Installs the race hooks (replacing all of them).
+void s_player_set_race_hooks(player_race_hooks hooks);
+player_race_hooks& s_player_get_race_hooks();
+
+// ---- players container ----
+// The racers in ":players" in container order, at most MAX_PLAYERS (warns about more once per race).
+std::vector<s_player*> s_player_get_players();
+// Forgets that the "too many players" warning was given (init_physical_simulation does, for a new race).
+void s_player_reset_player_warning();
+// Index of the racer in s_player_get_players(), or -1.
+int s_player_get_number(s_player* player);
+
+// ---- controls and per-frame step ----
+// Stores this frame's inputs (once per frame before s_player_update).
+void s_player_set_inputs(s_player* player, float turn_fact, bool braking, bool paddling, bool charging,
+                         bool roll_left, bool roll_right, bool front_flip, bool back_flip, bool reset);
+// Advances the racer by one frame of dt seconds (virtual update).
+void s_player_update(s_player* player, float dt);
+void s_player_reset_state(s_player* player);
+void s_player_cancel_jump(s_player* player);
+void s_player_set_standing(s_player* player);
+void s_player_set_racing(s_player* player);
+// Starts the reset jump back to the nearest reset point (only while racing).
+void s_player_begin_jump_to_reset_point(s_player* player);
+// The nearest reset point more than 3 m behind the racer, or null.
+s_sgnode* s_player_find_reset_point(const s_player* player);
+// Resets the trick scoring (flags, counts, current bonus).
+void s_player_reset_tricks(s_player* player);
+// The bonus for count tricks of which distinct are different kinds.
+int s_player_trick_bonus(int count, int distinct);
+
+// ---- race bookkeeping ----
+void s_player_update_place(s_player* player, const std::vector<s_player*>& players);
+// Adds the frame to the speed statistics (nothing once finished: they are converted to km/h then).
+void s_player_update_statistics(s_player* player, float dt);
+// Handles crossing the finish (once).
+void s_player_check_finish(s_player* player);
+// True once the racer's race is over (2 s of animation time after the finish; acts once).
+bool s_player_check_game_over(s_player* player);
+
+// ---- character side (sounds, animations, node) ----
+void s_player_set_collisions_enabled(s_player* player, bool on);
+// Places the character node (position raised by y_offset, body orientation).
+void s_player_update_sgnode(s_player* player);
+void s_player_adjust_joints(s_player* player);
+void s_player_update_sounds(s_player* player, float speed);
+void s_player_end_sounds(s_player* player);
+// Raises the start (or stop) request of a triggered sound.
+void s_player_request_sound(s_player* player, player_sound which, bool start);
+
+// ---- getters and accumulators ----
+float s_player_get_jump_amount(const s_player* p);
+float s_player_get_turn_factor(const s_player* p);
+bool s_player_is_braking(const s_player* p);
+bool s_player_is_paddling(const s_player* p);
+// True while the jump force acts; clears jumping once its time has passed.
+bool s_player_is_jumping(s_player* p);
+bool s_player_is_resetting(const s_player* p);
+float s_player_get_min_speed(const s_player* p);
+float s_player_get_mass(const s_player* p);
+float s_player_get_sgnode_y_correction(const s_player* p);
+float s_player_get_collision_radius(const s_player* p);
+float s_player_get_character_width(const s_player* p);
+float s_player_get_character_wind_width(const s_player* p);
+int s_player_get_current_trick_bonus(const s_player* p);
+int s_player_get_last_trick_bonus(const s_player* p);
+float s_player_get_last_trick_bonus_time(const s_player* p);
+int s_player_get_total_trick_bonus(const s_player* p);
+void s_player_get_preview_camera(const s_player* p, point* pos, vector* dir);
+// Position raised by y_offset, radius collision_radius.
+sphere s_player_get_collision_sphere(const s_player* p);
+void s_player_add_player_collision_force(s_player* p, vector f);
+// Adds the impulse f gathered over t seconds to the rebound accumulator.
+void s_player_accum_rebound_force(s_player* p, vector f, float t);
+
+s_class* s_player_get_class();
+void s_player_register_class();
