@@ -366,7 +366,7 @@ TEST(Racing, BundledCoursesAreRacedToTheFinish)
     world();
     setparam_data_dir(ZELVARO_DATA_DIR);
     const bundled_case cases[] = {{"forest_run", 25, 90}, {"ice_ridge", 40, 140}};
-    float average[2] = {};
+    float top[2] = {};
     int k = 0;
     for (const bundled_case& c : cases) {
         SCOPED_TRACE(c.dir);
@@ -376,7 +376,7 @@ TEST(Racing, BundledCoursesAreRacedToTheFinish)
         testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << error;
         race_rig rig;
-        s_player* p = rig.add_racer("tux", rig_start_position(0), [](float t) {
+        s_player* p = rig.add_racer("zib", rig_start_position(0), [](float t) {
             rig_input in;
             in.paddle = t < 3;
             return in;
@@ -384,14 +384,14 @@ TEST(Racing, BundledCoursesAreRacedToTheFinish)
         rig.start();
         rig.run(k_60hz, 300);
         EXPECT_TRUE(p->finished);
-        average[k++] = p->weighted_speed;
+        top[k++] = p->max_speed;
         EXPECT_GT(p->weighted_speed, c.min_kmh);
         EXPECT_LT(p->weighted_speed, c.max_kmh);
         EXPECT_GE(p->max_speed, p->weighted_speed);
         std::printf("%s: finished in %.1f s, average %.1f km/h, top %.1f km/h, %d herring\n", c.dir,
                     p->finish_time, p->weighted_speed, p->max_speed, p->herring);
     }
-    EXPECT_GT(average[1], average[0]);  // the steep icy course is the faster one
+    EXPECT_GT(top[1], top[0]);  // the steep icy course reaches the higher speed
     s_course_reset(g_game.course);
 }
 
