@@ -3,6 +3,10 @@
 // initialisers (their order across files is unspecified, and the linker drops
 // unreferenced objects from the engine library).
 #include "app/class_table.h"
+#include "anim/s_action.h"
+#include "anim/s_anim.h"
+#include "anim/s_event.h"
+#include "anim/s_sganim.h"
 #include "scene/s_bounding_volume.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
@@ -58,6 +62,20 @@ const register_fn k_class_table[] = {
     s_splash_screen_register_class,
     s_terrain_register_class,
     s_terrain_palette_register_class,
+    s_anim_register_class,
+    s_anim_curve_register_class,
+    s_anim_interp_register_class,
+    s_sganim_register_class,
+    s_action_register_class,
+    s_action_anim_register_class,
+    s_action_inst_register_class,
+    s_action_anim_inst_register_class,
+    s_anim_alias_register_class,
+    s_alias_container_register_class,
+    s_event_queue_register_class,
+    s_event_register_class,
+    s_event_end_action_register_class,
+    s_event_callback_register_class,
     s_heightmap_register_class,
     s_render_server_register_class,
     s_course_register_class,
