@@ -74,7 +74,7 @@ TEST(AnimNodes, KeyframesReadBackAndBadStringsEmptyTheCurve)
 
 // ---- curve files ----
 
-struct fixture_spec {
+struct curve_fixture {
     const char* version = "1.1";
     const char* unit = "film";
     const char* angular = "deg";
@@ -85,7 +85,7 @@ struct fixture_spec {
     const char* keys = "0 0 linear linear 1 1 0;\n24 10 linear linear 1 1 0;\n";
 };
 
-std::string fixture_text(const fixture_spec& f)
+std::string fixture_text(const curve_fixture& f)
 {
     std::string s = std::string("animVersion ") + f.version + ";\nmayaVersion 4.0;\ntimeUnit " + f.unit +
                     ";\nlinearUnit cm;\nangularUnit " + f.angular + ";\nstartTime 0;\n";
@@ -101,12 +101,12 @@ TEST(CurveFiles, EvaluationMatchesHandValuesForEachTangentAndInfinity)
 {
     struct eval_case {
         const char* what;
-        fixture_spec spec;
+        curve_fixture fixture;
         float t;
         double expected;
     };
     auto with = [](auto change) {
-        fixture_spec f;
+        curve_fixture f;
         change(f);
         return f;
     };
@@ -187,7 +187,7 @@ TEST(CurveFiles, EvaluationMatchesHandValuesForEachTangentAndInfinity)
          1, 0.04},
     };
     for (const eval_case& c : cases) {
-        anim_read_result r = read_text(fixture_text(c.spec));
+        anim_read_result r = read_text(fixture_text(c.fixture));
         ASSERT_TRUE(r.channels) << c.what << ": " << r.error;
         ASSERT_EQ(r.channels->size(), 1u);
         EXPECT_EQ((*r.channels)[0].name, "box.translateX");
@@ -238,7 +238,7 @@ TEST(CurveFiles, MalformedFilesAreRefusedWithTheirLine)
 
 TEST(CurveFiles, OutOfOrderKeysAreDroppedAndAShortAnimLineKeepsItsBlock)
 {
-    fixture_spec f;
+    curve_fixture f;
     f.keys = "0 0 linear linear 1 1 0;\n24 10 linear linear 1 1 0;\n24 3 linear linear 1 1 0;\n"
              "12 3 linear linear 1 1 0;\n";
     std::string text = fixture_text(f);
@@ -262,7 +262,7 @@ float fresh(const anim_curve& c, float t)
 
 TEST(CurveFiles, TheCacheNeverChangesAResult)
 {
-    fixture_spec f;
+    curve_fixture f;
     f.post = "oscillate";
     f.pre = "cycle";
     f.keys = "0 0 spline step 1 1 0;\n6 4 linear flat 1 1 0;\n12 -2 flat spline 1 1 0;\n18 8 step linear 1 1 0;\n"
@@ -285,7 +285,7 @@ TEST(CurveFiles, TheCacheNeverChangesAResult)
 
 TEST(CurveFiles, WeightedSegmentsSolveTheirBezierTimeAxis)
 {
-    fixture_spec f;
+    curve_fixture f;
     f.weighted = "1";
     f.keys = "0 0 fixed fixed 1 1 0 30 0.9 10 0.8;\n24 10 fixed fixed 1 1 0 -20 0.2 45 0.5;\n";
     anim_read_result r = read_text(fixture_text(f));
@@ -340,7 +340,7 @@ TEST(AliasContainers, ChannelsBecomeChildrenAndReloadsNeverLeaveDanglingChannels
 {
     anim_test::ensure_world();
     zv_test::TempDir dir;
-    fixture_spec f;
+    curve_fixture f;
     std::string two = fixture_text(f) +
                       "anim rotate.rotateY rotateY left.wing 0 0 0;\nanimData {\n weighted 0;\n keys {\n"
                       " 0 0 linear linear 1 1 0;\n 48 90 linear linear 1 1 0;\n }\n}\n";
@@ -363,7 +363,7 @@ TEST(AliasContainers, ChannelsBecomeChildrenAndReloadsNeverLeaveDanglingChannels
     EXPECT_NEAR(value_of("objcall :anim:c:box-translateX get_value 0.5 0"), 5, 1e-5);
     // A held child survives another file; one that reappears is re-attached, one that does not reads 0.
     ok("objcall :anim:c:box-translateX incr_ref_count; objcall :anim:c:left-wing-rotateY incr_ref_count");
-    fixture_spec g;
+    curve_fixture g;
     g.keys = "0 0 linear linear 1 1 0;\n24 20 linear linear 1 1 0;\n";
     std::string other = dir.write_file("other.anim", fixture_text(g));
     ok("objset :anim:c -filename {" + other + "}");
