@@ -2,6 +2,7 @@
 // set in g_game, real time through the injected clock; nothing sleeps.
 #include "anim/anim_fixture.h"
 #include "anim/s_action.h"
+#include "course/s_course.h"
 #include "objsys/s_class.h"
 #include "objsys/s_script.h"
 
@@ -269,7 +270,7 @@ TEST(Events, EndActionEventsEndTheirInstanceUnlessDisabledAndCourseResetKeepsRea
     s_event_disable(disabled);
     EXPECT_EQ(s_object_get_ref_count(b), 0) << "the disable hook released the instance at once";
     EXPECT_EQ(s_object_get_ref_count(c), 1);
-    s_event_remove_game_and_animation_events();  // what a course reset does
+    s_course_reset(g_game.course);
     EXPECT_EQ(s_object_get_ref_count(c), 0) << "the dropped event let go of its instance";
     EXPECT_EQ(s_event_queue_num_elems(queue(0)), 1);
     anim_test::g_now = 1;
