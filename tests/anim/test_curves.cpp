@@ -239,14 +239,15 @@ TEST(CurveFiles, MalformedFilesAreRefusedWithTheirLine)
 TEST(CurveFiles, OutOfOrderKeysAreDroppedAndAShortAnimLineKeepsItsBlock)
 {
     curve_fixture f;
-    f.keys = "0 0 linear linear 1 1 0;\n24 10 linear linear 1 1 0;\n24 3 linear linear 1 1 0;\n"
-             "12 3 linear linear 1 1 0;\n";
+    f.keys = "0 0 linear linear 1 1 0;\n1e-30 4 linear linear 1 1 0;\n24 10 linear linear 1 1 0;\n"
+             "24 3 linear linear 1 1 0;\n12 3 linear linear 1 1 0;\n";
     std::string text = fixture_text(f);
     text.replace(text.find("box 0 0 0;"), 10, "box;");  // no trailing integers
     anim_read_result r = read_text(text);
     ASSERT_TRUE(r.channels) << r.error;
     EXPECT_EQ((*r.channels)[0].curve.keys.size(), 2u);
-    EXPECT_EQ(r.warnings.size(), 2u);
+    EXPECT_EQ(r.warnings.size(), 3u);
+    EXPECT_EQ(engineAnimEvaluate(&(*r.channels)[0].curve, std::nanf("")), 0) << "no time: the first key";
     // A 300-byte word on an ignored line and very long lines are harmless.
     text.insert(text.find("input time"), "comment " + std::string(100000, 'w') + ";\n");
     EXPECT_TRUE(read_text(text).channels);
