@@ -7,6 +7,10 @@
 #include "collision/s_collision_accum.h"
 #include "collision/s_collision_response.h"
 #include "collision/s_octree_node.h"
+#include "anim/s_action.h"
+#include "anim/s_anim.h"
+#include "anim/s_event.h"
+#include "anim/s_sganim.h"
 #include "scene/s_bounding_volume.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
@@ -70,6 +74,10 @@ const register_fn k_class_table[] = {
     s_splash_screen_register_class,
     s_terrain_register_class,
     s_terrain_palette_register_class,
+    s_anim_register_class,
+    s_anim_curve_register_class,
+    s_anim_interp_register_class,
+    s_sganim_register_class,
     s_octree_node_register_class,
     s_collision_response_register_class,
     s_collision_response_herring_register_class,
@@ -78,6 +86,16 @@ const register_fn k_class_table[] = {
     s_collision_response_player_rebound_register_class,
     s_collision_response_sound3d_register_class,
     s_collision_accum_register_class,
+    s_action_register_class,
+    s_action_anim_register_class,
+    s_action_inst_register_class,
+    s_action_anim_inst_register_class,
+    s_anim_alias_register_class,
+    s_alias_container_register_class,
+    s_event_queue_register_class,
+    s_event_register_class,
+    s_event_end_action_register_class,
+    s_event_callback_register_class,
     s_player_register_class,
     s_cache_register_class,
     s_vertex_cache_register_class,

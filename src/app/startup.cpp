@@ -2,6 +2,7 @@
 
 #include "app/class_table.h"
 #include "app/wiring.h"
+#include "anim/s_anim.h"
 
 #include "core/debug.h"
 #include "config/game_state.h"
@@ -83,7 +84,8 @@ void register_commands_and_init_subsystems(Tcl_Interp* interp)
     // zib_particle_colour / zib_particle_color are registered here by the
     // particle module once it exists.
     register_texture_callbacks(interp);
-    // zib_load_model / zib_unload_model, zib_load_font / zib_bind_font,
+    register_model_callbacks(interp);
+    // zib_load_font / zib_bind_font,
     // zib_bind_sounds / zib_bind_music / zib_load_sound / zib_load_music follow here.
     register_course_manager_callbacks(interp);
     register_debug_callbacks(interp);

@@ -4,6 +4,7 @@
 #include "collision/s_collision_accum.h"
 #include "collision/s_octree_node.h"
 #include "scene/s_model_obj.h"
+#include "anim/s_event.h"
 #include "platform/s_mode.h"
 #include "platform/s_render_server.h"
 #include "screens/s_splash_screen.h"
@@ -44,8 +45,9 @@ struct fixed_object_row {
 
 // Rows whose classes are still to come take their places in this order:
 // ":servers:character" after ":servers"; ":modes:editor" before
-// ":modes:splash_screen"; the three event queues (clocks 0, 1, 2) and the
-// listener after the unnamed collision accumulator.
+// Rows whose classes are still to come take their places in this order:
+// ":servers:character" after ":servers"; ":modes:editor" before
+// ":modes:splash_screen"; the listener after the event queues.
 const fixed_object_row k_fixed_objects[] = {
     {":servers", s_container_get_class, nullptr},
     {":servers:render", s_render_server_get_class, store<s_render_server, &game_data_t::render_server>},
@@ -112,5 +114,13 @@ void initialize_object_hierarchy()
     for (const fixed_object_row& row : k_fixed_objects) {
         s_object* obj = create_fixed_object(row);
         if (row.store) row.store(obj);
+    }
+    // The event queues live outside the named tree, one per clock.
+    for (int clock = 0; clock < k_num_clocks; ++clock) {
+        auto* q = s_script_objnew_as<s_event_queue>(nullptr, nullptr, s_event_queue_get_class());
+        if (!q) handle_error(1, "cannot create the event queue of clock %d", clock);
+        s_object_incr_ref_count(q);
+        s_event_queue_set_clock(q, clock);
+        g_game.event_queues[clock] = q;
     }
 }

@@ -1,4 +1,5 @@
 #include "app/wiring.h"
+#include "anim/s_event.h"
 #include "core/clock.h"
 
 #include "config/course_mgr.h"
@@ -183,6 +184,12 @@ void install_object3d_environment()
     s_object3d_set_environment(std::move(env));
 }
 
+void install_event_clocks()
+{
+    s_event_set_real_time_source(s_event_process_real_time);
+    winsys_set_event_queues_func(s_event_handle_all_queues);
+}
+
 void install_drawing_hooks()
 {
     s_mode_set_reshape_func(reshape);
@@ -222,5 +229,6 @@ void install_program_hooks()
     install_object3d_environment();
     install_octree_hooks();
     install_collision_racer_hooks();
+    install_event_clocks();
     install_drawing_hooks();
 }

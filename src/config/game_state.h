@@ -27,6 +27,7 @@ class s_object3d_palette;
 class s_render_server;
 class s_splash_screen;
 class s_texture_cube_nml;
+class s_event_queue;
 
 struct game_data_t {
     int mode = -1;               // current game mode; -1 until the first switch
@@ -55,7 +56,7 @@ struct game_data_t {
     // current_view (view record) and colliding_player (player) are added by their owners.
     // The fixed objects of the start-up hierarchy, in the hierarchy's order. Rows
     // whose classes do not exist yet are added with their classes:
-    // character_server, editor_mode, event_queues[3], listener; then local_player.
+    // character_server, editor_mode, listener; then local_player.
     s_render_server* render_server = nullptr;
     s_splash_screen* splash_screen_mode = nullptr;
     s_sgnode* scene = nullptr;
@@ -89,6 +90,7 @@ struct game_data_t {
     s_object3d_palette* palette = nullptr;
     s_terrain_palette* terrain_palette = nullptr;
     s_collision_accum* collision_accum = nullptr;  // the racers' contacts of one force evaluation
+    s_event_queue* event_queues[3] = {};  // real time, game time, animation time
     bool split_screen = false;   // two views on one screen
     bool head_to_head = false;
     // second_player (s_player) is added with the player object.

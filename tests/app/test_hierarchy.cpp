@@ -1,7 +1,10 @@
 // The fixed object hierarchy, the splash screen's input rules and the game's
 // `source` command, in-process (no window: nothing here draws).
 #include "collision/s_collision_accum.h"
+#include "anim/s_event.h"
+#include "app/wiring.h"
 #include "config/game_state.h"
+#include "platform/winsys.h"
 #include "platform/game_mode.h"
 #include "screens/s_splash_screen.h"
 #include "app/startup.h"
@@ -43,6 +46,8 @@ TEST(FixedHierarchy, EveryFixedObjectExistsWithItsClassAndCannotBeDeleted)
         {":octree", "s_octree_node"},         {":collidables", "s_container"},
         {":collision_responses", "s_container"}, {":ai_resources:ai_target_model", "s_model_obj"},
         {":ai_resources:ai_target_collidable", "s_collidable_halfplane"},
+        {":actions", "s_container"},          {":anim", "s_container"},
+        {":events", "s_container"},
     };
     for (const fixed_row& r : rows) {
         EXPECT_EQ(zv_test::eval(std::string("objexists ") + r.path).text, "1") << r.path;
@@ -61,6 +66,31 @@ TEST(FixedHierarchy, EveryFixedObjectExistsWithItsClassAndCannotBeDeleted)
     EXPECT_GT(s_object_get_ref_count(g_game.collision_accum), 0);
     EXPECT_EQ(g_game.splash_screen_mode->mode, SPLASH_SCREEN);
     EXPECT_EQ(zv_test::name_table_problem(), "");
+}
+
+TEST(FixedHierarchy, ThreeEventQueuesServicedByTheWindowLoopAfterWiring)
+{
+    ensure_hierarchy();
+    for (int clock = 0; clock < 3; ++clock) {
+        ASSERT_NE(g_game.event_queues[clock], nullptr);
+        EXPECT_EQ(s_event_queue_get_clock(g_game.event_queues[clock]), clock);
+        EXPECT_FALSE(g_game.event_queues[clock]->name().has_value()) << "queues live outside the named tree";
+    }
+    winsys_reset_callbacks();
+    install_program_hooks();  // the event queues' pass and the real-time clock
+    g_game.game_time = 3;
+    for (const char* clock : {"real time", "game time", "animation time"}) {
+        std::string name = std::string(":events:due_") + (clock[0] == 'r' ? "r" : clock[0] == 'g' ? "g" : "a");
+        std::string make = "objnew s_event :events " + name.substr(8) + "; objset " + name + " -clock {" + clock +
+                           "}; objcall " + name + " set_time_relative 0; objcall " + name + " enqueue";
+        auto r = zv_test::eval(make);
+        ASSERT_TRUE(r.ok) << r.text;
+    }
+    winsys_process_events_once();
+    EXPECT_EQ(zv_test::eval("list [objexists :events:due_r] [objexists :events:due_g] [objexists :events:due_a]").text,
+              "0 0 0");
+    g_game.game_time = 0;
+    winsys_reset_callbacks();
 }
 
 TEST(FixedHierarchy, SplashPropertiesAndRenderServerMethods)
