@@ -17,6 +17,8 @@
 #include "scene/texture_bindings.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
+#include "ui/fonts.h"
+#include "ui/ui_mgr.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -82,14 +84,17 @@ void register_commands_and_init_subsystems(Tcl_Interp* interp)
     // zib_particle_colour / zib_particle_color are registered here by the
     // particle module once it exists.
     register_texture_callbacks(interp);
-    // zib_load_model / zib_unload_model, zib_load_font / zib_bind_font,
+    // zib_load_model / zib_unload_model are registered here by the model module.
+    register_font_callbacks(interp);
     // zib_bind_sounds / zib_bind_music / zib_load_sound / zib_load_music,
     // zib_open_courses / zib_events / zib_get_race_conditions follow here.
     register_debug_callbacks(interp);
 
     init_textures();
-    // Fonts, audio, the user-interface manager and the course catalogue are
-    // initialised here, in that order, once their modules exist.
+    init_fonts();
+    // The audio is initialised here once its module exists.
+    init_ui_manager();
+    // The course catalogue is initialised here once its module exists.
 }
 
 } // namespace

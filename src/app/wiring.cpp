@@ -21,6 +21,8 @@
 #include "scene/s_sgnode.h"
 #include "scene/screenshot.h"
 #include "scene/viewfrustum.h"
+#include "screens/s_splash_screen.h"
+#include "ui/ui_mgr.h"
 
 namespace {
 
@@ -134,6 +136,17 @@ void install_drawing_hooks()
     winsys_set_context_hook(winsys_context_step::init_extensions, init_opengl_extensions);
 }
 
+void install_interface_hooks()
+{
+    ui_set_loading_done_source([] { return g_game.splash_screen_mode && g_game.splash_screen_mode->done; });
+    // Pointer capture keeps the pointer where the interface last saw it, in window pixels (y up).
+    set_capture_pointer_source([](int* x, int* y) {
+        int ux = 0, uy = 0;
+        ui_get_mouse_position(&ux, &uy);
+        ui_coords_to_screen_coords(ux, uy, x, y);
+    });
+}
+
 } // namespace
 
 void install_program_hooks()
@@ -142,4 +155,5 @@ void install_program_hooks()
     install_scene_graph_environment();
     install_object3d_environment();
     install_drawing_hooks();
+    install_interface_hooks();
 }

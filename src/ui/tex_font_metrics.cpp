@@ -1,0 +1,226 @@
+#include "ui/tex_font_metrics.h"
+
+#include "core/error_util.h"
+
+#include <GL/gl.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char* const k_end_of_file = "Unexpected end of file";
+const char* const k_not_tfm = "File is not a valid tfm file";
+
+// Far beyond any real metrics file (a few kilobytes); keeps a wrong path from filling memory.
+constexpr long k_max_file_size = 16L << 20;
+
+// Reads fields in the file's byte order, one at a time, never past the end.
+class field_reader {
+public:
+    field_reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    void set_swapped(bool swapped) { swapped_ = swapped; }
+    bool u8(std::uint8_t* out)
+    {
+        if (size_ - pos_ < 1) return false;
+        *out = data_[pos_++];
+        return true;
+    }
+    bool u16(std::uint16_t* out)
+    {
+        if (size_ - pos_ < 2) return false;
+        std::uint16_t v = 0;
+        std::memcpy(&v, data_ + pos_, 2);
+        pos_ += 2;
+        *out = swapped_ ? static_cast<std::uint16_t>((v >> 8) | (v << 8)) : v;
+        return true;
+    }
+    bool u32(std::uint32_t* out)
+    {
+        if (size_ - pos_ < 4) return false;
+        std::uint32_t v = 0;
+        std::memcpy(&v, data_ + pos_, 4);
+        pos_ += 4;
+        *out = swapped_ ? __builtin_bswap32(v) : v;
+        return true;
+    }
+    bool i32(std::int32_t* out)
+    {
+        std::uint32_t v = 0;
+        if (!u32(&v)) return false;
+        *out = static_cast<std::int32_t>(v);
+        return true;
+    }
+    bool bytes(std::uint8_t* out, std::size_t n)
+    {
+        if (size_ - pos_ < n) return false;
+        std::memcpy(out, data_ + pos_, n);
+        pos_ += n;
+        return true;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+    bool swapped_ = false;
+};
+
+// Null and the reason when refused.
+std::unique_ptr<tex_font_metrics> parse(const std::uint8_t* data, std::size_t size, const char** reason)
+{
+    field_reader in(data, size);
+    std::uint8_t magic[4] = {};
+    std::uint32_t mark = 0;
+    if (!in.bytes(magic, 4) || !in.u32(&mark)) {
+        *reason = k_end_of_file;
+        return nullptr;
+    }
+    if (magic[0] != 0xFF || magic[1] != 't' || magic[2] != 'f' || magic[3] != 'm' ||
+        (mark != 0x12345678u && mark != 0x78563412u)) {
+        *reason = k_not_tfm;
+        return nullptr;
+    }
+    in.set_swapped(mark == 0x78563412u);
+
+    std::int32_t tex_w = 0, tex_h = 0, ascent = 0, descent = 0, count = 0;
+    if (!in.i32(&tex_w) || !in.i32(&tex_h) || !in.i32(&ascent) || !in.i32(&descent) || !in.i32(&count)) {
+        *reason = k_end_of_file;
+        return nullptr;
+    }
+    // Texture coordinates divide by the texture size.
+    if (tex_w <= 0 || tex_h <= 0) {
+        *reason = k_not_tfm;
+        return nullptr;
+    }
+    auto metrics = std::make_unique<tex_font_metrics>();
+    metrics->max_ascent = ascent;
+    metrics->max_descent = descent;
+    const float w_tex = static_cast<float>(tex_w), h_tex = static_cast<float>(tex_h);
+
+    // Records are read one at a time: a huge count in a short file runs out of bytes, not memory.
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::uint16_t code = 0, utx = 0, uty = 0;
+        std::uint8_t w = 0, h = 0, uox = 0, uoy = 0, uadv = 0, unused = 0;
+        if (!in.u16(&code) || !in.u8(&w) || !in.u8(&h) || !in.u8(&uox) || !in.u8(&uoy) || !in.u8(&uadv) ||
+            !in.u8(&unused) || !in.u16(&utx) || !in.u16(&uty)) {
+            *reason = k_end_of_file;
+            return nullptr;
+        }
+        if (code > 255) {
+            *reason = "Two-byte characters are not supported";
+            return nullptr;
+        }
+        const int tx = static_cast<std::int16_t>(utx), ty = static_cast<std::int16_t>(uty);
+        if (tx < 0 || ty < 0 || tx + w > tex_w || ty + h > tex_h) {
+            *reason = "Glyph lies outside the texture";
+            return nullptr;
+        }
+        const float ox = static_cast<std::int8_t>(uox), oy = static_cast<std::int8_t>(uoy);
+        const float fw = w, fh = h;
+        tex_font_glyph& g = metrics->glyphs[code];
+        g.present = true;
+        g.corner = {{{ox, oy}, {ox + fw, oy}, {ox, oy + fh}, {ox + fw, oy + fh}}};
+        const float s0 = (static_cast<float>(tx) + 0.5f) / w_tex, s1 = (static_cast<float>(tx) + fw + 0.5f) / w_tex;
+        const float t0 = (static_cast<float>(ty) + 0.5f) / h_tex, t1 = (static_cast<float>(ty) + fh + 0.5f) / h_tex;
+        g.tex = {{{s0, t0}, {s1, t0}, {s0, t1}, {s1, t1}}};
+        g.advance = static_cast<std::int8_t>(uadv);
+    }
+    for (int c = 0; c < 256; ++c)
+        if (metrics->glyphs[static_cast<size_t>(c)].present) {
+            metrics->lowest_code = c;
+            break;
+        }
+    return metrics;
+}
+
+} // namespace
+
+std::unique_ptr<tex_font_metrics> read_tex_font_metrics(const std::uint8_t* data, std::size_t size,
+                                                        const char* file_name)
+{
+    const char* reason = k_end_of_file;
+    auto metrics = parse(data, size, &reason);
+    if (!metrics) print_warning(10, "Error opening font metrics file `%s': %s", file_name, reason);
+    return metrics;
+}
+
+std::unique_ptr<tex_font_metrics> load_tex_font_metrics(const char* path)
+{
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        print_warning(10, "Couldn't open font metrics file %s", path);
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes;
+    const char* failure = nullptr;
+    if (std::fseek(f, 0, SEEK_END) != 0) failure = std::strerror(errno);
+    long size = failure ? -1 : std::ftell(f);
+    if (!failure && size < 0) failure = std::strerror(errno);
+    if (!failure && size > k_max_file_size) failure = "File is too large";
+    if (!failure) {
+        bytes.resize(static_cast<size_t>(size));
+        std::rewind(f);
+        if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) failure = k_end_of_file;
+    }
+    std::fclose(f);
+    if (failure) {
+        print_warning(10, "Error opening font metrics file `%s': %s", path, failure);
+        return nullptr;
+    }
+    return read_tex_font_metrics(bytes.data(), bytes.size(), path);
+}
+
+const tex_font_glyph* find_tex_font_glyph(const tex_font_metrics& metrics, unsigned char ch)
+{
+    auto at = [&](int c) -> const tex_font_glyph* {
+        const tex_font_glyph& g = metrics.glyphs[static_cast<size_t>(c)];
+        return g.present ? &g : nullptr;
+    };
+    if (const tex_font_glyph* g = at(ch)) return g;
+    // Only ASCII letters change case: the C library's idea of Latin-1 depends on the locale.
+    if (ch < 128 && std::isupper(ch)) {
+        if (const tex_font_glyph* g = at(std::tolower(ch))) return g;
+    } else if (ch < 128 && std::islower(ch)) {
+        if (const tex_font_glyph* g = at(std::toupper(ch))) return g;
+    }
+    if (const tex_font_glyph* g = at('?')) return g;
+    return metrics.lowest_code >= 0 ? at(metrics.lowest_code) : nullptr;
+}
+
+bool is_character_in_tex_font(const tex_font_metrics& metrics, unsigned char ch) { return metrics.glyphs[ch].present; }
+
+void get_tex_font_string_bbox(const tex_font_metrics& metrics, std::string_view text, int* width, int* ascent,
+                              int* descent)
+{
+    float w = 0;
+    for (char c : text) {
+        const tex_font_glyph* g = find_tex_font_glyph(metrics, static_cast<unsigned char>(c));
+        if (g) w = std::trunc(w + g->advance);
+    }
+    if (width) *width = static_cast<int>(w);
+    if (ascent) *ascent = metrics.max_ascent;
+    if (descent) *descent = metrics.max_descent;
+}
+
+void draw_tex_font_char(const tex_font_metrics& metrics, unsigned char ch)
+{
+    const tex_font_glyph* g = find_tex_font_glyph(metrics, ch);
+    if (!g) return;
+    glBegin(GL_QUADS);
+    for (int corner : {0, 1, 3, 2}) {
+        glTexCoord2fv(g->tex[static_cast<size_t>(corner)].data());
+        glVertex2fv(g->corner[static_cast<size_t>(corner)].data());
+    }
+    glEnd();
+    glTranslatef(g->advance, 0, 0);
+}
+
+void draw_tex_font_string(const tex_font_metrics& metrics, std::string_view text)
+{
+    for (char c : text) draw_tex_font_char(metrics, static_cast<unsigned char>(c));
+}
