@@ -11,13 +11,15 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char* const k_end_of_file = "Unexpected end of file";
 const char* const k_not_tfm = "File is not a valid tfm file";
 
 // Far beyond any real metrics file (a few kilobytes); keeps a wrong path from filling memory.
-constexpr long k_max_file_size = 16L << 20;
+constexpr off_t k_max_file_size = 16L << 20;
 
 // Reads fields in the file's byte order, one at a time, never past the end.
 class field_reader {
@@ -158,13 +160,13 @@ std::unique_ptr<tex_font_metrics> load_tex_font_metrics(const char* path)
     }
     std::vector<std::uint8_t> bytes;
     const char* failure = nullptr;
-    if (std::fseek(f, 0, SEEK_END) != 0) failure = std::strerror(errno);
-    long size = failure ? -1 : std::ftell(f);
-    if (!failure && size < 0) failure = std::strerror(errno);
-    if (!failure && size > k_max_file_size) failure = "File is too large";
+    struct stat st {};
+    if (fstat(fileno(f), &st) != 0) failure = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) failure = "Is a directory";
+    else if (!S_ISREG(st.st_mode)) failure = "Not a regular file";
+    else if (st.st_size > k_max_file_size) failure = "File is too large";
     if (!failure) {
-        bytes.resize(static_cast<size_t>(size));
-        std::rewind(f);
+        bytes.resize(static_cast<size_t>(st.st_size));
         if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) failure = k_end_of_file;
     }
     std::fclose(f);
