@@ -12,6 +12,7 @@
 #include "support/tcl_harness.h"
 #include "support/test_gl_context.h"
 #include "ui/tex_font_metrics.h"
+#include "ui/text_ink.h"
 #include "ui/tfm_writer.h"
 #include "ui/ui_mgr.h"
 
@@ -284,39 +285,13 @@ TEST_F(Fonts, GeneratedFontDrawsItsGlyphsWhereTheMetricsSayInTheBindingsColour)
     draw_string(b, "Hello");
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
-    // Every glyph's box on screen, from the metrics.
-    struct box {
-        float x0, y0, x1, y1;
-    };
-    std::vector<box> boxes;
-    float pen = 0;
-    for (char c : std::string("Hello")) {
-        const tex_font_glyph& g = m.glyphs[static_cast<unsigned char>(c)];
-        ASSERT_TRUE(g.present) << c;
-        boxes.push_back({x0 + (pen + g.corner[0][0]) * scale, baseline + g.corner[0][1] * scale,
-                         x0 + (pen + g.corner[3][0]) * scale, baseline + g.corner[3][1] * scale});
-        pen += g.advance;
-    }
-    int lit_inside = 0;
-    for (int y = baseline - 30; y < baseline + 80; ++y) {
-        for (int x = x0 - 10; x < x0 + 200; ++x) {
-            auto p = pixel(x, y);
-            bool inside = false;
-            for (const box& bx : boxes)
-                inside = inside || (x + 1 >= bx.x0 && x <= bx.x1 && y + 1 >= bx.y0 && y <= bx.y1);
-            if (!inside) {
-                ASSERT_EQ(p, (std::array<int, 3>{0, 0, 0})) << "ink outside every glyph at " << x << "," << y;
-                continue;
-            }
-            // Ink is the binding's colour times the glyph's coverage.
-            if (p[0] < 64) continue;
-            EXPECT_NEAR(p[1], 0.89 * p[0], 4) << x << "," << y;
-            EXPECT_LE(p[2], 4) << x << "," << y;
-            if (p[0] >= 250) ++lit_inside;
-        }
-    }
-    EXPECT_GT(lit_inside, 300) << "the glyphs' solid strokes show in full colour";
-    // The stem of 'H' at a third of its box, half way up: solid.
+    auto boxes = zv_test::glyph_boxes(m, "Hello", x0, baseline, scale);
+    ASSERT_EQ(boxes.size(), 5u);
+    auto r = zv_test::check_ink(pixel, boxes, x0 - 10, baseline - 30, x0 + 200, baseline + 80, {1, 0.89f, 0.01f});
+    EXPECT_EQ(r.outside, 0) << r.first_fault;
+    EXPECT_EQ(r.off_colour, 0) << r.first_fault;
+    EXPECT_GT(r.full, 300) << "the glyphs' solid strokes show in full colour";
+    // The stem of 'H', half way up: solid.
     auto stem = pixel(static_cast<int>(boxes[0].x0 + 4), static_cast<int>((boxes[0].y0 + boxes[0].y1) / 2) + 10);
     EXPECT_EQ(stem, (std::array<int, 3>{255, 227, 3}));
 }
