@@ -279,7 +279,7 @@ void ui_draw_cursor(int x, int y)
     if (x <= 0 || x >= k_ui_width || y <= 0 || y >= get_ui_y_resolution()) return;
     set_gl_options(gl_set::overlay);
     // Without its picture the cursor is still drawn (white), since the system pointer is hidden.
-    if (!apply_texture_binding("mouse_cursor") && g_loading_done && g_loading_done())
+    if (!apply_texture_binding("mouse_cursor") && ui_loading_done())
         print_warning(10, "Could not bind texture %s", "mouse_cursor");
     glColor4f(1, 1, 1, 1);
     draw_quad(x, y - k_cursor_size, k_cursor_size, k_cursor_size);
@@ -332,3 +332,5 @@ void draw_quad(int x, int y, int width, int height)
 }
 
 void ui_set_loading_done_source(std::function<bool()> source) { g_loading_done = std::move(source); }
+
+bool ui_loading_done() { return g_loading_done && g_loading_done(); }

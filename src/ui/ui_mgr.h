@@ -108,3 +108,5 @@ void draw_quad(int x, int y, int width, int height);
 // Where the manager learns whether the splash screen has finished loading
 // (the missing-cursor warning waits for that); unset: not finished.
 void ui_set_loading_done_source(std::function<bool()> source);
+// What that source says now.
+bool ui_loading_done();
