@@ -35,7 +35,7 @@ extern const char* const splash_refresh_screen_script;
 // Evaluates "zelvaro_init.tcl" in the data directory; a failure is fatal (status 1).
 void run_data_script();
 
-// Draws one splash frame (logo, texts, widgets) into the back buffer.
+// Draws one splash frame (logo, texts, widgets) into the back buffer without presenting it.
 void splash_screen_draw(s_splash_screen* splash);
 
 // Draws one splash frame and presents it.

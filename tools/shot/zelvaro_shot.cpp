@@ -1,7 +1,6 @@
 // zelvaro-shot: renders one frame of a course through the real engine and
 // writes it as an RGB PNG; with --bench N it instead times N frames along a
-// path down the course. With --view splash it writes the splash screen as it
-// looks once the data scripts have run, and needs no course.
+// path down the course.
 //
 //   zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH]
 //                [--mirrored] [--eval SCRIPT] [--bench N] --out FILE.png
@@ -102,11 +101,11 @@ shot_options parse_arguments(int argc, char** argv)
         } else usage_error("unknown argument: ", arg.c_str());
     }
     if (o.data_dir.empty()) usage_error("missing ", "--data");
-    const bool splash = o.view == "splash";
-    if (!splash && !is_plain_name(o.course)) usage_error("missing or bad course directory name: ", o.course.c_str());
-    if (o.view != "start" && o.view != "top" && !splash)
+    if (o.view != "start" && o.view != "top" && o.view != "splash")
         usage_error("view must be start, top or splash: ", o.view.c_str());
-    if (splash && o.bench_frames > 0) usage_error("--bench needs a course view, not ", "splash");
+    if (o.view == "splash" && o.bench_frames > 0) usage_error("--bench needs a course view, not ", "splash");
+    if (o.view != "splash" && !is_plain_name(o.course))
+        usage_error("missing or bad course directory name: ", o.course.c_str());
     if (o.out.empty() && o.bench_frames == 0) usage_error("missing ", "--out");
     if (o.bench_frames > 0 && !o.size_given) {
         o.width = 800;  // the reference size of the frame-rate figures
@@ -235,6 +234,7 @@ int main(int argc, char** argv)
     run_data_script();
     if (o.view == "splash") {
         run_eval(o);
+        reshape(o.width, o.height);
         splash_screen_draw(g_game.splash_screen_mode);
         write_back_buffer(o.out, o.width, o.height);
         winsys_shutdown();
