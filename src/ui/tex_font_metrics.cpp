@@ -2,8 +2,6 @@
 
 #include "core/error_util.h"
 
-#include <GL/gl.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -207,22 +205,4 @@ void get_tex_font_string_bbox(const tex_font_metrics& metrics, std::string_view 
     if (width) *width = static_cast<int>(w);
     if (ascent) *ascent = metrics.max_ascent;
     if (descent) *descent = metrics.max_descent;
-}
-
-void draw_tex_font_char(const tex_font_metrics& metrics, unsigned char ch)
-{
-    const tex_font_glyph* g = find_tex_font_glyph(metrics, ch);
-    if (!g) return;
-    glBegin(GL_QUADS);
-    for (int corner : {0, 1, 3, 2}) {
-        glTexCoord2fv(g->tex[static_cast<size_t>(corner)].data());
-        glVertex2fv(g->corner[static_cast<size_t>(corner)].data());
-    }
-    glEnd();
-    glTranslatef(g->advance, 0, 0);
-}
-
-void draw_tex_font_string(const tex_font_metrics& metrics, std::string_view text)
-{
-    for (char c : text) draw_tex_font_char(metrics, static_cast<unsigned char>(c));
 }

@@ -195,6 +195,39 @@ TEST(FontMetrics, StringWidthSumsAdvancesOfTheGlyphsDrawn)
     EXPECT_EQ(w, 0);
 }
 
+// Random damage to a good file: every answer is either a refusal with its
+// message or metrics whose glyphs lie inside the texture (run under the
+// sanitizers in CI, this also catches reads past the buffer).
+TEST(FontMetrics, DamagedFilesAreRefusedOrSound)
+{
+    tfm_file good = sample();
+    good.records.push_back({0xE9, 255, 255, -128, 127, -128, 0, 0});
+    good.width = 300;
+    good.height = 300;
+    const std::vector<std::uint8_t> base = good.bytes();
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffffff; };
+    testing::internal::CaptureStderr();
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<std::uint8_t> b = base;
+        for (int k = int(next() % 4) + 1; k > 0; --k) b[next() % b.size()] = static_cast<std::uint8_t>(next());
+        b.resize(b.size() - next() % 8);
+        auto m = read_tex_font_metrics(b.data(), b.size(), "damaged.tfm");
+        if (!m) continue;
+        ++accepted;
+        for (const tex_font_glyph& g : m->glyphs) {
+            if (!g.present) continue;
+            // Inside the texture, give or take the half texel the coordinates add.
+            for (const auto& t : g.tex) ASSERT_TRUE(t[0] > 0 && t[0] <= 1.5f && t[1] > 0 && t[1] <= 1.5f);
+        }
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_GT(accepted, 100);
+    const std::string prefix = "%%% zelvaro warning: Error opening font metrics file `damaged.tfm': ";
+    for (size_t at = 0; at < err.size(); at = err.find('\n', at) + 1) ASSERT_EQ(err.compare(at, prefix.size(), prefix), 0);
+}
+
 TEST(FontMetrics, FilesThatCannotBeOpenedOrReadAreNamed)
 {
     zv_test::TempDir dir;
