@@ -41,26 +41,13 @@ void draw_logo()
     for (int i = 0; i < 4; ++i)
         if (!get_texture_binding_texture(k_logo[i].binding, &tex[i])) return;
     set_gl_options(gl_set::overlay);
-    float cx = static_cast<float>(get_ui_x_resolution()) / 2.0f;
-    float cy = static_cast<float>(get_ui_y_resolution()) / 2.0f;
+    const int cx = get_ui_x_resolution() / 2, cy = get_ui_y_resolution() / 2;
     glColor4f(1, 1, 1, 1);
     for (int i = 0; i < 4; ++i) {
         int w = 0, h = 0;
         s_texture_get_size(tex[i], &w, &h);
-        float x0 = k_logo[i].sx < 0 ? cx - static_cast<float>(w) : cx;
-        float y0 = k_logo[i].sy < 0 ? cy - static_cast<float>(h) : cy;
-        float x1 = x0 + static_cast<float>(w), y1 = y0 + static_cast<float>(h);
         s_texture_bind(tex[i]);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex2f(x0, y0);
-        glTexCoord2f(1, 0);
-        glVertex2f(x1, y0);
-        glTexCoord2f(1, 1);
-        glVertex2f(x1, y1);
-        glTexCoord2f(0, 1);
-        glVertex2f(x0, y1);
-        glEnd();
+        draw_quad(k_logo[i].sx < 0 ? cx - w : cx, k_logo[i].sy < 0 ? cy - h : cy, w, h);
     }
 }
 

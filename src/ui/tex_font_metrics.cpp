@@ -2,6 +2,7 @@
 
 #include "core/error_util.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -24,35 +25,14 @@ class field_reader {
 public:
     field_reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     void set_swapped(bool swapped) { swapped_ = swapped; }
-    bool u8(std::uint8_t* out)
+    // One integer field of sizeof(T) bytes in the file's byte order; false at the end of the data.
+    template <class T>
+    bool field(T* out)
     {
-        if (size_ - pos_ < 1) return false;
-        *out = data_[pos_++];
-        return true;
-    }
-    bool u16(std::uint16_t* out)
-    {
-        if (size_ - pos_ < 2) return false;
-        std::uint16_t v = 0;
-        std::memcpy(&v, data_ + pos_, 2);
-        pos_ += 2;
-        *out = swapped_ ? static_cast<std::uint16_t>((v >> 8) | (v << 8)) : v;
-        return true;
-    }
-    bool u32(std::uint32_t* out)
-    {
-        if (size_ - pos_ < 4) return false;
-        std::uint32_t v = 0;
-        std::memcpy(&v, data_ + pos_, 4);
-        pos_ += 4;
-        *out = swapped_ ? __builtin_bswap32(v) : v;
-        return true;
-    }
-    bool i32(std::int32_t* out)
-    {
-        std::uint32_t v = 0;
-        if (!u32(&v)) return false;
-        *out = static_cast<std::int32_t>(v);
+        std::uint8_t b[sizeof(T)];
+        if (!bytes(b, sizeof(T))) return false;
+        if (swapped_) std::reverse(b, b + sizeof(T));
+        std::memcpy(out, b, sizeof(T));
         return true;
     }
     bool bytes(std::uint8_t* out, std::size_t n)
@@ -76,7 +56,7 @@ std::unique_ptr<tex_font_metrics> parse(const std::uint8_t* data, std::size_t si
     field_reader in(data, size);
     std::uint8_t magic[4] = {};
     std::uint32_t mark = 0;
-    if (!in.bytes(magic, 4) || !in.u32(&mark)) {
+    if (!in.bytes(magic, 4) || !in.field(&mark)) {
         *reason = k_end_of_file;
         return nullptr;
     }
@@ -88,7 +68,7 @@ std::unique_ptr<tex_font_metrics> parse(const std::uint8_t* data, std::size_t si
     in.set_swapped(mark == 0x78563412u);
 
     std::int32_t tex_w = 0, tex_h = 0, ascent = 0, descent = 0, count = 0;
-    if (!in.i32(&tex_w) || !in.i32(&tex_h) || !in.i32(&ascent) || !in.i32(&descent) || !in.i32(&count)) {
+    if (!in.field(&tex_w) || !in.field(&tex_h) || !in.field(&ascent) || !in.field(&descent) || !in.field(&count)) {
         *reason = k_end_of_file;
         return nullptr;
     }
@@ -104,10 +84,12 @@ std::unique_ptr<tex_font_metrics> parse(const std::uint8_t* data, std::size_t si
 
     // Records are read one at a time: a huge count in a short file runs out of bytes, not memory.
     for (std::int32_t i = 0; i < count; ++i) {
-        std::uint16_t code = 0, utx = 0, uty = 0;
-        std::uint8_t w = 0, h = 0, uox = 0, uoy = 0, uadv = 0, unused = 0;
-        if (!in.u16(&code) || !in.u8(&w) || !in.u8(&h) || !in.u8(&uox) || !in.u8(&uoy) || !in.u8(&uadv) ||
-            !in.u8(&unused) || !in.u16(&utx) || !in.u16(&uty)) {
+        std::uint16_t code = 0;
+        std::int16_t tx = 0, ty = 0;
+        std::uint8_t w = 0, h = 0, unused = 0;
+        std::int8_t ox = 0, oy = 0, advance = 0;
+        if (!in.field(&code) || !in.field(&w) || !in.field(&h) || !in.field(&ox) || !in.field(&oy) ||
+            !in.field(&advance) || !in.field(&unused) || !in.field(&tx) || !in.field(&ty)) {
             *reason = k_end_of_file;
             return nullptr;
         }
@@ -115,20 +97,18 @@ std::unique_ptr<tex_font_metrics> parse(const std::uint8_t* data, std::size_t si
             *reason = "Two-byte characters are not supported";
             return nullptr;
         }
-        const int tx = static_cast<std::int16_t>(utx), ty = static_cast<std::int16_t>(uty);
         if (tx < 0 || ty < 0 || tx + w > tex_w || ty + h > tex_h) {
             *reason = "Glyph lies outside the texture";
             return nullptr;
         }
-        const float ox = static_cast<std::int8_t>(uox), oy = static_cast<std::int8_t>(uoy);
-        const float fw = w, fh = h;
+        const float fx = ox, fy = oy, fw = w, fh = h;
         tex_font_glyph& g = metrics->glyphs[code];
         g.present = true;
-        g.corner = {{{ox, oy}, {ox + fw, oy}, {ox, oy + fh}, {ox + fw, oy + fh}}};
+        g.corner = {{{fx, fy}, {fx + fw, fy}, {fx, fy + fh}, {fx + fw, fy + fh}}};
         const float s0 = (static_cast<float>(tx) + 0.5f) / w_tex, s1 = (static_cast<float>(tx) + fw + 0.5f) / w_tex;
         const float t0 = (static_cast<float>(ty) + 0.5f) / h_tex, t1 = (static_cast<float>(ty) + fh + 0.5f) / h_tex;
         g.tex = {{{s0, t0}, {s1, t0}, {s0, t1}, {s1, t1}}};
-        g.advance = static_cast<std::int8_t>(uadv);
+        g.advance = advance;
     }
     for (int c = 0; c < 256; ++c)
         if (metrics->glyphs[static_cast<size_t>(c)].present) {
