@@ -8,12 +8,15 @@
 #include "scene/gl_caps.h"
 #include "scene/gl_state.h"
 #include "scene/texture_bindings.h"
+#include "scene/image.h"
+#include "support/tcl_harness.h"
 #include "support/test_gl_context.h"
 
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -279,6 +282,69 @@ TEST_F(UiManager, CursorIsDrawnOnlyStrictlyInsideTheScreen)
     // 300 units of 480 are 150 of 240, which the projection shows at pixel row 300.
     EXPECT_GT(red_at(210, 298), 200);
     EXPECT_EQ(red_at(210, 150 * 480 / 240 + 40), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The bundled pointer and menu decorations over the interface background, as a menu screen draws them.
+TEST_F(UiManager, BundledDecorationsAndPointerFrameAMenu)
+{
+    if (!zv_test::ensure_gl_context()) GTEST_SKIP() << "no GL context";
+    Tcl_Interp* interp = zv_test::objsys_interp();
+    init_opengl_extensions();
+    init_gl_states();
+    register_texture_callbacks(interp);
+    init_textures();
+    zv_test::eval("if {![objexists :textures]} { objnew s_container : textures }");
+    const std::string ui = std::string(ZELVARO_DATA_DIR) + "/textures/ui/";
+    for (const char* name : {"mouse_cursor", "menu_bottom_left", "menu_bottom_right", "menu_top_left",
+                             "menu_top_right", "menu_title"}) {
+        ASSERT_TRUE(zv_test::eval(std::string("zib_load_texture ") + name + " {" + ui + name + ".png} 0").ok) << name;
+        ASSERT_TRUE(zv_test::eval(std::string("zib_bind_texture ") + name + " " + name).ok) << name;
+    }
+    setparam_x_resolution(640);
+    setparam_y_resolution(480);
+    glViewport(0, 0, 640, 480);
+    glClearColor(ui_background_colour[0], ui_background_colour[1], ui_background_colour[2], 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ui_setup_display();
+    testing::internal::CaptureStderr();
+    ui_draw_menu_decorations(true);
+    ui_event_motion_func(400, 200);  // interface (400, 280)
+    ui_draw();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "every binding exists";
+
+    auto rgb = [](int x, int y) {
+        unsigned char p[3] = {};
+        glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, p);
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const std::array<int, 3> background{122, 161, 230};
+    auto near_background = [&](std::array<int, 3> p) {
+        return std::abs(p[0] - background[0]) <= 2 && std::abs(p[1] - background[1]) <= 2 &&
+               std::abs(p[2] - background[2]) <= 2;
+    };
+    // The corners are covered, the centre where widgets go is not.
+    for (auto [x, y] : {std::pair{3, 3}, {636, 3}, {3, 476}, {636, 476}})
+        EXPECT_FALSE(near_background(rgb(x, y))) << x << "," << y;
+    for (auto [x, y] : {std::pair{320, 240}, {200, 150}, {440, 330}, {150, 240}, {490, 240}})
+        EXPECT_TRUE(near_background(rgb(x, y))) << x << "," << y;
+    // The banner at the top centre, and the pointer's tip at the pointer.
+    EXPECT_FALSE(near_background(rgb(320, 420)));
+    EXPECT_GE(rgb(403, 270)[0], 240) << "the pointer's white body below its tip";
+    EXPECT_LT(rgb(400, 279)[2], 150) << "its dark outline at the tip";
+    EXPECT_TRUE(near_background(rgb(398, 278)));
+    EXPECT_TRUE(near_background(rgb(403, 283)));
+
+    // Kept for a look at the frame.
+    auto img = image_create(640, 480, 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, img->data.data());
+    std::filesystem::create_directories(ZELVARO_TEST_OUTPUT);
+    WritePNG((std::string(ZELVARO_TEST_OUTPUT) + "/menu_decorations.png").c_str(), *img);
+    reset_texture_bindings();
 }
 
 } // namespace

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     const bool ok = zv_tools::make_terrain_textures(out) &&
                     zv_tools::make_sprite_textures(out) &&
                     zv_tools::make_sky_textures(out) &&
-                    zv_tools::make_logo_textures(out);
+                    zv_tools::make_logo_textures(out) &&
+                    zv_tools::make_interface_textures(out);
     return ok ? 0 : 1;
 }
