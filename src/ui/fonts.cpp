@@ -76,7 +76,10 @@ int zib_load_font_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
 }
 
 // A finite number, else false.
-bool get_finite(Tcl_Obj* obj, double* out) { return Tcl_GetDoubleFromObj(nullptr, obj, out) == TCL_OK && std::isfinite(*out); }
+bool get_finite(Tcl_Obj* obj, double* out)
+{
+    return Tcl_GetDoubleFromObj(nullptr, obj, out) == TCL_OK && std::isfinite(*out);
+}
 
 bool parse_colour(Tcl_Obj* list, float colour[4])
 {
@@ -126,7 +129,7 @@ int zib_bind_font_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     return TCL_OK;
 }
 
-} // namespace
+}  // namespace
 
 // The tables are plain globals that exist before start-up; nothing to create.
 void init_fonts() {}

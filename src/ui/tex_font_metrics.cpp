@@ -118,7 +118,7 @@ std::unique_ptr<tex_font_metrics> parse(const std::uint8_t* data, std::size_t si
     return metrics;
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<tex_font_metrics> read_tex_font_metrics(const std::uint8_t* data, std::size_t size,
                                                         const char* file_name)

@@ -104,7 +104,7 @@ ui_widget* neighbour(ui_widget* from, bool forward)
 float window_width() { return static_cast<float>(std::max(1, getparam_x_resolution())); }
 float window_height() { return static_cast<float>(std::max(1, getparam_y_resolution())); }
 
-} // namespace
+}  // namespace
 
 ui_widget::~ui_widget() { remove_widget(this); }
 
@@ -299,10 +299,8 @@ void ui_draw_menu_decorations(bool with_title)
     };
     const int w = get_ui_x_resolution(), h = get_ui_y_resolution();
     const piece pieces[] = {
-        {"menu_bottom_left", 0, 0, 256, 256},
-        {"menu_bottom_right", w - 256, 0, 256, 256},
-        {"menu_top_left", 0, h - 256, 256, 256},
-        {"menu_top_right", w - 256, h - 256, 256, 256},
+        {"menu_bottom_left", 0, 0, 256, 256},           {"menu_bottom_right", w - 256, 0, 256, 256},
+        {"menu_top_left", 0, h - 256, 256, 256},        {"menu_top_right", w - 256, h - 256, 256, 256},
         {"menu_title", w / 2 - 128, h - 128, 256, 128},
     };
     const int count = with_title ? 5 : 4;

@@ -40,9 +40,9 @@ public:
 
 // The handlers of one widget; any may be empty. Positions are interface units.
 struct widget_handlers {
-    std::function<bool(ui_widget*, int x, int y)> motion;                // true: wants focus
-    std::function<bool(ui_widget*, int button, int x, int y)> release;   // true: wants focus
-    std::function<bool(ui_widget*, int button, int x, int y)> press;     // true: wants focus
+    std::function<bool(ui_widget*, int x, int y)> motion;  // true: wants focus
+    std::function<bool(ui_widget*, int button, int x, int y)> release;  // true: wants focus
+    std::function<bool(ui_widget*, int button, int x, int y)> press;  // true: wants focus
     // 0 stay, 1 focus the next widget, 2 the previous, other values re-focus this one.
     std::function<int(ui_widget*, int key, bool special, bool release, int x, int y)> key;
     std::function<void(ui_widget*, bool focused)> draw;

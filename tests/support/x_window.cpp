@@ -32,7 +32,6 @@ bool send_close_request(const std::string& window_id)
     return true;
 }
 
-
 namespace zv_test {
 
 bool grab_window(const std::string& window_id, window_pixels* out)
@@ -40,7 +39,8 @@ bool grab_window(const std::string& window_id, window_pixels* out)
     void* lib = dlopen("libX11.so.6", RTLD_NOW);
     if (!lib) return false;
     auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(lib, "XOpenDisplay"));
-    auto attributes = reinterpret_cast<Status (*)(Display*, Window, XWindowAttributes*)>(dlsym(lib, "XGetWindowAttributes"));
+    auto attributes =
+        reinterpret_cast<Status (*)(Display*, Window, XWindowAttributes*)>(dlsym(lib, "XGetWindowAttributes"));
     auto get = reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>(
         dlsym(lib, "XGetImage"));
     auto destroy = reinterpret_cast<int (*)(XImage*)>(dlsym(lib, "XDestroyImage"));
@@ -49,8 +49,8 @@ bool grab_window(const std::string& window_id, window_pixels* out)
     if (!d) return false;
     Window w = std::strtoul(window_id.c_str(), nullptr, 10);
     XWindowAttributes a{};
-    XImage* img = attributes(d, w, &a) ? get(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)
-                                       : nullptr;
+    XImage* img =
+        attributes(d, w, &a) ? get(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap) : nullptr;
     bool ok = img && img->bits_per_pixel == 32;
     if (ok) {
         out->width = a.width;
@@ -59,9 +59,8 @@ bool grab_window(const std::string& window_id, window_pixels* out)
         for (int y = 0; y < a.height; ++y)
             for (int x = 0; x < a.width; ++x) {
                 const unsigned long p = img->f.get_pixel(img, x, y);
-                out->rgb[static_cast<size_t>(y * a.width + x)] = {int((p & img->red_mask) >> 16),
-                                                                  int((p & img->green_mask) >> 8),
-                                                                  int(p & img->blue_mask)};
+                out->rgb[static_cast<size_t>(y * a.width + x)] = {
+                    int((p & img->red_mask) >> 16), int((p & img->green_mask) >> 8), int(p & img->blue_mask)};
             }
     }
     if (img) destroy(img);
@@ -69,4 +68,4 @@ bool grab_window(const std::string& window_id, window_pixels* out)
     return ok;
 }
 
-} // namespace zv_test
+}  // namespace zv_test

@@ -26,4 +26,4 @@ struct window_pixels {
 // Reads the window's contents from the X server; false when it cannot.
 bool grab_window(const std::string& window_id, window_pixels* out);
 
-} // namespace zv_test
+}  // namespace zv_test

@@ -59,7 +59,8 @@ TEST(FontAtlases, EveryLatin1LetterIsCoveredAndItsPixelsAreWhereTheMetricsSay)
         }
         // The accented letters of the French, Italian, German and Spanish texts, and the
         // Spanish inverted marks, each have real ink.
-        for (unsigned char c : std::string("\xE9\xE8\xEA\xE0\xE1\xE4\xF6\xFC\xF3\xFA\xED\xF4\xF9\xC9\xDC\xC4\xA1\xBF\xF1\xE7\xDF?")) {
+        for (unsigned char c :
+             std::string("\xE9\xE8\xEA\xE0\xE1\xE4\xF6\xFC\xF3\xFA\xED\xF4\xF9\xC9\xDC\xC4\xA1\xBF\xF1\xE7\xDF?")) {
             const tex_font_glyph& g = m->glyphs[c];
             // Texel rectangle back from the texture coordinates (which add half a texel).
             int tx = int(std::lround(g.tex[0][0] * img->width - 0.5f));
@@ -90,15 +91,14 @@ shot_run splash_shot(int width, int height, const std::string& eval)
     zv_test::TempDir home;
     std::string out = home.path() + "/splash.png";
     shot_run r;
-    r.result = zv_test::run_process({ZELVARO_SHOT_EXE, "--data", ZELVARO_DATA_DIR, "--view", "splash", "--size",
-                                     std::to_string(width) + "x" + std::to_string(height), "--eval", eval, "--out",
-                                     out},
-                                    home.path(),
-                                    {"ZELVARO_HOME=" + home.path(), "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy"},
-                                    180);
+    r.result = zv_test::run_process(
+        {ZELVARO_SHOT_EXE, "--data", ZELVARO_DATA_DIR, "--view", "splash", "--size",
+         std::to_string(width) + "x" + std::to_string(height), "--eval", eval, "--out", out},
+        home.path(), {"ZELVARO_HOME=" + home.path(), "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy"}, 180);
     if (r.result.status == 0) r.image = image_load(out.c_str());
     // Kept for a look at the frame.
-    if (r.image) fs::copy_file(out, std::string(ZELVARO_TEST_OUTPUT) + "/splash.png", fs::copy_options::overwrite_existing);
+    if (r.image)
+        fs::copy_file(out, std::string(ZELVARO_TEST_OUTPUT) + "/splash.png", fs::copy_options::overwrite_existing);
     return r;
 }
 
@@ -148,4 +148,4 @@ TEST(SplashScreen, TextsAppearWhereTheirMetricsSayInTheirBindingsColours)
     }
 }
 
-} // namespace
+}  // namespace

@@ -99,8 +99,12 @@ TEST_F(Fonts, BindFontOptionsTable)
         {"zib_bind_font -size 12.7 -colour {1 0 0 0.5} -font f -binding b", true, "", "", 12, {1, 0, 0, 0.5f}},
         {"zib_bind_font -binding b -font f -color {0 1 0 1}", true, "", "", 30, {0, 1, 0, 1}},
         {"zib_bind_font -binding b -font f -size 0", true, "", "", 0, {1, 1, 1, 1}},
-        {"zib_bind_font -binding b -font f -shadow 2 -size 7", true, "",
-         "zib_bind_font: unrecognized parameter `-shadow'", 7, {1, 1, 1, 1}},
+        {"zib_bind_font -binding b -font f -shadow 2 -size 7",
+         true,
+         "",
+         "zib_bind_font: unrecognized parameter `-shadow'",
+         7,
+         {1, 1, 1, 1}},
         {"zib_bind_font -binding b", false, usage, "error in call to zib_bind_font", 0, {}},
         {"zib_bind_font -font f", false, usage, "error in call to zib_bind_font", 0, {}},
         {"zib_bind_font -binding b -font f -size", false, usage, "error in call to zib_bind_font", 0, {}},
@@ -144,9 +148,11 @@ TEST_F(Fonts, LoadFontFailuresAndUsage)
     const Case cases[] = {
         {"zib_load_font -name f -file {" + tfm + "}", usage, {"error in call to zib_load_font"}},
         {"zib_load_font -name f -file {" + tfm + "} -texture", usage, {"error in call to zib_load_font"}},
-        {"zib_load_font -name f -file {" + tfm + "} -texture nosuch", "",
+        {"zib_load_font -name f -file {" + tfm + "} -texture nosuch",
+         "",
          {"Texture `nosuch' does not exist", "Could not load font " + tfm}},
-        {"zib_load_font -name f -file {" + bad + "} -texture atlas", "",
+        {"zib_load_font -name f -file {" + bad + "} -texture atlas",
+         "",
          {"Error opening font metrics file `" + bad + "': File is not a valid tfm file",
           "couldn't load font file " + bad, "Could not load font " + bad}},
     };
@@ -240,7 +246,7 @@ TEST_F(Fonts, MetricsThroughABindingAreScaledAndTruncated)
     get_font_metrics(binding("b"), "AB?", &w, &a, &d);
     EXPECT_EQ(w, 37);  // 25 x 1.5
     EXPECT_EQ(a, 30);
-    EXPECT_EQ(d, 7);   // 5 x 1.5
+    EXPECT_EQ(d, 7);  // 5 x 1.5
     get_font_metrics(binding("b"), "", &w, &a, &d);
     EXPECT_EQ(w, 0);
 
@@ -296,4 +302,4 @@ TEST_F(Fonts, GeneratedFontDrawsItsGlyphsWhereTheMetricsSayInTheBindingsColour)
     EXPECT_EQ(stem, (std::array<int, 3>{255, 227, 3}));
 }
 
-} // namespace
+}  // namespace

@@ -61,7 +61,8 @@ TEST(SplashInTheGame, WindowShowsTheTextsInOurFont)
         for (int i = 0; i < 600 && !done; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (window.empty()) {
-                auto found = zv_test::run_process({"/usr/bin/xdotool", "search", "--name", "Zelvaro 1.1 DEMO"}, "/", {}, 5);
+                auto found =
+                    zv_test::run_process({"/usr/bin/xdotool", "search", "--name", "Zelvaro 1.1 DEMO"}, "/", {}, 5);
                 if (found.status == 0) window = found.out;
                 continue;
             }
@@ -110,4 +111,4 @@ TEST(SplashInTheGame, WindowShowsTheTextsInOurFont)
     }
 }
 
-} // namespace
+}  // namespace

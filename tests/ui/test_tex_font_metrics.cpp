@@ -40,8 +40,8 @@ TEST(FontMetrics, ReadingTable)
     struct Case {
         const char* name;
         tfm_file file;
-        size_t cut;            // bytes dropped from the end
-        const char* reason;    // null: accepted
+        size_t cut;  // bytes dropped from the end
+        const char* reason;  // null: accepted
     };
     auto with = [](auto change) {
         tfm_file f = sample();
@@ -60,7 +60,11 @@ TEST(FontMetrics, ReadingTable)
         {"two-byte code", with([](tfm_file& f) { f.records[1].code = 300; }), 0,
          "Two-byte characters are not supported"},
         {"zero glyphs", with([](tfm_file& f) { f.records.clear(); }), 0, nullptr},
-        {"negative count", with([](tfm_file& f) { f.count = -5; f.records.clear(); }), 0, nullptr},
+        {"negative count", with([](tfm_file& f) {
+             f.count = -5;
+             f.records.clear();
+         }),
+         0, nullptr},
         {"zero width", with([](tfm_file& f) { f.width = 0; }), 0, "File is not a valid tfm file"},
         {"negative height", with([](tfm_file& f) { f.height = -32; }), 0, "File is not a valid tfm file"},
         {"glyph past the right edge", with([](tfm_file& f) { f.records[0].tx = 55; }), 0,
@@ -225,7 +229,8 @@ TEST(FontMetrics, DamagedFilesAreRefusedOrSound)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_GT(accepted, 100);
     const std::string prefix = "%%% zelvaro warning: Error opening font metrics file `damaged.tfm': ";
-    for (size_t at = 0; at < err.size(); at = err.find('\n', at) + 1) ASSERT_EQ(err.compare(at, prefix.size(), prefix), 0);
+    for (size_t at = 0; at < err.size(); at = err.find('\n', at) + 1)
+        ASSERT_EQ(err.compare(at, prefix.size(), prefix), 0);
 }
 
 TEST(FontMetrics, FilesThatCannotBeOpenedOrReadAreNamed)
@@ -246,4 +251,4 @@ TEST(FontMetrics, FilesThatCannotBeOpenedOrReadAreNamed)
     EXPECT_TRUE(m->glyphs['A'].present);
 }
 
-} // namespace
+}  // namespace

@@ -258,8 +258,8 @@ TEST_F(UiManager, CursorIsDrawnOnlyStrictlyInsideTheScreen)
         int x, y;
         bool drawn;
     };
-    const Case cases[] = {{0, 100, false}, {100, 0, false}, {640, 100, false}, {100, 480, false},
-                          {1, 100, true},  {100, 479, true}};
+    const Case cases[] = {{0, 100, false},   {100, 0, false}, {640, 100, false},
+                          {100, 480, false}, {1, 100, true},  {100, 479, true}};
     testing::internal::CaptureStderr();
     for (const Case& c : cases) {
         glClearColor(0, 0, 0, 1);
@@ -284,7 +284,7 @@ TEST_F(UiManager, CursorIsDrawnOnlyStrictlyInsideTheScreen)
     EXPECT_EQ(red_at(210, 150 * 480 / 240 + 40), 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -299,8 +299,8 @@ TEST_F(UiManager, BundledDecorationsAndPointerFrameAMenu)
     init_textures();
     zv_test::eval("if {![objexists :textures]} { objnew s_container : textures }");
     const std::string ui = std::string(ZELVARO_DATA_DIR) + "/textures/ui/";
-    for (const char* name : {"mouse_cursor", "menu_bottom_left", "menu_bottom_right", "menu_top_left",
-                             "menu_top_right", "menu_title"}) {
+    for (const char* name :
+         {"mouse_cursor", "menu_bottom_left", "menu_bottom_right", "menu_top_left", "menu_top_right", "menu_title"}) {
         ASSERT_TRUE(zv_test::eval(std::string("zib_load_texture ") + name + " {" + ui + name + ".png} 0").ok) << name;
         ASSERT_TRUE(zv_test::eval(std::string("zib_bind_texture ") + name + " " + name).ok) << name;
     }
@@ -347,4 +347,4 @@ TEST_F(UiManager, BundledDecorationsAndPointerFrameAMenu)
     reset_texture_bindings();
 }
 
-} // namespace
+}  // namespace

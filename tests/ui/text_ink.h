@@ -36,9 +36,9 @@ inline std::vector<pixel_box> glyph_boxes(const tex_font_metrics& m, std::string
 }
 
 struct ink_report {
-    int outside = 0;     // non-background pixels outside every quad
+    int outside = 0;  // non-background pixels outside every quad
     int off_colour = 0;  // ink whose hue is not the colour's
-    int full = 0;        // pixels of the full colour
+    int full = 0;  // pixels of the full colour
     std::string first_fault;
 };
 
@@ -67,7 +67,8 @@ inline ink_report check_ink(const std::function<std::array<int, 3>(int, int)>& p
             }
             // Coverage from the strongest channel of the colour.
             int strongest = colour[0] >= colour[1] && colour[0] >= colour[2] ? 0 : colour[1] >= colour[2] ? 1 : 2;
-            float cover = static_cast<float>(p[static_cast<size_t>(strongest)]) / (255.0f * colour[static_cast<size_t>(strongest)]);
+            float cover = static_cast<float>(p[static_cast<size_t>(strongest)]) /
+                          (255.0f * colour[static_cast<size_t>(strongest)]);
             if (cover < 0.25f) continue;
             bool full = true;
             for (size_t i = 0; i < 3; ++i) {
@@ -80,4 +81,4 @@ inline ink_report check_ink(const std::function<std::array<int, 3>(int, int)>& p
     return r;
 }
 
-} // namespace zv_test
+}  // namespace zv_test

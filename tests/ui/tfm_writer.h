@@ -50,4 +50,4 @@ struct tfm_file {
     }
 };
 
-} // namespace zv_test
+}  // namespace zv_test

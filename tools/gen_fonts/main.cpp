@@ -41,10 +41,10 @@ struct glyph_bitmap {
     int left = 0, top = 0;  // pen to the bitmap's left column / top row (up positive)
     int advance = 0;
     std::vector<std::uint8_t> coverage;  // width * height, top row first
-    int x = 0, y = 0;                    // placement in the atlas, top-left, picture rows down
+    int x = 0, y = 0;  // placement in the atlas, top-left, picture rows down
 };
 
-constexpr int k_pad = 2;   // transparent texels around every glyph
+constexpr int k_pad = 2;  // transparent texels around every glyph
 constexpr int k_grid = 4;  // glyph cells start on this grid
 
 int round_up(int v, int m) { return (v + m - 1) / m * m; }
@@ -84,8 +84,8 @@ bool render_glyphs(FT_Library lib, const std::string& file, int em, std::vector<
         g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
         g.coverage.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.height));
         for (int r = 0; r < g.height; ++r) {
-            const unsigned char* row = bm.pitch >= 0 ? bm.buffer + r * bm.pitch
-                                                     : bm.buffer + (g.height - 1 - r) * -bm.pitch;
+            const unsigned char* row =
+                bm.pitch >= 0 ? bm.buffer + r * bm.pitch : bm.buffer + (g.height - 1 - r) * -bm.pitch;
             std::copy(row, row + g.width, g.coverage.begin() + static_cast<long>(r) * g.width);
         }
         // The metrics file stores offsets and advances in signed bytes and sizes in unsigned ones.
@@ -164,8 +164,8 @@ bool make_font(FT_Library lib, const std::string& out_dir, const std::string& na
     for (const auto& g : glyphs) {
         for (int r = 0; r < g.height; ++r)
             for (int c = 0; c < g.width; ++c)
-                rgba[(static_cast<size_t>(g.y + r) * static_cast<size_t>(width) + static_cast<size_t>(g.x + c)) * 4 + 3] =
-                    g.coverage[static_cast<size_t>(r * g.width + c)];
+                rgba[(static_cast<size_t>(g.y + r) * static_cast<size_t>(width) + static_cast<size_t>(g.x + c)) * 4 +
+                     3] = g.coverage[static_cast<size_t>(r * g.width + c)];
         if (g.height > 0) {
             ascent = std::max(ascent, g.top);
             descent = std::max(descent, g.height - g.top);
@@ -195,7 +195,7 @@ bool make_font(FT_Library lib, const std::string& out_dir, const std::string& na
     return zv_tools::write_png(base + ".png", width, height, 4, rgba) && write_file(base + ".tfm", tfm);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

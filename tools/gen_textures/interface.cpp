@@ -18,7 +18,8 @@ const Colour kDeepBlue{0.10f, 0.22f, 0.48f, 1.0f};
 const Colour kIce{0.78f, 0.90f, 1.0f, 1.0f};
 const Colour kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
-float distance_to_segment(float px, float py, float ax, float ay, float bx, float by) {
+float distance_to_segment(float px, float py, float ax, float ay, float bx, float by)
+{
     const float vx = bx - ax, vy = by - ay;
     const float t = clamp01(((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy));
     const float dx = px - (ax + t * vx), dy = py - (ay + t * vy);
@@ -26,23 +27,24 @@ float distance_to_segment(float px, float py, float ax, float ay, float bx, floa
 }
 
 // The arrow, in pixels of the 32 x 32 picture (y down), tip at the top-left.
-constexpr float kArrow[][2] = {{0.5f, 0.5f}, {0.5f, 25.0f}, {7.0f, 19.0f}, {11.5f, 29.0f},
+constexpr float kArrow[][2] = {{0.5f, 0.5f},   {0.5f, 25.0f},  {7.0f, 19.0f}, {11.5f, 29.0f},
                                {16.0f, 27.0f}, {11.5f, 17.5f}, {19.5f, 17.5f}};
 constexpr int kArrowPoints = 7;
 
-bool inside_arrow(float x, float y) {
+bool inside_arrow(float x, float y)
+{
     bool in = false;
     for (int i = 0, j = kArrowPoints - 1; i < kArrowPoints; j = i++) {
         const float yi = kArrow[i][1], yj = kArrow[j][1];
-        if ((yi > y) != (yj > y) &&
-            x < (kArrow[j][0] - kArrow[i][0]) * (y - yi) / (yj - yi) + kArrow[i][0]) {
+        if ((yi > y) != (yj > y) && x < (kArrow[j][0] - kArrow[i][0]) * (y - yi) / (yj - yi) + kArrow[i][0]) {
             in = !in;
         }
     }
     return in;
 }
 
-float arrow_edge_distance(float x, float y) {
+float arrow_edge_distance(float x, float y)
+{
     float d = 1e9f;
     for (int i = 0, j = kArrowPoints - 1; i < kArrowPoints; j = i++) {
         d = std::fmin(d, distance_to_segment(x, y, kArrow[j][0], kArrow[j][1], kArrow[i][0], kArrow[i][1]));
@@ -50,7 +52,8 @@ float arrow_edge_distance(float x, float y) {
     return d;
 }
 
-bool make_cursor(const std::string& dir) {
+bool make_cursor(const std::string& dir)
+{
     Image img(32, 32, 4);
     constexpr int kSub = 4;  // samples per pixel side
     for (int py = 0; py < 32; ++py) {
@@ -75,7 +78,8 @@ bool make_cursor(const std::string& dir) {
 }
 
 // The bottom-left corner as seen: frost spreading from the screen's corner.
-Colour corner_colour(float x, float y) {
+Colour corner_colour(float x, float y)
+{
     const float cx = x / 256.0f, cy = (256.0f - y) / 256.0f;  // from the corner, up and right
     const float d = std::sqrt(cx * cx + cy * cy);
     const float a = std::atan2(cy, cx);
@@ -97,7 +101,8 @@ Colour corner_colour(float x, float y) {
     return c;
 }
 
-bool make_corners(const std::string& dir) {
+bool make_corners(const std::string& dir)
+{
     Image bl(256, 256, 4);
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
@@ -108,8 +113,10 @@ bool make_corners(const std::string& dir) {
     static const struct {
         const char* name;
         bool flip_x, flip_y;
-    } kCorners[4] = {{"bottom_left", false, false}, {"bottom_right", true, false},
-                     {"top_left", false, true}, {"top_right", true, true}};
+    } kCorners[4] = {{"bottom_left", false, false},
+                     {"bottom_right", true, false},
+                     {"top_left", false, true},
+                     {"top_right", true, true}};
     for (const auto& k : kCorners) {
         Image out(256, 256, 4);
         for (int y = 0; y < 256; ++y) {
@@ -123,7 +130,8 @@ bool make_corners(const std::string& dir) {
 }
 
 // A rounded banner with the game's name in our stroke letters.
-bool make_title(const std::string& dir) {
+bool make_title(const std::string& dir)
+{
     constexpr int kW = 256, kH = 128;
     const StrokeText text = layout_strokes("ZELVARO", 0.2f, 0.1f, 0.2f);
     const float em = 190.0f / text.width;
@@ -135,9 +143,9 @@ bool make_title(const std::string& dir) {
             // Signed distance to a rounded rectangle inset by 8 pixels, corner radius 26.
             const float qx = std::fabs(x - kW * 0.5f) - (kW * 0.5f - 8.0f - 26.0f);
             const float qy = std::fabs(y - kH * 0.5f) - (kH * 0.5f - 8.0f - 26.0f);
-            const float outside = std::sqrt(std::fmax(qx, 0.0f) * std::fmax(qx, 0.0f) +
-                                            std::fmax(qy, 0.0f) * std::fmax(qy, 0.0f)) +
-                                  std::fmin(std::fmax(qx, qy), 0.0f) - 26.0f;
+            const float outside =
+                std::sqrt(std::fmax(qx, 0.0f) * std::fmax(qx, 0.0f) + std::fmax(qy, 0.0f) * std::fmax(qy, 0.0f)) +
+                std::fmin(std::fmax(qx, qy), 0.0f) - 26.0f;
             Colour c = mix(Colour{0.30f, 0.52f, 0.86f, 1.0f}, kDeepBlue, y / kH);
             c = mix(c, kWhite, 1.0f - smoothstep(1.5f, 3.0f, std::fabs(outside + 3.0f)));
             const float d = stroke_distance(text, (x - left) / em, (baseline - y) / em) * em;
@@ -151,7 +159,8 @@ bool make_title(const std::string& dir) {
 
 }  // namespace
 
-bool make_interface_textures(const std::string& out_dir) {
+bool make_interface_textures(const std::string& out_dir)
+{
     const std::string dir = out_dir + "/textures/ui";
     return make_cursor(dir) && make_corners(dir) && make_title(dir);
 }
