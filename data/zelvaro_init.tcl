@@ -9,4 +9,5 @@ source tcl/fonts.tcl
 source tcl/interface.tcl
 source tcl/textures.tcl
 source tcl/courselib.tcl
+source tcl/events.tcl
 source tcl/loading.tcl

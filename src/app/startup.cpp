@@ -8,6 +8,7 @@
 #include "platform/game_mode.h"
 #include "platform/winsys.h"
 #include "course/fog.h"
+#include "config/course_mgr.h"
 #include "config/game_config.h"
 #include "config/language.h"
 #include "objsys/s_script.h"
@@ -86,15 +87,15 @@ void register_commands_and_init_subsystems(Tcl_Interp* interp)
     register_texture_callbacks(interp);
     // zib_load_model / zib_unload_model are registered here by the model module.
     register_font_callbacks(interp);
-    // zib_bind_sounds / zib_bind_music / zib_load_sound / zib_load_music,
-    // zib_open_courses / zib_events / zib_get_race_conditions follow here.
+    // zib_bind_sounds / zib_bind_music / zib_load_sound / zib_load_music follow here.
+    register_course_manager_callbacks(interp);
     register_debug_callbacks(interp);
 
     init_textures();
     init_fonts();
     // The audio is initialised here once its module exists.
     init_ui_manager();
-    // The course catalogue is initialised here once its module exists.
+    init_course_manager();
 }
 
 } // namespace

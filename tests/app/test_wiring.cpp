@@ -3,6 +3,7 @@
 // reach the real facilities (a height asked through the scene graph is the
 // heightmap's height on a loaded bundled course).
 #include "app/startup.h"
+#include "config/course_mgr.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
 #include "core/error_util.h"
@@ -20,6 +21,7 @@
 #include "scene/s_bounding_volume.h"
 #include "scene/s_object3d.h"
 #include "scene/s_sgnode.h"
+#include "scene/texture_bindings.h"
 #include "screens/s_splash_screen.h"
 #include "support/test_env.h"
 #include "ui/fonts.h"
@@ -92,6 +94,7 @@ TEST_F(Wiring, EveryHookIsInstalled)
           winsys_context_step::rebuild_display_lists})
         EXPECT_NE(winsys_get_context_hook(step), nullptr) << static_cast<int>(step);
     EXPECT_NE(get_capture_pointer_source(), nullptr);
+    EXPECT_TRUE(course_mgr_get_icon_binder());
 }
 
 TEST_F(Wiring, InterfaceLearnsWhenLoadingIsOverAndPointerCaptureReadsItsPosition)
@@ -152,6 +155,14 @@ TEST_F(Wiring, StartUpScriptsBindEveryFontAndScriptsCanRebindThem)
     EXPECT_EQ(loading->size, 44);
     EXPECT_NE(Tcl_Eval(ip, "zib_bind_font -binding loading -font no_such_font"), TCL_OK);
     EXPECT_TRUE(get_font_binding("loading", &loading)) << "a failed rebinding keeps the binding";
+}
+
+TEST_F(Wiring, CatalogueIconsAreBoundUnderEventAndCupNames)
+{
+    const auto& events = get_events_list();
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(get_texture_binding(events.front().name.c_str(), nullptr)) << events.front().name;
+    EXPECT_TRUE(get_texture_binding(events.front().cups.front().name.c_str(), nullptr));
 }
 
 TEST_F(Wiring, WarningsFollowTheOption)
