@@ -5,6 +5,8 @@
 
 source tcl/util.tcl
 source tcl/splash.tcl
+source tcl/fonts.tcl
+source tcl/interface.tcl
 source tcl/textures.tcl
 source tcl/courselib.tcl
 source tcl/events.tcl

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config ccache
   libsdl1.2-dev libsdl-mixer1.2-dev tcl8.6-dev libpng-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
+  libfreetype-dev fonts-dejavu-core
   xvfb xauth xdotool
   libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -19,6 +19,8 @@
 #include "scene/texture_bindings.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
+#include "ui/fonts.h"
+#include "ui/ui_mgr.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -85,14 +87,15 @@ void register_commands_and_init_subsystems(Tcl_Interp* interp)
     // particle module once it exists.
     register_texture_callbacks(interp);
     register_model_callbacks(interp);
-    // zib_load_font / zib_bind_font,
+    register_font_callbacks(interp);
     // zib_bind_sounds / zib_bind_music / zib_load_sound / zib_load_music follow here.
     register_course_manager_callbacks(interp);
     register_debug_callbacks(interp);
 
     init_textures();
-    // Fonts, audio and the user-interface manager are initialised here, in
-    // that order, once their modules exist.
+    init_fonts();
+    // The audio is initialised here once its module exists.
+    init_ui_manager();
     init_course_manager();
 }
 

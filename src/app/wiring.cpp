@@ -31,6 +31,8 @@
 #include "scene/screenshot.h"
 #include "scene/texture_bindings.h"
 #include "scene/viewfrustum.h"
+#include "screens/s_splash_screen.h"
+#include "ui/ui_mgr.h"
 
 namespace {
 
@@ -213,6 +215,17 @@ void install_drawing_hooks()
     winsys_set_context_hook(winsys_context_step::rebuild_display_lists, s_model_recreate_all_display_lists);
 }
 
+void install_interface_hooks()
+{
+    ui_set_loading_done_source([] { return g_game.splash_screen_mode && g_game.splash_screen_mode->done; });
+    // Pointer capture keeps the pointer where the interface last saw it, in window pixels (y up).
+    set_capture_pointer_source([](int* x, int* y) {
+        int ux = 0, uy = 0;
+        ui_get_mouse_position(&ux, &uy);
+        ui_coords_to_screen_coords(ux, uy, x, y);
+    });
+}
+
 void install_catalogue_hooks()
 {
     // A missing icon texture is no error: the cup is shown without its icon.
@@ -231,4 +244,5 @@ void install_program_hooks()
     install_collision_racer_hooks();
     install_event_clocks();
     install_drawing_hooks();
+    install_interface_hooks();
 }

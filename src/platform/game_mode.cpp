@@ -143,6 +143,8 @@ void set_time_step_clock_source(clock_source_t source) { g_clock_source = source
 
 void set_capture_pointer_source(pointer_source_t source) { g_pointer_source = source; }
 
+pointer_source_t get_capture_pointer_source() { return g_pointer_source; }
+
 void reset_mode_table()
 {
     g_mode_funcs = {};

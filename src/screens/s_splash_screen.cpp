@@ -9,6 +9,9 @@
 #include "scene/gl_state.h"
 #include "scene/s_texture.h"
 #include "scene/texture_bindings.h"
+#include "render/scene_pass.h"
+#include "ui/fonts.h"
+#include "ui/ui_mgr.h"
 
 #include <GL/gl.h>
 
@@ -33,54 +36,37 @@ const logo_quarter k_logo[4] = {
     {"splash_screen_br", 1, -1},
 };
 
-void set_ui_projection()
-{
-    int w = getparam_x_resolution(), h = getparam_y_resolution();
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w, 0, h, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
 void draw_logo()
 {
     s_texture* tex[4] = {};
     for (int i = 0; i < 4; ++i)
         if (!get_texture_binding_texture(k_logo[i].binding, &tex[i])) return;
     set_gl_options(gl_set::overlay);
-    float cx = static_cast<float>(getparam_x_resolution()) / 2.0f;
-    float cy = static_cast<float>(getparam_y_resolution()) / 2.0f;
+    const int cx = get_ui_x_resolution() / 2, cy = get_ui_y_resolution() / 2;
     glColor4f(1, 1, 1, 1);
     for (int i = 0; i < 4; ++i) {
         int w = 0, h = 0;
         s_texture_get_size(tex[i], &w, &h);
-        float x0 = k_logo[i].sx < 0 ? cx - static_cast<float>(w) : cx;
-        float y0 = k_logo[i].sy < 0 ? cy - static_cast<float>(h) : cy;
-        float x1 = x0 + static_cast<float>(w), y1 = y0 + static_cast<float>(h);
         s_texture_bind(tex[i]);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex2f(x0, y0);
-        glTexCoord2f(1, 0);
-        glVertex2f(x1, y0);
-        glTexCoord2f(1, 1);
-        glVertex2f(x1, y1);
-        glTexCoord2f(0, 1);
-        glVertex2f(x0, y1);
-        glEnd();
+        draw_quad(k_logo[i].sx < 0 ? cx - w : cx, k_logo[i].sy < 0 ? cy - h : cy, w, h);
     }
 }
 
-// Centred text below the centre of the interface area. Text drawing belongs
-// to the font module; until it is built every font binding is missing, and a
-// missing binding skips its text silently.
-void draw_centred_text(const char* font_binding, const std::string& text, int below_centre)
+// Centred text with its baseline below the centre of the interface area; a
+// missing font binding skips it silently.
+void draw_centred_text(const char* binding_name, const std::string& text, int below_centre)
 {
-    (void)font_binding;
-    (void)text;
-    (void)below_centre;
+    const font_binding* binding = nullptr;
+    if (!get_font_binding(binding_name, &binding)) return;
+    int width = 0;
+    get_font_metrics(binding, text, &width, nullptr, nullptr);
+    set_gl_options(gl_set::overlay);
+    bind_font_texture(binding);
+    glPushMatrix();
+    glTranslatef(static_cast<float>(get_ui_x_resolution() / 2 - width / 2),
+                 static_cast<float>(get_ui_y_resolution() / 2 - below_centre), 0);
+    draw_string(binding, text);
+    glPopMatrix();
 }
 
 } // namespace
@@ -120,8 +106,8 @@ void s_splash_screen::on_create()
 
 void s_splash_screen::init()
 {
-    // Passive motion goes to the user-interface manager and the menu snow is
-    // set up here once those modules exist.
+    winsys_set_passive_motion_func(ui_event_motion_func);
+    // The menu snow is set up here once its module exists.
     done = false;
     splash_screen_draw_frame(this);
 
@@ -162,26 +148,27 @@ void s_splash_screen::mouse_cb(int, int, int, int)
     if (done) splash_screen_leave(this);
 }
 
-void splash_screen_draw_frame(s_splash_screen* splash)
-{
-    splash_screen_draw(splash);
-    winsys_swap_buffers();
-}
-
 void splash_screen_draw(s_splash_screen* splash)
 {
     check_gl_error();
     // The audio update of each frame joins here with the audio module.
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    set_ui_projection();
+    restore_viewport();
+    ui_setup_display();
     // The menu snow is drawn here (when ui_snow is on and "snow_particle" is bound) once it exists.
     draw_logo();
     draw_centred_text("splash_subtext", splash->loading_text, 140);
     draw_centred_text("demo_text2", "Demo", 90);
     if (getparam_speed_mode()) draw_centred_text("speed_mode_text", "Speed Mode Enabled!", 200);
-    // The interface widgets are drawn here once the user-interface manager exists.
-    set_ui_projection();
+    draw_widgets();
+    reshape(getparam_x_resolution(), getparam_y_resolution());
+}
+
+void splash_screen_draw_frame(s_splash_screen* splash)
+{
+    splash_screen_draw(splash);
+    winsys_swap_buffers();
 }
 
 void splash_screen_leave(s_splash_screen*)

@@ -35,10 +35,11 @@ extern const char* const splash_refresh_screen_script;
 // Evaluates "zelvaro_init.tcl" in the data directory; a failure is fatal (status 1).
 void run_data_script();
 
-// Draws one splash frame (logo, texts) and presents it.
-void splash_screen_draw_frame(s_splash_screen* splash);
-// Draws one splash frame into the back buffer without presenting it.
+// Draws one splash frame (logo, texts, widgets) into the back buffer without presenting it.
 void splash_screen_draw(s_splash_screen* splash);
+
+// Draws one splash frame and presents it.
+void splash_screen_draw_frame(s_splash_screen* splash);
 
 // Requests the main menu and releases the logo bindings (harmless when repeated).
 void splash_screen_leave(s_splash_screen* splash);

@@ -2,6 +2,7 @@
 // start-up order, the splash screen's data loading, the orderly exits and
 // what each leaves in the options file.
 #include "support/test_env.h"
+#include "support/x_window.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// Sends the window manager's close request to the window with this X id (decimal).
-bool send_close_request(const std::string& window_id);
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
 #include "platform/fps.h"
+#include "platform/game_mode.h"
 #include "platform/s_mode.h"
 #include "platform/winsys.h"
 #include "render/scene_pass.h"
@@ -29,6 +30,8 @@
 #include "scene/texture_bindings.h"
 #include "screens/s_splash_screen.h"
 #include "support/test_env.h"
+#include "ui/fonts.h"
+#include "ui/ui_mgr.h"
 
 #include <gtest/gtest.h>
 
@@ -107,12 +110,73 @@ TEST_F(Wiring, EveryHookIsInstalled)
           winsys_context_step::init_extensions, winsys_context_step::reload_textures,
           winsys_context_step::rebuild_display_lists})
         EXPECT_NE(winsys_get_context_hook(step), nullptr) << static_cast<int>(step);
+    EXPECT_NE(get_capture_pointer_source(), nullptr);
     EXPECT_TRUE(course_mgr_get_icon_binder());
     EXPECT_EQ(winsys_get_event_queues_func(), &s_event_handle_all_queues);
     EXPECT_EQ(s_event_get_real_time_source(), &s_event_process_real_time);
     Tcl_CmdInfo info;
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_load_model", &info));
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_unload_model", &info));
+}
+
+TEST_F(Wiring, InterfaceLearnsWhenLoadingIsOverAndPointerCaptureReadsItsPosition)
+{
+    s_splash_screen* splash = g_game.splash_screen_mode;
+    ASSERT_NE(splash, nullptr);
+    const bool was_done = splash->done;
+    splash->done = false;
+    EXPECT_FALSE(ui_loading_done());
+    splash->done = true;
+    EXPECT_TRUE(ui_loading_done());
+    splash->done = was_done;
+
+    const int w = getparam_x_resolution(), h = getparam_y_resolution();
+    setparam_x_resolution(1024);
+    setparam_y_resolution(768);
+    ui_event_motion_func(512, 768 - 192);  // interface (320, 120)
+    int x = -1, y = -1;
+    get_capture_pointer_source()(&x, &y);
+    EXPECT_EQ(x, 512);
+    EXPECT_EQ(y, 192);  // y up, as capture expects
+    setparam_x_resolution(w);
+    setparam_y_resolution(h);
+}
+
+TEST_F(Wiring, StartUpScriptsBindEveryFontAndScriptsCanRebindThem)
+{
+    const char* const bindings[] = {
+        "splash_subtext", "demo_text2", "speed_mode_text", "button_label", "button_label_hilit",
+        "button_label_disabled", "small_button_label", "small_button_label_hilit", "small_button_label_disabled",
+        "listbox_item", "configure_listbox_item", "configure_menu_label", "ui_title", "menu_label",
+        "event_and_cup_label", "cup_status", "race_description", "race_requirements_label", "race_requirements",
+        "version", "race_over", "race_over_h2h", "race_stats_label", "race_stats_label_h2h", "race_stats",
+        "race_stats_h2h", "race_result_msg", "cup_won", "high_score_title", "high_score_item", "paused", "loading",
+        "loading_subtext", "credits_h1", "credits_h2", "credits_text", "credits_text_small", "flythru_help_text",
+        "console_text", "console_stext", "time_label", "time_value", "time_hundredths", "place_label",
+        "place_value", "diff_time_value", "herring_count", "player_name", "trick_bonus", "speed_digits",
+        "speed_units", "fps", "course_map_text"};
+    EXPECT_EQ(std::size(bindings), 53u);
+    for (const char* name : bindings) {
+        const font_binding* b = nullptr;
+        ASSERT_TRUE(get_font_binding(name, &b)) << name;
+        EXPECT_GT(b->size, 0) << name;
+        int width = 0;
+        get_font_metrics(b, "Zelvaro", &width, nullptr, nullptr);
+        EXPECT_GT(width, b->size) << name;
+    }
+    const font_binding* hilit = nullptr;
+    ASSERT_TRUE(get_font_binding("button_label_hilit", &hilit));
+    EXPECT_EQ(hilit->colour[1], 0.89f);
+
+    Tcl_Interp* ip = g_game.tcl_interp;
+    ASSERT_EQ(Tcl_Eval(ip, "zib_bind_font -binding loading -font sans_mono -size 44 -color {0 0 1 1}"), TCL_OK)
+        << Tcl_GetStringResult(ip);
+    const font_binding* loading = nullptr;
+    ASSERT_TRUE(get_font_binding("loading", &loading));
+    EXPECT_EQ(loading->font, get_font("sans_mono"));
+    EXPECT_EQ(loading->size, 44);
+    EXPECT_NE(Tcl_Eval(ip, "zib_bind_font -binding loading -font no_such_font"), TCL_OK);
+    EXPECT_TRUE(get_font_binding("loading", &loading)) << "a failed rebinding keeps the binding";
 }
 
 TEST_F(Wiring, CatalogueIconsAreBoundUnderEventAndCupNames)

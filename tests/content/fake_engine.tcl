@@ -106,6 +106,25 @@ proc zib_load_texture {name image {repeatable 1}} {
 
 proc zib_bind_texture {binding name} { ::fake::need :textures:$name }
 
+proc zib_get_param {name} { return 1 }
+
+proc zib_load_font {args} {
+    set opts [dict create {*}$args]
+    ::fake::need :textures:[dict get $opts -texture]
+    ::fake::file [dict get $opts -file]
+    dict set ::fake::fonts [dict get $opts -name] 1
+}
+
+proc zib_bind_font {args} {
+    set opts [dict create {*}$args]
+    if {![dict exists $::fake::fonts [dict get $opts -font]]} {
+        error "no such font [dict get $opts -font]"
+    }
+    dict set ::fake::font_bindings [dict get $opts -binding] [dict get $opts -font]
+}
+set ::fake::fonts {}
+set ::fake::font_bindings {}
+
 proc zib_fog {args} {}
 proc zib_particle_colour {colour} {
     if {[llength $colour] != 4} {

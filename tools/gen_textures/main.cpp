@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
                     zv_tools::make_sprite_textures(out) &&
                     zv_tools::make_sky_textures(out) &&
                     zv_tools::make_logo_textures(out) &&
+                    zv_tools::make_interface_textures(out) &&
                     zv_tools::make_icon_textures(out);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,8 @@
+# The menu screens' own art: the drawn mouse pointer, the four frost corners
+# and the title banner.
+
+::ZV::bound_texture mouse_cursor mouse_cursor textures/ui/mouse_cursor.png 0
+foreach corner {bottom_left bottom_right top_left top_right} {
+    ::ZV::bound_texture menu_$corner menu_$corner textures/ui/menu_$corner.png 0
+}
+::ZV::bound_texture menu_title menu_title textures/ui/menu_title.png 0
