@@ -2,10 +2,10 @@
 #include "anim/s_event.h"
 #include "core/clock.h"
 
-#include "config/course_mgr.h"
 #include "collision/s_collidable.h"
 #include "collision/s_collision_response.h"
 #include "collision/s_octree_node.h"
+#include "config/course_mgr.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
 #include "core/error_util.h"

@@ -152,6 +152,13 @@ void offer_empty(s_octree_node* cell)
     }
 }
 
+// After a node left the leaf: an emptied leaf is offered for deletion, else its box is recomputed.
+void after_leaving(s_octree_node* leaf)
+{
+    if (leaf->parent_cell && is_empty(leaf)) offer_empty(leaf);
+    else s_octree_node_set_bounding_box_dirty(leaf);
+}
+
 void process_pending()
 {
     // Deleting a cell removes it from the list, so every entry left is alive.
@@ -329,8 +336,7 @@ void s_octree_node_insert(s_octree_node* cell, s_sgnode* node)
         s_octree_node* old = it->second;
         take_out(old, node);
         insert_from(cell, node);
-        if (old->parent_cell && is_empty(old)) offer_empty(old);
-        else s_octree_node_set_bounding_box_dirty(old);
+        after_leaving(old);
         return;
     }
     insert_from(cell, node);
@@ -345,8 +351,7 @@ bool s_octree_node_remove(s_sgnode* node)
         if (it == root->filed.end()) continue;
         s_octree_node* leaf = it->second;
         take_out(leaf, node);
-        if (leaf->parent_cell && is_empty(leaf)) offer_empty(leaf);
-        else s_octree_node_set_bounding_box_dirty(leaf);
+        after_leaving(leaf);
         removed = true;
     }
     return removed;
@@ -409,8 +414,7 @@ void s_octree_node_update_listener(s_object* listener, s_sgnode* node)
     if (leaf->parent_cell && outside_cube(p, leaf)) {
         take_out(leaf, node);
         insert_from(root, node);
-        if (is_empty(leaf)) offer_empty(leaf);
-        else s_octree_node_set_bounding_box_dirty(leaf);
+        after_leaving(leaf);
         return;
     }
     grow_box(leaf, node);
@@ -423,8 +427,7 @@ void s_octree_node_delete_listener(s_object* listener, s_sgnode* node)
     if (it == root->filed.end()) return;
     s_octree_node* leaf = it->second;
     take_out(leaf, node);
-    if (leaf->parent_cell && is_empty(leaf)) offer_empty(leaf);
-    else s_octree_node_set_bounding_box_dirty(leaf);
+    after_leaving(leaf);
 }
 
 octree_query_stats& s_octree_node_stats() { return g_stats; }

@@ -4,9 +4,9 @@
 // heightmap's height on a loaded bundled course).
 #include "anim/s_event.h"
 #include "app/startup.h"
-#include "config/course_mgr.h"
 #include "collision/s_collision_response.h"
 #include "collision/s_octree_node.h"
+#include "config/course_mgr.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
 #include "objsys/s_script.h"
