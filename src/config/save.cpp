@@ -306,7 +306,7 @@ void init_saved_games()
     std::set<std::string> sorted(names->begin(), names->end());
     const std::size_t suffix = std::strlen(k_save_suffix);
     for (const std::string& name : sorted) {
-        if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, k_save_suffix) != 0) continue;
+        if (name.size() < suffix || name.compare(name.size() - suffix, suffix, k_save_suffix) != 0) continue;
         std::string player = name.substr(0, name.size() - suffix);
         std::string path = dir + "/" + name;
         if (const char* problem = player_name_problem(player)) {
