@@ -227,9 +227,9 @@ const char* player_name_problem(std::string_view name)
     if (name == "null") return "the name is reserved";
     if (name.front() == '.') return "the name starts with a dot";
     if (name.front() == '-') return "the name starts with a dash";
-    if (name.front() == ' ' || name.back() == ' ') return "the name starts or ends with a space";
     for (unsigned char c : name) {
         if (c < 0x20 || c == 0x7f) return "the name contains a control character";
+        if (c == ' ') return "the name contains a space";
         if (c == '/' || c == '\\') return "the name contains a slash";
         if (c == ':') return "the name contains a colon";
         if (std::strchr("{}[]$\";", c)) return "the name contains a character special to scripts";

@@ -233,7 +233,7 @@ TEST_F(SaveTest, DamagedHighScoreFileIsRefusedRecordByRecordAndKeptAside)
 TEST_F(SaveTest, UnsafePlayerNamesAreRefused)
 {
     const std::string refused[] = {"",       ".",     "..",    "../x",   "a/b",    ".hidden", "a:b",
-                                   "a\\b",   "null",  "tab\t", "nl\nx",  "\x7f",   "-rf",     " lead",
+                                   "a\\b",   "null",  "tab\t", "nl\nx",  "\x7f",   "-rf",     "a b",
                                    "trail ", "{x",    "$x",    "[x]",    "a;b",    "q\"",     std::string(40, 'x')};
     for (const std::string& name : refused) {
         SCOPED_TRACE(name);
@@ -249,7 +249,7 @@ TEST_F(SaveTest, UnsafePlayerNamesAreRefused)
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 5) << err;
         EXPECT_EQ(err.find_first_of("\t\x7f"), std::string::npos) << "control bytes are shown escaped";
     }
-    const std::string accepted[] = {"Player", "ski-2", "Zib", "J\xF6rg", "a b", "x.y", std::string(39, 'x')};
+    const std::string accepted[] = {"Player", "ski-2", "Zib", "J\xF6rg", "x.y", std::string(39, 'x')};
     for (const std::string& name : accepted) {
         EXPECT_EQ(player_name_problem(name), nullptr) << name;
     }
