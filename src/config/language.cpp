@@ -317,7 +317,7 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Audio", // 43
         "Controlli", // 44
         "Riprendi", // 45
-        "Impostazioni grafica", // 46
+        "Impostazioni grafiche", // 46
         "Nebbia:", // 47
         "Neve nei menu:", // 48
         "Riflessi:", // 49
