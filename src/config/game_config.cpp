@@ -2,12 +2,12 @@
 
 #include "core/error_util.h"
 #include "config/game_state.h"
-#include "config/user_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -213,11 +213,36 @@ std::string config_file_text()
     return text;
 }
 
+// Writes the whole text to path, checking every step; false with errno set on failure.
+bool write_whole_file(const std::string& path, const std::string& text, const char** failed_step)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        *failed_step = "open";
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
+              fsync(fileno(f)) == 0;
+    int saved = errno;
+    if (std::fclose(f) != 0 && ok) {
+        saved = errno;
+        ok = false;
+    }
+    errno = saved;
+    if (!ok) *failed_step = "write";
+    return ok;
+}
+
 // A file that failed to evaluate is kept aside before the next rewrite replaces it.
 void keep_unreadable_file(const std::string& file)
 {
-    std::string copy = keep_damaged_copy(file);
-    if (!copy.empty()) print_warning(10, "the unreadable options file was copied to %s", copy.c_str());
+    std::string bad = file + ".bad";
+    std::error_code ec;
+    std::filesystem::copy_file(file, bad, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        print_warning(1, "couldn't keep a copy of %s: %s", file.c_str(), ec.message().c_str());
+    else
+        print_warning(10, "the unreadable options file was copied to %s", bad.c_str());
 }
 
 int usage_error(Tcl_Interp* interp, const char* cmd, const char* args)
@@ -370,16 +395,24 @@ void write_config_file()
     if (!get_config_dir_name(dir) || !get_config_file_name(file)) return;
     if (!path_exists(dir, true) && mkdir(dir.c_str(), 0775) != 0) return;
     std::string text = config_file_text();
-    // A crash or a full disk must never leave a truncated options file behind.
-    file_write_failure failure;
-    if (replace_file(file, text, &failure)) return;
-    const char* why = std::strerror(failure.error);
-    if (std::strcmp(failure.step, "open") == 0)
-        print_warning(1, "couldn't open %s for writing: %s", failure.path.c_str(), why);
-    else if (std::strcmp(failure.step, "rename") == 0)
-        print_warning(1, "couldn't replace %s: %s", failure.path.c_str(), why);
-    else
-        print_warning(1, "couldn't write %s: %s", failure.path.c_str(), why);
+    // A crash or a full disk must never leave a truncated options file behind,
+    // so the new text replaces the old file only once it is completely on disk.
+    std::string tmp = file + ".tmp";
+    const char* failed_step = "";
+    if (!write_whole_file(tmp, text, &failed_step)) {
+        int err = errno;
+        if (std::strcmp(failed_step, "open") == 0) {
+            print_warning(1, "couldn't open %s for writing: %s", tmp.c_str(), std::strerror(err));
+        } else {
+            print_warning(1, "couldn't write %s: %s", tmp.c_str(), std::strerror(err));
+            unlink(tmp.c_str());
+        }
+        return;
+    }
+    if (std::rename(tmp.c_str(), file.c_str()) != 0) {
+        print_warning(1, "couldn't replace %s: %s", file.c_str(), std::strerror(errno));
+        unlink(tmp.c_str());
+    }
 }
 
 void register_game_config_callbacks(Tcl_Interp* interp)
