@@ -1,6 +1,6 @@
 // Whole-file access to the files in the per-user directory.
 //
-// Every user file (options, saved games, high scores) is replaced in one step:
+// The saved games and the high scores are replaced in one step:
 // the new bytes go to "<file>.tmp" in the same directory, are flushed and
 // synced, and the temporary is renamed over the old file, so a crash, a kill
 // or a full disk leaves either the old or the new file, never a truncated
