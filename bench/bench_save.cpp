@@ -73,4 +73,4 @@ void BM_LoadSavedGame(benchmark::State& state)
 }
 BENCHMARK(BM_LoadSavedGame)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

@@ -12,7 +12,14 @@
 // wider where the screens say so.
 #pragma once
 
-enum language_t { LANGUAGE_ENGLISH = 0, LANGUAGE_FRENCH, LANGUAGE_ITALIAN, LANGUAGE_GERMAN, LANGUAGE_SPANISH, NUM_LANGUAGES };
+enum language_t {
+    LANGUAGE_ENGLISH = 0,
+    LANGUAGE_FRENCH,
+    LANGUAGE_ITALIAN,
+    LANGUAGE_GERMAN,
+    LANGUAGE_SPANISH,
+    NUM_LANGUAGES
+};
 
 constexpr int NUM_MESSAGES = 106;
 

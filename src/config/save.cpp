@@ -71,10 +71,8 @@ std::string printable(std::string_view text)
 {
     std::string out;
     for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f)
-            out += zv_asprintf("\\x%02X", c);
-        else
-            out += static_cast<char>(c);
+        if (c < 0x20 || c == 0x7f) out += zv_asprintf("\\x%02X", c);
+        else out += static_cast<char>(c);
     }
     return out;
 }
@@ -157,14 +155,10 @@ void warn_write_failure(const file_write_failure& failure)
 {
     const char* why = std::strerror(failure.error);
     const char* path = failure.path.c_str();
-    if (std::strcmp(failure.step, "open") == 0)
-        print_warning(1, "Couldn't open `%s' for writing: %s", path, why);
-    else if (std::strcmp(failure.step, "close") == 0)
-        print_warning(1, "Couldn't close `%s': %s", path, why);
-    else if (std::strcmp(failure.step, "rename") == 0)
-        print_warning(1, "Couldn't replace `%s': %s", path, why);
-    else
-        print_warning(1, "Couldn't write `%s': %s", path, why);
+    if (std::strcmp(failure.step, "open") == 0) print_warning(1, "Couldn't open `%s' for writing: %s", path, why);
+    else if (std::strcmp(failure.step, "close") == 0) print_warning(1, "Couldn't close `%s': %s", path, why);
+    else if (std::strcmp(failure.step, "rename") == 0) print_warning(1, "Couldn't replace `%s': %s", path, why);
+    else print_warning(1, "Couldn't write `%s': %s", path, why);
 }
 
 // Before a damaged file is first replaced, its old content is kept beside it.
@@ -213,12 +207,9 @@ bool write_player_file(const std::string& dir, const std::string& player)
     return true;
 }
 
-bool is_player(const std::string& name)
-{
-    return tables().progress.count(name) || tables().results.count(name);
-}
+bool is_player(const std::string& name) { return tables().progress.count(name) || tables().results.count(name); }
 
-} // namespace
+}  // namespace
 
 const char* player_name_problem(std::string_view name)
 {
@@ -271,20 +262,21 @@ bool load_saved_game(const std::string& player, std::string_view bytes, const st
             continue;
         }
         switch (r.kind) {
-        case save_kind::completed_cup:
-            store_cup(player, r.event, r.difficulty, r.cup);
-            print_debug(DEBUG_SAVE, "Read completed from `%s': name: %s, event: %s, difficulty: %d, cup: %s",
-                        path.c_str(), player.c_str(), r.event.c_str(), r.difficulty, r.cup.c_str());
-            break;
-        case save_kind::race_result:
-            t.results[player][r.race] = race_result{r.time, r.herring, r.score};
-            print_debug(DEBUG_SAVE,
-                        "Read results from `%s': name: %s, race: %s, difficulty: %d, time: %g, herring: %d, score: %d",
-                        path.c_str(), player.c_str(), r.race.c_str(), 0, r.time, r.herring, r.score);
-            break;
-        case save_kind::player_info:
-            t.info[player] = player_info{r.character, r.difficulty};
-            break;
+            case save_kind::completed_cup:
+                store_cup(player, r.event, r.difficulty, r.cup);
+                print_debug(DEBUG_SAVE, "Read completed from `%s': name: %s, event: %s, difficulty: %d, cup: %s",
+                            path.c_str(), player.c_str(), r.event.c_str(), r.difficulty, r.cup.c_str());
+                break;
+            case save_kind::race_result:
+                t.results[player][r.race] = race_result{r.time, r.herring, r.score};
+                print_debug(
+                    DEBUG_SAVE,
+                    "Read results from `%s': name: %s, race: %s, difficulty: %d, time: %g, herring: %d, score: %d",
+                    path.c_str(), player.c_str(), r.race.c_str(), 0, r.time, r.herring, r.score);
+                break;
+            case save_kind::player_info:
+                t.info[player] = player_info{r.character, r.difficulty};
+                break;
         }
     }
     return whole;
@@ -406,12 +398,15 @@ void init_high_scores()
     std::string bytes;
     int err = 0;
     switch (read_file_bytes(path, k_max_file_size, bytes, &err)) {
-    case file_read_status::missing: return;
-    case file_read_status::failed:
-        print_warning(10, "Couldn't read file `%s': %s", path.c_str(), std::strerror(err));
-        t.scores_untouchable = true;
-        return;
-    case file_read_status::ok: t.scores_damaged = !load_high_scores(bytes, path); return;
+        case file_read_status::missing:
+            return;
+        case file_read_status::failed:
+            print_warning(10, "Couldn't read file `%s': %s", path.c_str(), std::strerror(err));
+            t.scores_untouchable = true;
+            return;
+        case file_read_status::ok:
+            t.scores_damaged = !load_high_scores(bytes, path);
+            return;
     }
 }
 
@@ -528,8 +523,7 @@ bool get_player_info(const std::string& player, std::string* character, int* dif
     return true;
 }
 
-bool set_last_completed_cup(const std::string& player, const std::string& event, int difficulty,
-                            const std::string& cup)
+bool set_last_completed_cup(const std::string& player, const std::string& event, int difficulty, const std::string& cup)
 {
     if (!check_player(player) || !check_field("event name", event, true) || !check_field("cup name", cup, true) ||
         !check_difficulty(difficulty))
@@ -556,8 +550,7 @@ bool set_saved_race_results(const std::string& player, const std::string& race, 
     return true;
 }
 
-bool get_saved_race_results(const std::string& player, const std::string& race, float* time, int* herring,
-                            int* score)
+bool get_saved_race_results(const std::string& player, const std::string& race, float* time, int* herring, int* score)
 {
     auto found = tables().results.find(player);
     if (found == tables().results.end()) return false;

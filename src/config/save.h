@@ -88,8 +88,7 @@ bool get_last_completed_cup(const std::string& player, const std::string& event,
 bool set_saved_race_results(const std::string& player, const std::string& race, float time, int herring, int score);
 
 // The player's stored result for race; false when there is none.
-bool get_saved_race_results(const std::string& player, const std::string& race, float* time, int* herring,
-                            int* score);
+bool get_saved_race_results(const std::string& player, const std::string& race, float* time, int* herring, int* score);
 
 // Offers a result to the race's top ten (a tie goes before the older entry);
 // false when refused or not good enough.

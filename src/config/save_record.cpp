@@ -10,7 +10,7 @@ namespace {
 
 // Field offsets shared by both record kinds.
 constexpr std::size_t k_kind = 0;
-constexpr std::size_t k_first_name = 4;    // event (cup record, high score); character (player info)
+constexpr std::size_t k_first_name = 4;  // event (cup record, high score); character (player info)
 constexpr std::size_t k_second_name = 44;  // cup; player info keeps its difficulty in the first 4 bytes
 constexpr std::size_t k_race_name = 84;
 constexpr std::size_t k_name_size = 40;
@@ -107,27 +107,27 @@ bool decode_save_fields(const unsigned char* bytes, save_record* r, std::string*
 {
     int32_t kind = get_int(bytes + k_kind);
     switch (kind) {
-    case static_cast<int32_t>(save_kind::completed_cup):
-        r->kind = save_kind::completed_cup;
-        r->difficulty = get_int(bytes + k_difficulty);
-        return get_name(bytes, k_first_name, k_name_size, "event name", true, &r->event, problem) &&
-               get_name(bytes, k_second_name, k_name_size, "cup name", true, &r->cup, problem) &&
-               check_difficulty(r->difficulty, problem);
-    case static_cast<int32_t>(save_kind::race_result):
-        r->kind = save_kind::race_result;
-        return get_name(bytes, k_race_name, k_name_size, "race name", true, &r->race, problem) &&
-               get_result(bytes, &r->time, &r->herring, &r->score, problem);
-    case static_cast<int32_t>(save_kind::player_info):
-        r->kind = save_kind::player_info;
-        r->difficulty = get_int(bytes + k_second_name);
-        return get_name(bytes, k_first_name, k_name_size, "character name", false, &r->character, problem) &&
-               check_difficulty(r->difficulty, problem);
-    default:
-        return bad(problem, zv_asprintf("Unrecognized data type %d", kind));
+        case static_cast<int32_t>(save_kind::completed_cup):
+            r->kind = save_kind::completed_cup;
+            r->difficulty = get_int(bytes + k_difficulty);
+            return get_name(bytes, k_first_name, k_name_size, "event name", true, &r->event, problem) &&
+                   get_name(bytes, k_second_name, k_name_size, "cup name", true, &r->cup, problem) &&
+                   check_difficulty(r->difficulty, problem);
+        case static_cast<int32_t>(save_kind::race_result):
+            r->kind = save_kind::race_result;
+            return get_name(bytes, k_race_name, k_name_size, "race name", true, &r->race, problem) &&
+                   get_result(bytes, &r->time, &r->herring, &r->score, problem);
+        case static_cast<int32_t>(save_kind::player_info):
+            r->kind = save_kind::player_info;
+            r->difficulty = get_int(bytes + k_second_name);
+            return get_name(bytes, k_first_name, k_name_size, "character name", false, &r->character, problem) &&
+                   check_difficulty(r->difficulty, problem);
+        default:
+            return bad(problem, zv_asprintf("Unrecognized data type %d", kind));
     }
 }
 
-} // namespace
+}  // namespace
 
 save_record_bytes encode_save_record(const save_record& r)
 {
@@ -135,19 +135,19 @@ save_record_bytes encode_save_record(const save_record& r)
     unsigned char* b = bytes.data();
     put_int(b + k_kind, static_cast<int32_t>(r.kind));
     switch (r.kind) {
-    case save_kind::completed_cup:
-        put_text(b + k_first_name, k_name_size, r.event);
-        put_text(b + k_second_name, k_name_size, r.cup);
-        put_int(b + k_difficulty, r.difficulty);
-        break;
-    case save_kind::race_result:
-        put_text(b + k_race_name, k_name_size, r.race);
-        put_result(b, r.time, r.herring, r.score);
-        break;
-    case save_kind::player_info:
-        put_text(b + k_first_name, k_name_size, r.character);
-        put_int(b + k_second_name, r.difficulty);
-        break;
+        case save_kind::completed_cup:
+            put_text(b + k_first_name, k_name_size, r.event);
+            put_text(b + k_second_name, k_name_size, r.cup);
+            put_int(b + k_difficulty, r.difficulty);
+            break;
+        case save_kind::race_result:
+            put_text(b + k_race_name, k_name_size, r.race);
+            put_result(b, r.time, r.herring, r.score);
+            break;
+        case save_kind::player_info:
+            put_text(b + k_first_name, k_name_size, r.character);
+            put_int(b + k_second_name, r.difficulty);
+            break;
     }
     return bytes;
 }

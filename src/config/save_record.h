@@ -28,14 +28,14 @@ enum class save_kind : int32_t { completed_cup = 0, race_result = 1, player_info
 // One save record; which members count depends on the kind.
 struct save_record {
     save_kind kind = save_kind::completed_cup;
-    std::string event;      // completed cup
-    std::string cup;        // completed cup
+    std::string event;  // completed cup
+    std::string cup;  // completed cup
     std::string character;  // player info
-    std::string race;       // race result
-    int difficulty = 0;     // completed cup and player info (0..2)
-    double time = 0;        // race result, seconds
-    int herring = 0;        // race result
-    int score = 0;          // race result
+    std::string race;  // race result
+    int difficulty = 0;  // completed cup and player info (0..2)
+    double time = 0;  // race result, seconds
+    int herring = 0;  // race result
+    int score = 0;  // race result
 };
 
 // One used slot of a race's high-score table.

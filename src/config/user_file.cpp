@@ -54,7 +54,7 @@ bool fail(file_write_failure* failure, const char* step, const std::string& path
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool replace_file(const std::string& path, std::string_view bytes, file_write_failure* failure)
 {
@@ -62,10 +62,8 @@ bool replace_file(const std::string& path, std::string_view bytes, file_write_fa
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return fail(failure, "open", tmp);
     const char* step = nullptr;
-    if (!write_all(fd, bytes))
-        step = "write";
-    else if (::fsync(fd) != 0)
-        step = "sync";
+    if (!write_all(fd, bytes)) step = "write";
+    else if (::fsync(fd) != 0) step = "sync";
     int saved = errno;
     if (::close(fd) != 0 && !step) {
         saved = errno;

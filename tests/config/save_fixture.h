@@ -43,7 +43,10 @@ constexpr uint64_t k_bits_61_25 = 0x404EA00000000000ull;  // 61.25 s
 // The records of player "bob": Zib at hard, "Canadian Cup" of "Herring Run" completed at
 // normal, and 61.25 s, 17 herring, 4321 points on "Frozen Lake".
 inline std::string bob_info() { return record_bytes(512).i32(0, 2).text(4, "Zib").i32(44, 2); }
-inline std::string bob_cup() { return record_bytes(512).i32(0, 0).text(4, "Herring Run").text(44, "Canadian Cup").i32(124, 1); }
+inline std::string bob_cup()
+{
+    return record_bytes(512).i32(0, 0).text(4, "Herring Run").text(44, "Canadian Cup").i32(124, 1);
+}
 inline std::string bob_result()
 {
     return record_bytes(512).i32(0, 1).text(84, "Frozen Lake").f64_bits(128, k_bits_61_25).i32(136, 17).i32(140, 4321);
@@ -81,7 +84,10 @@ protected:
 
     std::string dir() const { return home_.path() + "/.zelvaro-v1"; }
     std::string path(const std::string& name) const { return dir() + "/" + name; }
-    void put(const std::string& name, const std::string& bytes) const { home_.write_file(".zelvaro-v1/" + name, bytes); }
+    void put(const std::string& name, const std::string& bytes) const
+    {
+        home_.write_file(".zelvaro-v1/" + name, bytes);
+    }
     std::string get(const std::string& name) const { return zv_test::read_file(path(name)); }
     bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
@@ -111,4 +117,4 @@ protected:
 
 inline bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-} // namespace save_test
+}  // namespace save_test

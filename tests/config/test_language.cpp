@@ -6,64 +6,84 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-// The longest text, in characters, that the screens have room for, message by
-// message. The screens' geometry sets them: a 300-wide menu button holds about
-// 22 characters of its font, a 150-wide button 12, a small 150-wide button 18,
-// a 140-wide list box 10; titles are centred on a 640-unit screen; label
-// columns are as wide as their screen leaves them (graphics 255 units, video
-// 180, audio 180 and 280 for German, controls and joysticks 270 and 315 outside
-// English). English, the narrowest layout, is held to the same limits.
-int limit_of(int message, int language)
+// The longest text, in characters, that the screens have room for. The
+// screens' geometry sets them: a 300-wide menu button holds about 22
+// characters of its font, a 150-wide button 12, a small 150-wide button 18, a
+// 140-wide list box 10; titles are centred on a 640-unit screen; label columns
+// are as wide as their screen leaves them (graphics 255 units, video 180, audio
+// 180 and 280 for German, controls and joysticks 270 and 315 outside English).
+struct limit_group {
+    const char* place;
+    int limit;
+    int german;  // the limit in German where its panel is wider, else 0
+    int english;  // the limit in English where the other languages get a wider panel, else 0
+    std::vector<int> messages;
+};
+
+const limit_group k_limits[] = {
+    {"loading title", 34, 0, 0, {0}},
+    {"\"Loading <character>\"", 12, 0, 0, {1}},
+    {"menu buttons", 22, 0, 0, {2, 3, 4, 5, 6, 7, 41, 42, 43, 44, 45, 85, 98}},
+    {"150-wide buttons", 12, 0, 0, {14, 15, 31, 54, 55}},
+    {"small buttons", 18, 0, 0, {10, 11}},
+    {"screen titles", 32, 0, 0, {8, 16, 22, 40, 46, 56, 61, 66, 86, 99, 100}},
+    {"player-selection labels", 12, 15, 0, {9, 12, 13}},
+    {"short labels", 12, 0, 0, {17, 18, 24, 25, 26, 32}},
+    {"cup status", 38, 0, 0, {19, 20, 21}},
+    {"race requirements headline", 38, 0, 0, {23, 27, 28, 29, 30}},
+    {"difficulty column", 14, 0, 0, {33}},
+    {"high-score columns", 10, 0, 0, {34, 35, 36, 37, 38, 39}},
+    {"graphics labels", 22, 0, 0, {47, 48, 49, 50, 51, 52, 53, 103}},
+    {"video labels", 18, 0, 0, {57, 58, 59}},
+    {"list-box items", 10, 0, 0, {60, 95, 96, 97}},
+    {"audio labels", 18, 26, 0, {62, 63, 64, 65}},
+    {"controls labels", 22, 0, 16, {67, 68, 69, 70, 71, 72, 73, 74, 75}},
+    {"\"Race Over\" in its large font", 18, 0, 0, {76}},
+    {"race statistics labels", 16, 0, 0, {77, 78, 79}},
+    {"result lines and video status", 36, 0, 0, {80, 81, 82, 83, 84, 104}},
+    {"joystick labels", 24, 0, 20, {87, 88, 89, 90, 91, 92, 93, 94}},
+    {"player labels", 12, 0, 0, {101, 102}},
+    {"speed-mode notice", 28, 0, 0, {105}},
+};
+
+// The limit of a message in a language, and the place it is shown; -1 when no group has it.
+int limit_of(int message, int language, const char** place)
 {
-    switch (message) {
-    case 0: return 34;                                   // loading title
-    case 1: return 12;                                   // "Loading <character>"
-    case 2: case 3: case 4: case 5: case 6: case 7:      // main-menu buttons
-    case 41: case 42: case 43: case 44: case 45: case 85: case 98: return 22;
-    case 14: case 15: case 31: case 54: case 55: return 12;  // 150-wide buttons
-    case 10: case 11: return 18;                         // small buttons (10 is also a title)
-    case 8: case 16: case 22: case 40: case 46: case 56: case 61: case 66: case 86: case 99: case 100:
-        return 32;                                       // screen titles
-    case 9: case 12: case 13:                            // player-selection labels
-        return language == LANGUAGE_GERMAN ? 15 : 12;
-    case 17: case 18: case 24: case 25: case 26: case 32: return 12;  // short labels
-    case 19: case 20: case 21: return 38;                // cup status
-    case 23: case 27: case 28: case 29: case 30: return 38;  // race requirements headline
-    case 33: return 14;                                  // column title
-    case 34: case 35: case 36: case 37: case 38: case 39: return 10;  // high-score columns
-    case 47: case 48: case 49: case 50: case 51: case 52: case 53: case 103: return 22;  // graphics labels
-    case 57: case 58: case 59: return 18;                // video labels
-    case 60: case 95: case 96: case 97: return 10;       // list-box items
-    case 62: case 63: case 64: case 65:                  // audio labels
-        return language == LANGUAGE_GERMAN ? 26 : 18;
-    case 67: case 68: case 69: case 70: case 71: case 72: case 73: case 74: case 75:
-        return language == LANGUAGE_ENGLISH ? 16 : 22;   // controls labels
-    case 76: return 18;                                  // "Race Over" in its large font
-    case 77: case 78: case 79: return 16;                // race statistics labels
-    case 80: case 81: case 82: case 83: case 84: case 104: return 36;  // result lines, video status
-    case 87: case 88: case 89: case 90: case 91: case 92: case 93: case 94:
-        return language == LANGUAGE_ENGLISH ? 20 : 24;   // joystick labels
-    case 101: case 102: return 12;
-    case 105: return 28;
+    for (const limit_group& g : k_limits) {
+        if (std::find(g.messages.begin(), g.messages.end(), message) == g.messages.end()) continue;
+        *place = g.place;
+        if (language == LANGUAGE_GERMAN && g.german) return g.german;
+        if (language == LANGUAGE_ENGLISH && g.english) return g.english;
+        return g.limit;
     }
     return -1;
 }
 
 TEST(Language, EveryMessageExistsInEveryLanguageAndFitsItsPlace)
 {
+    for (int k = 0; k < NUM_MESSAGES; ++k) {
+        int groups = 0;
+        for (const limit_group& g : k_limits) groups += std::count(g.messages.begin(), g.messages.end(), k);
+        EXPECT_EQ(groups, 1) << "message " << k << " must have exactly one place";
+    }
     for (int l = 0; l < NUM_LANGUAGES; ++l) {
         for (int k = 0; k < NUM_MESSAGES; ++k) {
             SCOPED_TRACE(std::string(language_names[l]) + " message " + std::to_string(k));
             const char* text = language_strings[l][k];
             ASSERT_NE(text, nullptr);
             EXPECT_GT(std::strlen(text), 0u);
-            ASSERT_GT(limit_of(k, l), 0) << "no limit for this message";
-            EXPECT_LE(static_cast<int>(std::strlen(text)), limit_of(k, l)) << text;
+            const char* place = "";
+            int limit = limit_of(k, l, &place);
+            ASSERT_GT(limit, 0) << "no limit for this message";
+            EXPECT_LE(static_cast<int>(std::strlen(text)), limit) << text << " (" << place << ")";
         }
     }
 }
@@ -84,17 +104,31 @@ TEST(Language, TextsAreLatin1NotUtf8)
         }
     }
     EXPECT_STREQ(language_strings[LANGUAGE_FRENCH][3], "Entra\xEEnement");
-    EXPECT_STREQ(language_strings[LANGUAGE_GERMAN][14], "Zur\xFC" "ck");
-    EXPECT_STREQ(language_strings[LANGUAGE_SPANISH][31], "\xA1" "A correr!");
+    EXPECT_STREQ(language_strings[LANGUAGE_GERMAN][14],
+                 "Zur\xFC"
+                 "ck");
+    EXPECT_STREQ(language_strings[LANGUAGE_SPANISH][31],
+                 "\xA1"
+                 "A correr!");
 }
 
 TEST(Language, KnownTexts)
 {
-    struct Row { int language; int message; const char* text; } rows[] = {
-        {LANGUAGE_ENGLISH, 0, "Loading, Please Wait..."}, {LANGUAGE_ENGLISH, 7, "Quit"},
-        {LANGUAGE_ENGLISH, 95, "easy"}, {LANGUAGE_ENGLISH, 96, "normal"}, {LANGUAGE_ENGLISH, 97, "hard"},
-        {LANGUAGE_ENGLISH, 105, "Speed Mode Enabled!"}, {LANGUAGE_FRENCH, 7, "Quitter"},
-        {LANGUAGE_ITALIAN, 7, "Esci"}, {LANGUAGE_GERMAN, 7, "Beenden"}, {LANGUAGE_SPANISH, 7, "Salir"},
+    struct Row {
+        int language;
+        int message;
+        const char* text;
+    } rows[] = {
+        {LANGUAGE_ENGLISH, 0, "Loading, Please Wait..."},
+        {LANGUAGE_ENGLISH, 7, "Quit"},
+        {LANGUAGE_ENGLISH, 95, "easy"},
+        {LANGUAGE_ENGLISH, 96, "normal"},
+        {LANGUAGE_ENGLISH, 97, "hard"},
+        {LANGUAGE_ENGLISH, 105, "Speed Mode Enabled!"},
+        {LANGUAGE_FRENCH, 7, "Quitter"},
+        {LANGUAGE_ITALIAN, 7, "Esci"},
+        {LANGUAGE_GERMAN, 7, "Beenden"},
+        {LANGUAGE_SPANISH, 7, "Salir"},
     };
     for (const Row& r : rows) EXPECT_STREQ(language_strings[r.language][r.message], r.text) << r.message;
 }
@@ -114,8 +148,12 @@ TEST(Language, DefaultPlayerNameIsLettersAndDigits)
 
 TEST(Language, SelectionByNameIgnoresCaseAndFallsBackToEnglish)
 {
-    struct Row { const char* name; language_t want; bool warns; } rows[] = {
-        {"german", LANGUAGE_GERMAN, false}, {"German", LANGUAGE_GERMAN, false}, {"FRENCH", LANGUAGE_FRENCH, false},
+    struct Row {
+        const char* name;
+        language_t want;
+        bool warns;
+    } rows[] = {
+        {"german", LANGUAGE_GERMAN, false},   {"German", LANGUAGE_GERMAN, false},  {"FRENCH", LANGUAGE_FRENCH, false},
         {"spanish", LANGUAGE_SPANISH, false}, {"klingon", LANGUAGE_ENGLISH, true}, {"", LANGUAGE_ENGLISH, true},
     };
     for (const Row& r : rows) {
@@ -136,4 +174,4 @@ TEST(Language, SelectionByNameIgnoresCaseAndFallsBackToEnglish)
     set_language();
 }
 
-} // namespace
+}  // namespace

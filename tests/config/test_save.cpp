@@ -124,7 +124,7 @@ struct damaged_case {
     const char* name;
     std::string bytes;
     const char* warning;
-    bool player_kept;     // the player is read (records before and after the damage stay)
+    bool player_kept;  // the player is read (records before and after the damage stay)
 };
 
 void PrintTo(const damaged_case& c, std::ostream* os) { *os << c.name; }
@@ -151,11 +151,13 @@ std::vector<damaged_case> damaged_cases()
         {"empty_file", "", "`@' is not a valid saved game file", false},
         {"unknown_kind", "fish" + bob_info() + std::string(record_bytes(512).i32(0, 9)) + bob_cup() + bob_result(),
          "Unrecognized data type 9 in save file `@' (record 1 at byte 516)", true},
-        {"cup_difficulty_7", "fish" + bob_info() + std::string(record_bytes(512).i32(0, 0).text(4, "E").text(44, "C").i32(124, 7)) +
+        {"cup_difficulty_7",
+         "fish" + bob_info() + std::string(record_bytes(512).i32(0, 0).text(4, "E").text(44, "C").i32(124, 7)) +
              bob_cup() + bob_result(),
          "Difficulty level 7 out of range in save file `@' (record 1", true},
-        {"info_difficulty_7", "fish" + std::string(record_bytes(512).i32(0, 2).text(4, "Zib").i32(44, 7)) + bob_info() +
-             bob_cup() + bob_result(),
+        {"info_difficulty_7",
+         "fish" + std::string(record_bytes(512).i32(0, 2).text(4, "Zib").i32(44, 7)) + bob_info() + bob_cup() +
+             bob_result(),
          "Difficulty level 7 out of range in save file `@' (record 0", true},
         {"overlong_name", "fish" + bob_info() + unterminated + bob_cup() + bob_result(),
          "Unterminated character name in save file `@' (record 1", true},
@@ -221,7 +223,9 @@ TEST_F(SaveTest, DamagedHighScoreFileIsRefusedRecordByRecordAndKeptAside)
     put("scores", original);
     std::string err = stderr_of(init_high_scores);
     std::string file = "high-score file `" + path("scores") + "'";
-    EXPECT_TRUE(has(err, "Invalid player name `../x': the name starts with a dot in " + file + " (record 1 at byte 508)")) << err;
+    EXPECT_TRUE(
+        has(err, "Invalid player name `../x': the name starts with a dot in " + file + " (record 1 at byte 508)"))
+        << err;
     EXPECT_TRUE(has(err, "Invalid slot flag 5 in " + file + " (record 2")) << err;
     EXPECT_TRUE(has(err, "Truncated record in " + file + " (10 of 508 bytes at byte 1524)")) << err;
     EXPECT_EQ(get_high_scores("Frozen Lake").size(), 1u);
@@ -232,9 +236,9 @@ TEST_F(SaveTest, DamagedHighScoreFileIsRefusedRecordByRecordAndKeptAside)
 
 TEST_F(SaveTest, UnsafePlayerNamesAreRefused)
 {
-    const std::string refused[] = {"",       ".",     "..",    "../x",   "a/b",    ".hidden", "a:b",
-                                   "a\\b",   "null",  "tab\t", "nl\nx",  "\x7f",   "-rf",     "a b",
-                                   "trail ", "{x",    "$x",    "[x]",    "a;b",    "q\"",     std::string(40, 'x')};
+    const std::string refused[] = {"",       ".",    "..",    "../x",  "a/b",  ".hidden", "a:b",
+                                   "a\\b",   "null", "tab\t", "nl\nx", "\x7f", "-rf",     "a b",
+                                   "trail ", "{x",   "$x",    "[x]",   "a;b",  "q\"",     std::string(40, 'x')};
     for (const std::string& name : refused) {
         SCOPED_TRACE(name);
         EXPECT_NE(player_name_problem(name), nullptr);
@@ -313,9 +317,12 @@ const insertion_case k_insertions[] = {
     {"empty_table", {{"a", 5}}, {true}, {"a"}},
     {"better_goes_first", {{"a", 5}, {"b", 7}, {"c", 6}}, {true, true, true}, {"b", "c", "a"}},
     {"tie_goes_before_older", {{"a", 5}, {"b", 5}, {"c", 5}}, {true, true, true}, {"c", "b", "a"}},
-    {"eleventh_lower_not_kept", ten_then("x", 99), {true, true, true, true, true, true, true, true, true, true, false},
+    {"eleventh_lower_not_kept",
+     ten_then("x", 99),
+     {true, true, true, true, true, true, true, true, true, true, false},
      {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9"}},
-    {"equal_to_tenth_replaces_it", ten_then("x", 100),
+    {"equal_to_tenth_replaces_it",
+     ten_then("x", 100),
      {true, true, true, true, true, true, true, true, true, true, true},
      {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "x"}},
 };
@@ -361,8 +368,11 @@ TEST_F(SaveTest, FailedWriteWarnsAndKeepsTheOldFiles)
         write_saved_games();
         write_high_scores();
     });
-    EXPECT_TRUE(has(err, "%%% zelvaro warning: Couldn't open `" + path("bob.sav.tmp") + "' for writing: Is a directory")) << err;
-    EXPECT_TRUE(has(err, "%%% zelvaro warning: Couldn't open `" + path("scores.tmp") + "' for writing: Is a directory")) << err;
+    EXPECT_TRUE(
+        has(err, "%%% zelvaro warning: Couldn't open `" + path("bob.sav.tmp") + "' for writing: Is a directory"))
+        << err;
+    EXPECT_TRUE(has(err, "%%% zelvaro warning: Couldn't open `" + path("scores.tmp") + "' for writing: Is a directory"))
+        << err;
     EXPECT_EQ(get("bob.sav"), old_save);
     EXPECT_EQ(get("scores"), old_scores);
 }
@@ -392,4 +402,4 @@ TEST_F(SaveTest, UnreadableFilesAreNeverReplaced)
     EXPECT_TRUE(fs::is_directory(path("bob.sav")));
 }
 
-} // namespace
+}  // namespace

@@ -116,11 +116,11 @@ TEST_F(SaveTest, FullDiskWarnsAndKeepsTheOldFile)
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(has(get("child.err"), "%%% zelvaro warning: Couldn't write `" + path("bob.sav.tmp") +
-                                          "': File too large"))
+    EXPECT_TRUE(
+        has(get("child.err"), "%%% zelvaro warning: Couldn't write `" + path("bob.sav.tmp") + "': File too large"))
         << get("child.err");
     EXPECT_EQ(get("bob.sav"), old);
     EXPECT_FALSE(exists("bob.sav.tmp"));
 }
 
-} // namespace
+}  // namespace

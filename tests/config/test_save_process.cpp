@@ -63,4 +63,4 @@ TEST(LanguageProcess, CommandLineSelectsEachTranslation)
     }
 }
 
-} // namespace
+}  // namespace
