@@ -562,6 +562,45 @@ bool get_saved_race_results(const std::string& player, const std::string& race, 
     return true;
 }
 
+player_progress get_player_progress(const std::string& player)
+{
+    player_progress progress;
+    const save_tables& t = tables();
+    if (auto found = t.progress.find(player); found != t.progress.end()) {
+        for (const auto& [event, levels] : found->second)
+            for (int level = 0; level < k_num_difficulty_levels; ++level)
+                if (levels[level].completed) progress.set_last_completed_cup(event, level, levels[level].cup);
+    }
+    if (auto found = t.results.find(player); found != t.results.end()) {
+        for (const auto& [race, r] : found->second)
+            progress.race_results[race] = race_result_t{static_cast<float>(r.time), r.herring, r.score};
+    }
+    return progress;
+}
+
+bool set_player_progress(const std::string& player, const player_progress& progress)
+{
+    if (!check_player(player)) return false;
+    std::map<std::string, event_progress> events;
+    for (const auto& [event, levels] : progress.last_completed_cups) {
+        for (int level = 0; level < k_num_difficulty_levels; ++level) {
+            if (!levels[level]) continue;
+            if (!check_field("event name", event, true) || !check_field("cup name", *levels[level], true)) return false;
+            events[event][level] = cup_progress{true, *levels[level]};
+        }
+    }
+    std::map<std::string, race_result> results;
+    for (const auto& [race, r] : progress.race_results) {
+        if (!check_field("race name", race, true) || !check_result(r.time, r.herring)) return false;
+        results[race] = race_result{r.time, r.herring, r.score};
+    }
+    save_tables& t = tables();
+    t.progress[player] = std::move(events);
+    if (results.empty()) t.results.erase(player);
+    else t.results[player] = std::move(results);
+    return true;
+}
+
 bool set_high_score(const std::string& player, const std::string& event, const std::string& cup,
                     const std::string& race, int herring, double time, int difficulty, int score)
 {

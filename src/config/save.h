@@ -23,6 +23,8 @@
 // every function that takes a player.
 #pragma once
 
+#include "config/progress.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +91,14 @@ bool set_saved_race_results(const std::string& player, const std::string& race, 
 
 // The player's stored result for race; false when there is none.
 bool get_saved_race_results(const std::string& player, const std::string& race, float* time, int* herring, int* score);
+
+// The player's completed cups and race results, as the progression rules take them
+// (empty for an unknown player).
+player_progress get_player_progress(const std::string& player);
+
+// Replaces the player's completed cups and race results by those of progress,
+// creating the player; false (with a warning, nothing changed) when a name or level is refused.
+bool set_player_progress(const std::string& player, const player_progress& progress);
 
 // Offers a result to the race's top ten (a tie goes before the older entry);
 // false when refused or not good enough.

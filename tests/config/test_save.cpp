@@ -98,6 +98,32 @@ TEST_P(SaveRoundTrip, SurvivesWriteAndRead)
 INSTANTIATE_TEST_SUITE_P(Players, SaveRoundTrip, ::testing::ValuesIn(k_players),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The progression rules work on one player's record; what they change must reach the files.
+TEST_F(SaveTest, PlayerProgressGoesThroughTheFiles)
+{
+    player_progress progress;
+    progress.set_last_completed_cup("Herring Run", 1, "Canadian Cup");
+    progress.race_results["Frozen Lake"] = race_result_t{61.25f, 17, 4321};
+    ASSERT_TRUE(set_player_info("bob", "Zib", 2));
+    ASSERT_TRUE(set_player_progress("bob", progress));
+    EXPECT_EQ(saved_game_bytes("bob"), bob_file());
+    EXPECT_EQ(restart(), "");
+    player_progress back = get_player_progress("bob");
+    ASSERT_NE(back.last_completed_cup("Herring Run", 1), nullptr);
+    EXPECT_EQ(*back.last_completed_cup("Herring Run", 1), "Canadian Cup");
+    EXPECT_EQ(back.last_completed_cup("Herring Run", 0), nullptr);
+    ASSERT_NE(back.race_result("Frozen Lake"), nullptr);
+    EXPECT_EQ(back.race_result("Frozen Lake")->time, 61.25f);
+    EXPECT_EQ(back.race_result("Frozen Lake")->score, 4321);
+
+    // A record with a name that does not fit changes nothing.
+    progress.race_results[std::string(40, 'r')] = race_result_t{1, 1, 1};
+    std::string err = stderr_of([&] { EXPECT_FALSE(set_player_progress("bob", progress)); });
+    EXPECT_TRUE(has(err, "at most 39 characters fit")) << err;
+    EXPECT_EQ(saved_game_bytes("bob"), bob_file());
+    EXPECT_TRUE(get_player_progress("nobody").race_results.empty());
+}
+
 TEST_F(SaveTest, DeletedPlayerFileGoesAtTheNextWriteAndItsInfoStays)
 {
     set_player_info("ann", "Zib", 1);
