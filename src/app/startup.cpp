@@ -12,6 +12,7 @@
 #include "config/course_mgr.h"
 #include "config/game_config.h"
 #include "config/language.h"
+#include "config/save.h"
 #include "objsys/s_script.h"
 #include "scene/gl_caps.h"
 #include "scene/gl_state.h"
@@ -119,8 +120,9 @@ const char* language_from_command_line(int argc, char** argv)
 void cleanup()
 {
     write_config_file();
-    // Saved games and the high-score table are written here, then the audio
-    // shut down, once those modules exist.
+    write_saved_games();
+    write_high_scores();
+    // The audio is shut down here once that module exists.
     winsys_shutdown();
 }
 
@@ -151,7 +153,8 @@ void start_engine(int argc, char** argv, bool write_files_at_exit)
     if (getparam_write_diagnostic_log()) setup_diagnostic_log();
 
     s_script_init(interp, register_all_classes, getparam_data_dir());
-    // Saved games and the high-score table are loaded here once that module exists.
+    init_saved_games();
+    init_high_scores();
 
     winsys_init(argc, argv, k_title, k_title);
     // Only now: an earlier failure must leave the player's files alone.

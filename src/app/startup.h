@@ -19,7 +19,8 @@ int zelvaro_main(int argc, char** argv);
 // this call take effect for start_engine.
 void start_interpreter_and_options(int argc, char** argv);
 // The engine without menus: SDL, the object system ("quorl_init.tcl"), the
-// window, OpenGL state, the script commands and textures, the fixed objects.
+// saved games and high scores, the window, OpenGL state, the script
+// commands and textures, the fixed objects.
 // With write_files_at_exit the options file is written on the orderly exit.
 void start_engine(int argc, char** argv, bool write_files_at_exit);
 
@@ -28,7 +29,8 @@ void start_engine(int argc, char** argv, bool write_files_at_exit);
 // objects; fatal when a path is already taken. Called once.
 void initialize_object_hierarchy();
 
-// The at-exit handler: writes the options file, then shuts the window system down.
+// The at-exit handler: writes the options file, the saved games and the high scores,
+// then shuts the window system down.
 void cleanup();
 
 // Replaces the interpreter's `source`: `source file` services one pending Tcl

@@ -4,6 +4,7 @@
 #include "config/game_state.h"
 #include "platform/winsys.h"
 #include "config/game_config.h"
+#include "config/language.h"
 #include "core/file_util.h"
 #include "objsys/s_class.h"
 #include "scene/gl_state.h"
@@ -100,8 +101,7 @@ const char* const splash_refresh_screen_script =
 void s_splash_screen::on_create()
 {
     s_mode::on_create();
-    // The interface-language message table replaces this English text once it exists.
-    loading_text = "Loading, Please Wait...";
+    loading_text = get_language_string(0);  // "Loading, Please Wait..."
 }
 
 void s_splash_screen::init()
