@@ -5,6 +5,7 @@
 
 source tcl/util.tcl
 source tcl/splash.tcl
+source tcl/sounds.tcl
 source tcl/textures.tcl
 source tcl/courselib.tcl
 source tcl/loading.tcl

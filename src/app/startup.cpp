@@ -3,6 +3,8 @@
 #include "app/class_table.h"
 #include "app/wiring.h"
 
+#include "audio/audio.h"
+
 #include "core/debug.h"
 #include "config/game_state.h"
 #include "platform/game_mode.h"
@@ -82,14 +84,17 @@ void register_commands_and_init_subsystems(Tcl_Interp* interp)
     // zib_particle_colour / zib_particle_color are registered here by the
     // particle module once it exists.
     register_texture_callbacks(interp);
-    // zib_load_model / zib_unload_model, zib_load_font / zib_bind_font,
-    // zib_bind_sounds / zib_bind_music / zib_load_sound / zib_load_music,
+    // zib_load_model / zib_unload_model, zib_load_font / zib_bind_font follow here.
+    register_sound_tcl_callbacks(interp);
+    register_sound_data_tcl_callbacks(interp);
     // zib_open_courses / zib_events / zib_get_race_conditions follow here.
     register_debug_callbacks(interp);
 
     init_textures();
-    // Fonts, audio, the user-interface manager and the course catalogue are
-    // initialised here, in that order, once their modules exist.
+    // Fonts are initialised here once their module exists.
+    init_audio();
+    // The user-interface manager and the course catalogue are initialised
+    // here, in that order, once their modules exist.
 }
 
 } // namespace
@@ -112,8 +117,8 @@ const char* language_from_command_line(int argc, char** argv)
 void cleanup()
 {
     write_config_file();
-    // Saved games and the high-score table are written here, then the audio
-    // shut down, once those modules exist.
+    // Saved games and the high-score table are written here once that module exists.
+    shutdown_audio();
     winsys_shutdown();
 }
 

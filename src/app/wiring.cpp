@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 #include "core/clock.h"
 
+#include "audio/mixer.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
 #include "core/error_util.h"
@@ -139,6 +140,7 @@ void install_drawing_hooks()
 void install_program_hooks()
 {
     install_diagnostics();
+    set_audio_mixer(make_sdl_audio_mixer());
     install_scene_graph_environment();
     install_object3d_environment();
     install_drawing_hooks();

@@ -1,0 +1,28 @@
+#include "audio/s_listener.h"
+
+namespace {
+s_class* g_class = nullptr;
+}
+
+void s_listener_initialize(s_listener* listener) { listener->active = true; }
+
+void s_listener_update(s_listener* listener, int player, const matrix& m)
+{
+    if (!listener || !listener->active || player < 0 || player > 1) return;
+    listener->position[player] = {static_cast<float>(m.m[3][0]), static_cast<float>(m.m[3][1]),
+                                  static_cast<float>(m.m[3][2])};
+}
+
+point s_listener_get_position(const s_listener* listener, int player)
+{
+    if (!listener || player < 0 || player > 1) return {0, 0, 0};
+    return listener->position[player];
+}
+
+s_class* s_listener_get_class() { return g_class; }
+
+void s_listener_register_class()
+{
+    g_class = s_class_def<s_listener>("s_listener", "Listener object for 3D sound", s_object_get_class())
+                  .register_class();
+}
