@@ -3,6 +3,16 @@
 // initialisers (their order across files is unspecified, and the linker drops
 // unreferenced objects from the engine library).
 #include "app/class_table.h"
+#include "anim/s_action.h"
+#include "anim/s_anim.h"
+#include "anim/s_event.h"
+#include "anim/s_sganim.h"
+#include "audio/s_action_music.h"
+#include "audio/s_action_sound.h"
+#include "audio/s_listener.h"
+#include "audio/s_music.h"
+#include "audio/s_sound.h"
+#include "audio/s_sound3dinst.h"
 #include "scene/s_bounding_volume.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
@@ -46,6 +56,7 @@ const register_fn k_class_table[] = {
     s_model_tree_register_class,
     s_object3d_register_class,
     s_object3dinst_register_class,
+    s_sound3dinst_register_class,
     s_texture_register_class,
     s_texture_bump_register_class,
     s_texture_cube_register_class,
@@ -58,9 +69,35 @@ const register_fn k_class_table[] = {
     s_splash_screen_register_class,
     s_terrain_register_class,
     s_terrain_palette_register_class,
+    s_anim_register_class,
+    s_anim_curve_register_class,
+    s_anim_interp_register_class,
+    s_sganim_register_class,
+    s_action_register_class,
+    s_action_sound_register_class,
+    s_action_sound3d_register_class,
+    s_action_music_register_class,
+    s_action_anim_register_class,
+    s_action_inst_register_class,
+    s_action_sound_inst_register_class,
+    s_action_sound3d_inst_register_class,
+    s_action_music_inst_register_class,
+    s_action_anim_inst_register_class,
+    s_music_register_class,
+    s_sound_register_class,
+    s_sound3d_register_class,
+    s_anim_alias_register_class,
+    s_alias_container_register_class,
+    s_event_queue_register_class,
+    s_event_register_class,
+    s_event_end_action_register_class,
+    s_event_callback_register_class,
     s_heightmap_register_class,
     s_render_server_register_class,
     s_course_register_class,
+    s_sound_buffer_register_class,
+    s_sound3d_buffer_register_class,
+    s_listener_register_class,
 };
 
 } // namespace

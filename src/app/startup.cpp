@@ -2,7 +2,7 @@
 
 #include "app/class_table.h"
 #include "app/wiring.h"
-
+#include "anim/s_anim.h"
 #include "audio/audio.h"
 
 #include "core/debug.h"
@@ -84,7 +84,8 @@ void register_commands_and_init_subsystems(Tcl_Interp* interp)
     // zib_particle_colour / zib_particle_color are registered here by the
     // particle module once it exists.
     register_texture_callbacks(interp);
-    // zib_load_model / zib_unload_model, zib_load_font / zib_bind_font follow here.
+    register_model_callbacks(interp);
+    // zib_load_font / zib_bind_font follow here.
     register_sound_tcl_callbacks(interp);
     register_sound_data_tcl_callbacks(interp);
     // zib_open_courses / zib_events / zib_get_race_conditions follow here.

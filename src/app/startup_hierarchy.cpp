@@ -1,9 +1,11 @@
 // The fixed object hierarchy: one ordered table, one row per object.
 #include "config/game_state.h"
+#include "anim/s_event.h"
 #include "platform/s_mode.h"
 #include "platform/s_render_server.h"
 #include "screens/s_splash_screen.h"
 #include "app/startup.h"
+#include "audio/s_listener.h"
 #include "objsys/s_container.h"
 #include "objsys/s_script.h"
 #include "course/s_course.h"
@@ -43,7 +45,7 @@ struct fixed_object_row {
 // ":modes:splash_screen"; ":octree" before ":models";
 // ":ai_resources:ai_target_model", ":ai_resources:ai_target_collidable" before
 // ":ai_targets"; then the unnamed collision
-// accumulator, the three event queues (clocks 0, 1, 2) and the listener.
+// accumulator before the event queues.
 const fixed_object_row k_fixed_objects[] = {
     {":servers", s_container_get_class, nullptr},
     {":servers:render", s_render_server_get_class, store<s_render_server, &game_data_t::render_server>},
@@ -101,4 +103,17 @@ void initialize_object_hierarchy()
         s_object* obj = create_fixed_object(row);
         if (row.store) row.store(obj);
     }
+    // The event queues live outside the named tree, one per clock.
+    for (int clock = 0; clock < k_num_clocks; ++clock) {
+        auto* q = s_script_objnew_as<s_event_queue>(nullptr, nullptr, s_event_queue_get_class());
+        if (!q) handle_error(1, "cannot create the event queue of clock %d", clock);
+        s_object_incr_ref_count(q);
+        s_event_queue_set_clock(q, clock);
+        g_game.event_queues[clock] = q;
+    }
+    auto* listener = s_script_objnew_as<s_listener>(nullptr, nullptr, s_listener_get_class());
+    if (!listener) handle_error(1, "cannot create the 3D-sound listener");
+    s_object_incr_ref_count(listener);
+    g_game.listener = listener;
+    s_listener_initialize(listener);
 }

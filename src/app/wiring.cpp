@@ -1,4 +1,5 @@
 #include "app/wiring.h"
+#include "anim/s_event.h"
 #include "core/clock.h"
 
 #include "audio/mixer.h"
@@ -115,6 +116,12 @@ void install_object3d_environment()
     s_object3d_set_environment(std::move(env));
 }
 
+void install_event_clocks()
+{
+    s_event_set_real_time_source(s_event_process_real_time);
+    winsys_set_event_queues_func(s_event_handle_all_queues);
+}
+
 void install_drawing_hooks()
 {
     s_mode_set_reshape_func(reshape);
@@ -143,5 +150,6 @@ void install_program_hooks()
     set_audio_mixer(make_sdl_audio_mixer());
     install_scene_graph_environment();
     install_object3d_environment();
+    install_event_clocks();
     install_drawing_hooks();
 }

@@ -21,6 +21,7 @@ class s_object3d_palette;
 class s_render_server;
 class s_splash_screen;
 class s_texture_cube_nml;
+class s_event_queue;
 class s_listener;
 
 struct game_data_t {
@@ -51,7 +52,7 @@ struct game_data_t {
     // The fixed objects of the start-up hierarchy, in the hierarchy's order. Rows
     // whose classes do not exist yet are added with their classes:
     // character_server, editor_mode, octree, ai_target_model, ai_target_collidable,
-    // collision_accum, event_queues[3]; then local_player.
+    // collision_accum; then local_player.
     s_render_server* render_server = nullptr;
     s_splash_screen* splash_screen_mode = nullptr;
     s_sgnode* scene = nullptr;
@@ -81,7 +82,8 @@ struct game_data_t {
     s_course* course = nullptr;
     s_object3d_palette* palette = nullptr;
     s_terrain_palette* terrain_palette = nullptr;
-    s_listener* listener = nullptr;  // the 3D-sound listener (unnamed)
+    s_event_queue* event_queues[3] = {};  // real time, game time, animation time
+    s_listener* listener = nullptr;       // the 3D-sound listener (unnamed)
     bool split_screen = false;   // two views on one screen
     bool head_to_head = false;
     // second_player (s_player) is added with the player object.

@@ -1,4 +1,5 @@
 #include "course/s_course.h"
+#include "anim/s_event.h"
 
 #include "core/debug.h"
 #include "core/error_util.h"
@@ -188,7 +189,7 @@ bool s_course::can_delete()
 
 void s_course_reset(s_course* course)
 {
-    // event queues: remove the pending events of clocks 1 and 2 here.
+    s_event_remove_game_and_animation_events();
     course->progress_log.clear();
     course->progress_capacity = 0;
     course->update_nodes.clear();

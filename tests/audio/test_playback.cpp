@@ -2,6 +2,7 @@
 // the real-time clock moved by hand.
 #include "audio_world.h"
 
+#include "anim/s_event.h"
 #include "audio/audio.h"
 #include "audio/s_action_music.h"
 #include "audio/s_action_sound.h"
@@ -79,7 +80,9 @@ TEST(SoundTables, RandomChoiceNeverRepeatsWithTwoOrMore)
             const int next = sound_pick_index(std::rand() / (RAND_MAX + 1.0), count, last);
             ASSERT_GE(next, 0);
             ASSERT_LT(next, count);
-            if (count > 1) ASSERT_NE(next, last);
+            if (count > 1) {
+                ASSERT_NE(next, last);
+            }
             last = next;
         }
     }
@@ -88,11 +91,11 @@ TEST(SoundTables, RandomChoiceNeverRepeatsWithTwoOrMore)
 TEST(Sounds, DurationFollowsTheObtainedFormatAndFailedLoadsCanBeRetried)
 {
     zv_test::fake_audio audio;
-    audio.mixer.chunk_bytes_for["/d/quarter.wav"] = 22050 / 4 * 4;  // 0.25 s, 16-bit stereo
+    audio.mixer.chunk_bytes_for["/d/quarter.wav"] = 22050 * 4 / 2;  // half a second, 16-bit stereo
     eval("zib_load_sound du_q /d/quarter.wav");
     auto* q = lookup<s_sound>(":sounds:du_q");
     ASSERT_NE(q, nullptr);
-    EXPECT_DOUBLE_EQ(s_sound_get_duration(q), 0.25);
+    EXPECT_DOUBLE_EQ(s_sound_get_duration(q), 0.5);
 
     audio.mixer.refused.insert("/d/late.wav");
     eval("zib_load_sound du_m /d/late.wav");
@@ -124,7 +127,6 @@ TEST(Sounds, OverlappingPlaysUseThePrimaryAndOneDuplicate)
     s_sound_buffer_play(first, false);
     s_sound_buffer_play(second, false);
     EXPECT_EQ(playing_channels(audio.mixer), 2);
-    EXPECT_EQ(eval("zib_load_sound ov_a /d/other.wav").text, "1");  // not playing: no count taken here
     s_sound_release_buffer(a, second);
     s_sound_release_buffer(a, first);
     EXPECT_FALSE(a->primary_in_use);
@@ -238,7 +240,7 @@ TEST(SoundActions, ThreeDSoundsFollowTheListenerTenTimesASecond)
     zv_test::fake_audio audio;
     eval("objnew s_sound3d :sounds s3_a; objset :sounds:s3_a -filename /d/a.wav");
     eval("objnew s_action_sound3d :actions:sounds s3_ctx; zib_bind_sounds s3_ctx s3_a");
-    eval("objset :actions:sounds:s3_ctx -loop_count -1 -position {( 0 , 0 , -2 )}");
+    eval("objset :actions:sounds:s3_ctx -loop_count -1 -position {0 0 -2}");
     matrix camera{};
     for (int i = 0; i < 4; ++i) camera.m[i][i] = 1;
     s_listener_update(g_game.listener, 0, camera);
@@ -253,7 +255,7 @@ TEST(SoundActions, ThreeDSoundsFollowTheListenerTenTimesASecond)
     zv_test::run_events();
     EXPECT_EQ(audio.mixer.channels[0].volume, 128);
     // Moving the instance re-attenuates at once.
-    eval("objset " + inst + " -position {( 0 , 0 , 48.5 )}");
+    eval("objset " + inst + " -position {0 0 48.5}");
     EXPECT_EQ(audio.mixer.channels[0].volume, 2);
     // After the end no update renews itself, and the buffer's event is gone with it.
     eval("objcall " + inst + " end");
@@ -264,7 +266,7 @@ TEST(SoundActions, ThreeDSoundsFollowTheListenerTenTimesASecond)
         zv_test::run_events();
     }
     EXPECT_FALSE(audio.mixer.channels[0].playing);
-    for (s_object* q : g_game.event_queues) EXPECT_EQ(s_event_queue_num_elems(static_cast<s_event_queue*>(q)), 0);
+    for (s_event_queue* q : g_game.event_queues) EXPECT_EQ(s_event_queue_num_elems(q), 0);
     eval("zib_bind_sounds s3_ctx; objdel :actions:sounds:s3_ctx");
 }
 

@@ -55,10 +55,10 @@ TEST(SoundCommands, LoadAndBindFillContextsAndRebindingReplaces)
     EXPECT_EQ(eval("objget :sounds:reg_a filename").text, "/data/a.wav");
     EXPECT_TRUE(eval("zib_bind_sounds reg_ctx reg_a reg_b").ok);
     EXPECT_EQ(eval("objget :actions:sounds:reg_ctx class").text, ":classes:s_action_sound");
-    EXPECT_EQ(eval("objget :actions:sounds:reg_ctx sounds").text, "( :sounds:reg_a , :sounds:reg_b )");
+    EXPECT_EQ(eval("objget :actions:sounds:reg_ctx sounds").text, ":sounds:reg_a :sounds:reg_b");
     // An unloaded name is skipped; binding again replaces the list.
     EXPECT_TRUE(eval("zib_bind_sounds reg_ctx nothing_here reg_b").ok);
-    EXPECT_EQ(eval("objget :actions:sounds:reg_ctx sounds").text, "( :sounds:reg_b )");
+    EXPECT_EQ(eval("objget :actions:sounds:reg_ctx sounds").text, ":sounds:reg_b");
 
     EXPECT_EQ(eval("zib_load_music reg_m /data/m.ogg").text, "1");
     EXPECT_TRUE(eval("zib_bind_music reg_mctx reg_m 3").ok);
@@ -111,10 +111,10 @@ TEST(SoundContexts, ThreeDContextsTakeThreeDSoundsAndOtherClassesAreLeftAlone)
     eval("zib_load_sound td_flat /data/b.wav");
     eval("objnew s_action_sound3d :actions:sounds td_ctx");
     EXPECT_TRUE(eval("zib_bind_sounds td_ctx td_a").ok);
-    EXPECT_EQ(eval("objget :actions:sounds:td_ctx sounds").text, "( :sounds:td_a )");
+    EXPECT_EQ(eval("objget :actions:sounds:td_ctx sounds").text, ":sounds:td_a");
     // A plain sound cannot go into a 3D context: the list stays as it was.
     EXPECT_TRUE(eval("zib_bind_sounds td_ctx td_flat").ok);
-    EXPECT_EQ(eval("objget :actions:sounds:td_ctx sounds").text, "( :sounds:td_a )");
+    EXPECT_EQ(eval("objget :actions:sounds:td_ctx sounds").text, ":sounds:td_a");
     // A context name taken by something else is not touched.
     eval("objnew s_container :actions:sounds td_box");
     EXPECT_TRUE(eval("zib_bind_sounds td_box td_a").ok);
@@ -138,9 +138,9 @@ TEST(SoundValidation, BadValuesAreRefusedWithTheirMessageAndLeaveTheProperty)
     };
     const bad cases[] = {
         {"objset :actions:sounds:sv_2d -sounds :music:sv_m", ":music:sv_m is not an s_sound",
-         "objget :actions:sounds:sv_2d sounds", "( :sounds:sv_a )"},
-        {"objset :actions:sounds:sv_2d -sounds {( :sounds:sv_a , null )}", "no sounds in list may be null",
-         "objget :actions:sounds:sv_2d sounds", "( :sounds:sv_a )"},
+         "objget :actions:sounds:sv_2d sounds", ":sounds:sv_a"},
+        {"objset :actions:sounds:sv_2d -sounds {:sounds:sv_a null}", "no sounds in list may be null",
+         "objget :actions:sounds:sv_2d sounds", ":sounds:sv_a"},
         {"objset :actions:sounds:sv_3d -sounds :sounds:sv_a", ":sounds:sv_a is not an s_sound3d",
          "objget :actions:sounds:sv_3d sounds", ""},
         {"objset :actions:sounds:sv_2d -volume 129", "volume must be between 0 and 128 inclusive",
