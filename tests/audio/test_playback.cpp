@@ -201,6 +201,9 @@ TEST(SoundActions, HaltDeletesInstancesHeldOnlyByTheirEventsButNotHeldOnes)
     zv_test::fake_audio audio;
     eval("zib_load_sound hs_a /d/a.wav; zib_bind_sounds hs_ctx hs_a");
     const std::string loose = start(":actions:sounds:hs_ctx");
+    // Loading another file while the sound plays is refused.
+    eval("objset :sounds:hs_a -filename /d/other.wav");
+    EXPECT_EQ(eval("objget :sounds:hs_a filename").text, "/d/a.wav");
     const std::string held = start(":actions:sounds:hs_ctx");
     auto* kept = lookup<s_action_sound_inst>(held);
     s_object_incr_ref_count(kept);  // as a racer holds its sliding sound
@@ -266,6 +269,18 @@ TEST(SoundActions, ThreeDSoundsFollowTheListenerTenTimesASecond)
         zv_test::run_events();
     }
     EXPECT_FALSE(audio.mixer.channels[0].playing);
+    for (s_event_queue* q : g_game.event_queues) EXPECT_EQ(s_event_queue_num_elems(q), 0);
+
+    // A duplicate buffer given back at once leaves its pending update behind, harmlessly.
+    const std::string one = start(":actions:sounds:s3_ctx");
+    const std::string two = start(":actions:sounds:s3_ctx");
+    EXPECT_NE(lookup<s_action_sound_inst>(two)->buffer, lookup<s_sound>(":sounds:s3_a")->primary);
+    eval("objcall " + two + " end");
+    zv_test::advance_time(0.11);
+    zv_test::run_events();
+    eval("objcall " + one + " end");
+    zv_test::advance_time(0.11);
+    zv_test::run_events();
     for (s_event_queue* q : g_game.event_queues) EXPECT_EQ(s_event_queue_num_elems(q), 0);
     eval("zib_bind_sounds s3_ctx; objdel :actions:sounds:s3_ctx");
 }
