@@ -105,34 +105,34 @@ void shutdown_audio()
 
 bool is_audio_open() { return g_open && !getparam_no_audio(); }
 
+namespace {
+
+// Finds or creates `name` of class T in the container and loads file into it.
+template <class T>
+bool load_into(s_container* container, const std::string& name, const std::string& file, s_class* cls,
+               void (*load)(T*, const std::string&), const char* what)
+{
+    if (!is_audio_open() || !container) return false;
+    auto* obj = find_named<T>(container, name);
+    if (!obj && s_container_lookup_child(container, name)) {
+        print_warning(10, "%s is not an %s", name.c_str(), what);
+        return true;
+    }
+    if (!obj) obj = s_script_objnew_as<T>(container, name.c_str(), cls);
+    if (obj) load(obj, file);
+    return true;
+}
+
+} // namespace
+
 bool load_sound(const std::string& name, const std::string& file)
 {
-    if (!is_audio_open() || !g_game.sounds) return false;
-    auto* sound = find_named<s_sound>(g_game.sounds, name);
-    if (!sound) {
-        if (s_container_lookup_child(g_game.sounds, name)) {
-            print_warning(10, "%s is not an s_sound", name.c_str());
-            return true;
-        }
-        sound = s_script_objnew_as<s_sound>(g_game.sounds, name.c_str(), s_sound_get_class());
-    }
-    if (sound) s_sound_load(sound, file);
-    return true;
+    return load_into<s_sound>(g_game.sounds, name, file, s_sound_get_class(), s_sound_load, "s_sound");
 }
 
 bool load_music(const std::string& name, const std::string& file)
 {
-    if (!is_audio_open() || !g_game.music) return false;
-    auto* music = find_named<s_music>(g_game.music, name);
-    if (!music) {
-        if (s_container_lookup_child(g_game.music, name)) {
-            print_warning(10, "%s is not an s_music", name.c_str());
-            return true;
-        }
-        music = s_script_objnew_as<s_music>(g_game.music, name.c_str(), s_music_get_class());
-    }
-    if (music) s_music_load(music, file);
-    return true;
+    return load_into<s_music>(g_game.music, name, file, s_music_get_class(), s_music_load, "s_music");
 }
 
 void bind_sounds_to_context(const std::string& context, const std::vector<std::string>& names)

@@ -66,6 +66,35 @@ S* choose_sound(const std::vector<s_ref<S>>& sounds, int& last_index)
     return s_sound_is_loaded(sound) ? sound : nullptr;
 }
 
+// Volume and loop count are stored alike in both kinds of sound action.
+template <class A>
+bool store_volume(A& action, int volume)
+{
+    if (!check_volume(volume)) return false;
+    action.volume = volume;
+    return true;
+}
+
+template <class A>
+void store_loop_count(A& action, int loops)
+{
+    action.loop_count = std::max(-1, loops);
+}
+
+// A new instance of class I playing the chosen sound, or null when the action cannot play now.
+template <class I, class A>
+I* new_instance(A& action, const std::string& name, s_class* cls)
+{
+    auto* sound = choose_sound(action.sounds, action.last_index);
+    if (!sound) return nullptr;
+    auto* inst = s_script_objnew_as<I>(&action, name.c_str(), cls);
+    if (!inst) return nullptr;
+    inst->sound = s_ref<s_sound>(sound);
+    inst->volume = action.volume;
+    inst->loop_count = action.loop_count;
+    return inst;
+}
+
 void take_buffer(s_action_sound_inst* inst)
 {
     if (inst->buffer || !inst->sound) return;
@@ -120,33 +149,20 @@ void s_action_sound::on_destroy()
 
 s_action_inst* s_action_sound::create_instance(const std::string& name)
 {
-    s_sound* sound = choose_sound(sounds, last_index);
-    if (!sound) return nullptr;
-    auto* inst = s_script_objnew_as<s_action_sound_inst>(this, name.c_str(), g_inst_class);
-    if (!inst) return nullptr;
-    inst->sound = s_ref<s_sound>(sound);
-    inst->volume = volume;
-    inst->loop_count = loop_count;
-    return inst;
-}
-
-s_action_inst* s_action_sound3d::create_instance(const std::string& name)
-{
-    s_sound3d* sound = choose_sound(sounds, last_index);
-    if (!sound) return nullptr;
-    auto* inst = s_script_objnew_as<s_action_sound3d_inst>(this, name.c_str(), g_inst3d_class);
-    if (!inst) return nullptr;
-    inst->sound = s_ref<s_sound>(sound);
-    inst->volume = volume;
-    inst->loop_count = loop_count;
-    inst->settings = settings;
-    return inst;
+    return new_instance<s_action_sound_inst>(*this, name, g_inst_class);
 }
 
 void s_action_sound3d::on_destroy()
 {
     sounds.clear();
     s_action::on_destroy();
+}
+
+s_action_inst* s_action_sound3d::create_instance(const std::string& name)
+{
+    auto* inst = new_instance<s_action_sound3d_inst>(*this, name, g_inst3d_class);
+    if (inst) inst->settings = settings;
+    return inst;
 }
 
 // ---- instances ----
@@ -216,14 +232,9 @@ bool s_action_sound_set_sounds(s_action_sound* action, const std::vector<s_objec
     return set_sound_list(action->sounds, sounds, s_sound_get_class(), "s_sound");
 }
 std::vector<s_object*> s_action_sound_get_sounds(const s_action_sound* action) { return sound_list(action->sounds); }
-bool s_action_sound_set_volume(s_action_sound* action, int volume)
-{
-    if (!check_volume(volume)) return false;
-    action->volume = volume;
-    return true;
-}
+bool s_action_sound_set_volume(s_action_sound* action, int volume) { return store_volume(*action, volume); }
 int s_action_sound_get_volume(const s_action_sound* action) { return action->volume; }
-void s_action_sound_set_loop_count(s_action_sound* action, int loops) { action->loop_count = std::max(-1, loops); }
+void s_action_sound_set_loop_count(s_action_sound* action, int loops) { store_loop_count(*action, loops); }
 int s_action_sound_get_loop_count(const s_action_sound* action) { return action->loop_count; }
 
 bool s_action_sound3d_set_sounds(s_action_sound3d* action, const std::vector<s_object*>& sounds)
@@ -231,14 +242,9 @@ bool s_action_sound3d_set_sounds(s_action_sound3d* action, const std::vector<s_o
     return set_sound_list(action->sounds, sounds, s_sound3d_get_class(), "s_sound3d");
 }
 std::vector<s_object*> s_action_sound3d_get_sounds(const s_action_sound3d* action) { return sound_list(action->sounds); }
-bool s_action_sound3d_set_volume(s_action_sound3d* action, int volume)
-{
-    if (!check_volume(volume)) return false;
-    action->volume = volume;
-    return true;
-}
+bool s_action_sound3d_set_volume(s_action_sound3d* action, int volume) { return store_volume(*action, volume); }
 int s_action_sound3d_get_volume(const s_action_sound3d* action) { return action->volume; }
-void s_action_sound3d_set_loop_count(s_action_sound3d* action, int loops) { action->loop_count = std::max(-1, loops); }
+void s_action_sound3d_set_loop_count(s_action_sound3d* action, int loops) { store_loop_count(*action, loops); }
 int s_action_sound3d_get_loop_count(const s_action_sound3d* action) { return action->loop_count; }
 void s_action_sound3d_set_position(s_action_sound3d* action, point position) { action->settings.position = position; }
 void s_action_sound3d_set_all_settings(s_action_sound3d* action, const sound3d_settings& settings)
@@ -259,7 +265,7 @@ bool s_action_sound_inst_set_volume(s_action_sound_inst* inst, int volume)
     return true;
 }
 int s_action_sound_inst_get_volume(const s_action_sound_inst* inst) { return inst->volume; }
-void s_action_sound_inst_set_loop_count(s_action_sound_inst* inst, int loops) { inst->loop_count = std::max(-1, loops); }
+void s_action_sound_inst_set_loop_count(s_action_sound_inst* inst, int loops) { store_loop_count(*inst, loops); }
 int s_action_sound_inst_get_loop_count(const s_action_sound_inst* inst) { return inst->loop_count; }
 
 void s_action_sound3d_inst_set_position(s_action_sound3d_inst* inst, point position)
@@ -294,6 +300,23 @@ const char* const k_sounds_desc = "List of sounds that could be played as a resu
 const char* const k_loops_desc = "Number of times to play sound (-1 for infinite)";
 const char* const k_volume_desc = "volume at which to play sounds (0-128)";
 
+// The sounds, loop_count and volume properties both sound actions have.
+template <class A>
+s_class_def<A>& define_choice(s_class_def<A>& def, bool (*set_sounds)(A*, const std::vector<s_object*>&),
+                              std::vector<s_object*> (*get_sounds)(const A*))
+{
+    return def
+        .template property<s_type::object_list>(
+            "sounds", k_sounds_desc, s_access::rw, [get_sounds](A& a) { return get_sounds(&a); },
+            [set_sounds](A& a, const std::vector<s_object*>& v) { return set_sounds(&a, v); })
+        .template property<s_type::integer>(
+            "loop_count", k_loops_desc, s_access::rw, [](A& a) { return a.loop_count; },
+            [](A& a, const int& v) { return store_loop_count(a, v), true; })
+        .template property<s_type::integer>(
+            "volume", k_volume_desc, s_access::rw, [](A& a) { return a.volume; },
+            [](A& a, const int& v) { return store_volume(a, v); });
+}
+
 std::vector<float> vec3(point p) { return {p.x, p.y, p.z}; }
 std::vector<float> vec3(vector v) { return {v.x, v.y, v.z}; }
 
@@ -301,18 +324,8 @@ std::vector<float> vec3(vector v) { return {v.x, v.y, v.z}; }
 
 void s_action_sound_register_class()
 {
-    g_action_class =
-        s_class_def<s_action_sound>("s_action_sound", "Action for playing a sound", s_action_get_class())
-            .property<s_type::object_list>(
-                "sounds", k_sounds_desc, s_access::rw, [](s_action_sound& a) { return s_action_sound_get_sounds(&a); },
-                [](s_action_sound& a, const std::vector<s_object*>& v) { return s_action_sound_set_sounds(&a, v); })
-            .property<s_type::integer>(
-                "loop_count", k_loops_desc, s_access::rw, [](s_action_sound& a) { return a.loop_count; },
-                [](s_action_sound& a, const int& v) { return s_action_sound_set_loop_count(&a, v), true; })
-            .property<s_type::integer>(
-                "volume", k_volume_desc, s_access::rw, [](s_action_sound& a) { return a.volume; },
-                [](s_action_sound& a, const int& v) { return s_action_sound_set_volume(&a, v); })
-            .register_class();
+    s_class_def<s_action_sound> def("s_action_sound", "Action for playing a sound", s_action_get_class());
+    g_action_class = define_choice(def, s_action_sound_set_sounds, s_action_sound_get_sounds).register_class();
 }
 
 void s_action_sound_inst_register_class()
@@ -334,20 +347,11 @@ void s_action_sound_inst_register_class()
 void s_action_sound3d_register_class()
 {
     using A = s_action_sound3d;
-    auto pos = [](A& a) { return vec3(a.settings.position); };
+    s_class_def<A> def("s_action_sound3d", "Action for playing a 3D sound", s_action_get_class());
     g_action3d_class =
-        s_class_def<A>("s_action_sound3d", "Action for playing a 3D sound", s_action_get_class())
-            .property<s_type::object_list>(
-                "sounds", k_sounds_desc, s_access::rw, [](A& a) { return s_action_sound3d_get_sounds(&a); },
-                [](A& a, const std::vector<s_object*>& v) { return s_action_sound3d_set_sounds(&a, v); })
-            .property<s_type::integer>(
-                "loop_count", k_loops_desc, s_access::rw, [](A& a) { return a.loop_count; },
-                [](A& a, const int& v) { return s_action_sound3d_set_loop_count(&a, v), true; })
-            .property<s_type::integer>(
-                "volume", k_volume_desc, s_access::rw, [](A& a) { return a.volume; },
-                [](A& a, const int& v) { return s_action_sound3d_set_volume(&a, v); })
+        define_choice(def, s_action_sound3d_set_sounds, s_action_sound3d_get_sounds)
             .property<s_type::scalar_list>(
-                "position", "Position of sound", s_access::rw, pos,
+                "position", "Position of sound", s_access::rw, [](A& a) { return vec3(a.settings.position); },
                 [](A& a, const std::vector<float>& v) { return a.settings.position = {v[0], v[1], v[2]}, true; }, 3)
             .property<s_type::scalar_list>(
                 "velocity", "Velocity of sound", s_access::rw, [](A& a) { return vec3(a.settings.velocity); },
