@@ -5,8 +5,8 @@
 // fullscreen and bpp_mode, re-creates it when the video settings change, and
 // runs the process's endless event loop, which turns SDL events into calls of
 // the registered callbacks. The current game mode and the user-interface
-// manager own the callbacks; setting the plain form of a pointer callback
-// clears its object-bound form and the other way round. After every new video
+// manager own the callbacks (std::function, so a mode object binds a lambda
+// carrying itself). After every new video
 // mode the lost GL resources are rebuilt through the context hooks, which
 // their owning modules install once they are initialised (an unset hook is
 // skipped). A key release always arrives with the code its press was
@@ -22,18 +22,14 @@
 
 #include <functional>
 
-class game_mode_object;
-
 using winsys_atexit_func_t = void (*)();
 using winsys_display_func_t = void (*)();
 using winsys_idle_func_t = void (*)();
 using winsys_reshape_func_t = void (*)(int width, int height);
 using winsys_keyboard_func_t = void (*)(int key, bool special, bool release, int x, int y);
 using winsys_joy_button_func_t = void (*)(int button, int joystick, bool release);
-using winsys_mouse_func_t = void (*)(int button, int state, int x, int y);
-using winsys_motion_func_t = void (*)(int x, int y);
-using winsys_object_mouse_func_t = void (*)(game_mode_object* object, int button, int state, int x, int y);
-using winsys_object_motion_func_t = void (*)(game_mode_object* object, int x, int y);
+using winsys_mouse_func_t = std::function<void(int button, int state, int x, int y)>;
+using winsys_motion_func_t = std::function<void(int x, int y)>;
 
 // The steps that rebuild GL resources after a new video mode, in the order they run.
 enum class winsys_context_step {
@@ -58,6 +54,8 @@ int winsys_try_video_mode_change(int bpp_mode, int width, int height, bool fulls
 
 // Installs the function run at one step of the GL rebuild (null removes it).
 void winsys_set_context_hook(winsys_context_step step, void (*func)());
+// The function installed for a step, or null.
+auto winsys_get_context_hook(winsys_context_step step) -> void (*)();
 
 // Installs the handler of the real-time, game-time and animation-time event queues,
 // called once per event-loop pass (null removes it).
@@ -72,9 +70,6 @@ void winsys_set_joy_button_func(winsys_joy_button_func_t func);
 void winsys_set_mouse_func(winsys_mouse_func_t func);
 void winsys_set_motion_func(winsys_motion_func_t func);
 void winsys_set_passive_motion_func(winsys_motion_func_t func);
-void winsys_set_object_mouse_func(winsys_object_mouse_func_t func, game_mode_object* object);
-void winsys_set_object_motion_func(winsys_object_motion_func_t func, game_mode_object* object);
-void winsys_set_object_passive_motion_func(winsys_object_motion_func_t func, game_mode_object* object);
 
 // Requests one call of the display callback at the end of the next pass.
 void winsys_post_redisplay();
@@ -83,6 +78,8 @@ void winsys_post_redisplay();
 void winsys_swap_buffers();
 // Installs what runs while the finished frame is still in the back buffer (the screenshot).
 void winsys_set_before_swap_hook(std::function<void()> hook);
+// True when a before-swap hook is installed.
+bool winsys_has_before_swap_hook();
 
 // Checks for pending OpenGL errors once per frame. Only while the debug mode "gl_info"
 // is on does it read and report them (one debug line each); always returns 0.
