@@ -166,7 +166,7 @@ void s_sound_buffer::play(bool loop)
         channel[i] = -1;
         const int c = sample ? mixer.play_channel(sample, loop ? -1 : 0) : -1;
         if (c < 0) {
-            print_warning(100, "Couldn't allocate channel for sound '%s'", s_object_get_name(sound.get()));
+            print_warning(10, "Couldn't allocate channel for sound '%s'", s_object_get_name(sound.get()));
             continue;
         }
         take_channel(this, c);
