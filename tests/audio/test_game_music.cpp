@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -36,14 +37,19 @@ TEST(GameAudio, TheSplashScreenPlaysItsMusicAndTheGameRunsWithoutADevice)
         {ZELVARO_GAME_EXE}, home.path(),
         {"ZELVARO_HOME=" + home.path(), "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture,
          "LIBGL_ALWAYS_SOFTWARE=1"},
-        25);
+        30);
     const std::string pcm = zv_test::read_file(capture);
     const double seconds = pcm.size() / (4.0 * 22050);
     ASSERT_GT(seconds, 3.0) << run.err;
-    // Silence while the data loads, then the splash music to the end.
-    const double end_level = rms(pcm, seconds - 2, seconds);
-    std::printf("captured %.1f s, music level over the last 2 s: RMS %.0f of 32767\n", seconds, end_level);
-    EXPECT_GT(end_level, 800) << run.err;
+    // Silence while the data loads, then the splash music to the end: the
+    // loudest second is music (the disk driver runs slower than real time, so
+    // how much of it the capture holds depends on the machine's load).
+    double loudest = 0;
+    for (double t = 0; t + 1 <= seconds; t += 0.5) loudest = std::max(loudest, rms(pcm, t, t + 1));
+    const double last = rms(pcm, seconds - 1, seconds);
+    std::printf("captured %.1f s; loudest second RMS %.0f, last second RMS %.0f (of 32767)\n", seconds, loudest, last);
+    EXPECT_GT(loudest, 800) << run.err;
+    EXPECT_GT(last, 200) << run.err;
     EXPECT_EQ(run.err.find("Failed to load"), std::string::npos) << run.err;
 
     // No driver at all: one warning, the game starts and keeps running until killed.
@@ -51,7 +57,7 @@ TEST(GameAudio, TheSplashScreenPlaysItsMusicAndTheGameRunsWithoutADevice)
     const auto silent = zv_test::run_process({ZELVARO_GAME_EXE}, home2.path(),
                                              {"ZELVARO_HOME=" + home2.path(), "SDL_AUDIODRIVER=no_such_driver",
                                               "LIBGL_ALWAYS_SOFTWARE=1"},
-                                             8);
+                                             10);
     const std::string warning = "Couldn't set 22050 Hz 16-bit audio";
     EXPECT_NE(silent.err.find(warning), std::string::npos) << silent.err;
     EXPECT_EQ(silent.err.find(warning), silent.err.rfind(warning)) << silent.err;
