@@ -98,7 +98,6 @@ std::vector<float> wind(zv_tools::Rng& rng, int n)
     // Band centre drifts slowly so the wind howls.
     std::vector<float> out(n, 0.0f);
     const int block = 512;
-    std::vector<float> piece(block);
     double state1 = 0, state2 = 0;
     for (int start = 0; start < n; start += block) {
         const double t = static_cast<double>(start) / k_rate;
@@ -203,16 +202,11 @@ std::vector<float> crash(zv_tools::Rng& rng, double low)
 std::vector<float> trick(zv_tools::Rng& rng, double from, double to)
 {
     const int n = frames_for(0.55);
-    auto s = white_noise(n, rng);
-    std::vector<float> out(n, 0.0f);
+    auto out = white_noise(n, rng);
     // A swoosh: a resonant band sliding from `from` to `to`.
-    const int block = 256;
-    for (int start = 0; start < n; start += block) {
-        std::vector<float> piece(s.begin() + start, s.begin() + std::min(n, start + block));
-        const double t = static_cast<double>(start) / n;
-        bandpass(piece, from * std::pow(to / from, t), 1.2);
-        add(out, piece, 1.0f, start);
-    }
+    std::vector<float> centre(n);
+    for (int i = 0; i < n; ++i) centre[i] = static_cast<float>(from * std::pow(to / from, static_cast<double>(i) / n));
+    bandpass_varying(out, centre, 1.2);
     lowpass(out, 6000);
     fades(out, 0.15, 0.2);
     return out;

@@ -181,23 +181,28 @@ void highpass(std::vector<float>& s, double hz)
     }
 }
 
-void bandpass(std::vector<float>& s, double hz, double q)
+void bandpass_varying(std::vector<float>& s, const std::vector<float>& centre, double q)
 {
-    // RBJ biquad, constant 0 dB peak gain.
-    const double w = 2 * k_pi * hz / k_rate;
-    const double alpha = std::sin(w) / (2 * q);
-    const double a0 = 1 + alpha;
-    const double b0 = alpha / a0, b2 = -alpha / a0;
-    const double a1 = -2 * std::cos(w) / a0, a2 = (1 - alpha) / a0;
+    // RBJ biquad, constant 0 dB peak gain; coefficients follow the centre.
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (float& v : s) {
-        const double y = b0 * v + b2 * x2 - a1 * y1 - a2 * y2;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const double w = 2 * k_pi * centre[std::min(i, centre.size() - 1)] / k_rate;
+        const double alpha = std::sin(w) / (2 * q);
+        const double a0 = 1 + alpha;
+        const double b0 = alpha / a0, b2 = -alpha / a0;
+        const double a1 = -2 * std::cos(w) / a0, a2 = (1 - alpha) / a0;
+        const double y = b0 * s[i] + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
-        x1 = v;
+        x1 = s[i];
         y2 = y1;
         y1 = y;
-        v = static_cast<float>(y);
+        s[i] = static_cast<float>(y);
     }
+}
+
+void bandpass(std::vector<float>& s, double hz, double q)
+{
+    bandpass_varying(s, {static_cast<float>(hz)}, q);
 }
 
 void lowpass_varying(std::vector<float>& s, const std::vector<float>& cutoff)

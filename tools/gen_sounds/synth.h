@@ -53,7 +53,7 @@ std::vector<float> white_noise(int n, zv_tools::Rng& rng);
 void adsr(std::vector<float>& s, double attack, double decay, float sustain, double release);
 // Exponential decay with the given time constant in seconds, after a short attack.
 void exp_decay(std::vector<float>& s, double attack, double tau);
-// Raised-cosine fade in and fade out at both ends (for seamless loops use fade 0 and loop_smooth).
+// Raised-cosine fade in and fade out at both ends.
 void fades(std::vector<float>& s, double fade_in, double fade_out);
 // Cross-fades the last `seconds` into the start so the sound loops without a click.
 std::vector<float> make_loop(const std::vector<float>& s, double seconds);
@@ -61,11 +61,13 @@ void gain(std::vector<float>& s, float g);
 void add(std::vector<float>& dst, const std::vector<float>& src, float g, int offset = 0);
 
 // ---- filters (in place) ----
-// One-pole low pass; cutoff may follow a curve (hz per frame) when given.
+// One-pole low and high pass.
 void lowpass(std::vector<float>& s, double hz);
 void highpass(std::vector<float>& s, double hz);
 // Two-pole resonant band pass (constant peak gain).
 void bandpass(std::vector<float>& s, double hz, double q);
+// Band pass whose centre moves per frame (centre[i] in Hz), keeping its state.
+void bandpass_varying(std::vector<float>& s, const std::vector<float>& centre, double q);
 // Low pass whose cutoff moves per frame (cutoff[i] in Hz).
 void lowpass_varying(std::vector<float>& s, const std::vector<float>& cutoff);
 // Soft saturation.
