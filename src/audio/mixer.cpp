@@ -18,6 +18,7 @@ public:
     void halt_channel(int) override {}
     void channel_volume(int, int) override {}
     bool channel_playing(int) override { return false; }
+    void channel_panning(int, int, int) override {}
     mixer_music* load_music(const std::string&) override { return nullptr; }
     void free_music(mixer_music*) override {}
     bool play_music(mixer_music*, int) override { return false; }

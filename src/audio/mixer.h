@@ -52,6 +52,8 @@ public:
     // Sets a channel's volume, 0..128.
     virtual void channel_volume(int channel, int volume) = 0;
     virtual bool channel_playing(int channel) = 0;
+    // Sets a channel's left and right gains, 0..255 each (255, 255: centred).
+    virtual void channel_panning(int channel, int left, int right) = 0;
 
     // Music opened for streaming, or null (error() says why).
     virtual mixer_music* load_music(const std::string& file) = 0;

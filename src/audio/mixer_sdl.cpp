@@ -42,6 +42,10 @@ public:
     void halt_channel(int channel) override { Mix_HaltChannel(channel); }
     void channel_volume(int channel, int volume) override { Mix_Volume(channel, volume); }
     bool channel_playing(int channel) override { return Mix_Playing(channel) != 0; }
+    void channel_panning(int channel, int left, int right) override
+    {
+        Mix_SetPanning(channel, static_cast<Uint8>(left), static_cast<Uint8>(right));
+    }
 
     mixer_music* load_music(const std::string& file) override
     {

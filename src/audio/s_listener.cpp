@@ -11,6 +11,14 @@ void s_listener_update(s_listener* listener, int player, const matrix& m)
     if (!listener || !listener->active || player < 0 || player > 1) return;
     listener->position[player] = {static_cast<float>(m.m[3][0]), static_cast<float>(m.m[3][1]),
                                   static_cast<float>(m.m[3][2])};
+    vector right{static_cast<float>(m.m[0][0]), static_cast<float>(m.m[0][1]), static_cast<float>(m.m[0][2])};
+    if (normalize_vector(&right) > 0) listener->right[player] = right;
+}
+
+vector s_listener_get_right(const s_listener* listener, int player)
+{
+    if (!listener || player < 0 || player > 1) return {1, 0, 0};
+    return listener->right[player];
 }
 
 point s_listener_get_position(const s_listener* listener, int player)

@@ -172,6 +172,8 @@ void s_sound_buffer::play(bool loop)
         take_channel(this, c);
         channel[i] = c;
         mixer.channel_volume(c, volume[i]);
+        // A 3D sound may have panned this channel before; start centred.
+        mixer.channel_panning(c, 255, 255);
     }
 }
 

@@ -6,7 +6,8 @@
 // the sample on one mixer channel (two in head-to-head play, where every 3D
 // sound is heard once per player). An s_sound3d hands out 3D buffers, whose
 // volume falls with the distance between their position and the listener's
-// and is re-applied ten times a second while they play.
+// and is re-applied ten times a second while they play; with one player the
+// sound also leans towards the side of the listener it comes from.
 //
 // Channel ownership: the mixer hands a finished channel to the next sound at
 // once, so a buffer's channel number may go stale. A table kept on the main
@@ -135,6 +136,11 @@ s_sound_buffer* s_sound_channel_owner(int channel);
 // ---- 3D buffers ----
 // The volume heard at distance d: full within min, v·min/d beyond, 0 past max; halved for two players.
 int sound3d_attenuate(int volume, float distance, float min_distance, float max_distance, bool two_players);
+// Where a sound at `source` sits for a listener at `at` whose right is `right`:
+// -1 left .. 1 right, fading to the middle within min_distance.
+float sound3d_pan(point at, vector right, point source, float min_distance);
+// The left and right channel gains (0..255) for a pan; the far side keeps some sound.
+void sound3d_pan_gains(float pan, int* left, int* right);
 // Moves the buffer and re-applies its volume.
 void s_sound3d_buffer_set_position(s_sound3d_buffer* buffer, point position);
 void s_sound3d_buffer_set_velocity(s_sound3d_buffer* buffer, vector velocity);

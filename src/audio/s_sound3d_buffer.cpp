@@ -4,9 +4,11 @@
 #include "audio/s_sound.h"
 
 #include "anim/s_event.h"
+#include "audio/mixer.h"
 #include "config/game_state.h"
 #include "objsys/s_script.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -28,7 +30,17 @@ void apply_requested_volume(s_sound3d_buffer* b)
         return sound3d_attenuate(b->requested_volume, d, b->settings.min_distance, b->settings.max_distance, two);
     };
     b->s_sound_buffer::set_volume(heard(0));
-    if (two) s_sound_buffer_set_volume_2(b, heard(1));
+    if (two) {
+        s_sound_buffer_set_volume_2(b, heard(1));
+        return;  // each player's channel reaches both ears: no panning
+    }
+    const int c = b->channel[0];
+    if (c < 0 || s_sound_channel_owner(c) != b) return;
+    int left = 255, right = 255;
+    const float pan = sound3d_pan(s_listener_get_position(g_game.listener, 0), s_listener_get_right(g_game.listener, 0),
+                                  b->settings.position, b->settings.min_distance);
+    sound3d_pan_gains(pan, &left, &right);
+    get_audio_mixer().channel_panning(c, left, right);
 }
 
 // Lets go of the update event; a disabled event does nothing when its time comes.
@@ -65,6 +77,24 @@ sound3d_settings s_sound3d_buffer_get_default_settings()
     return s;
 }
 
+float sound3d_pan(point at, vector right, point source, float min_distance)
+{
+    vector to = subtract_points(source, at);
+    const float d = normalize_vector(&to);
+    if (d <= 0) return 0;
+    const float pan = std::clamp(dot_product(to, right), -1.0f, 1.0f);
+    // Close by the sound surrounds the listener; it only takes a side from min_distance on.
+    return min_distance > 0 && d < min_distance ? pan * d / min_distance : pan;
+}
+
+void sound3d_pan_gains(float pan, int* left, int* right)
+{
+    const float k_far_side = 0.3f;  // share the far ear keeps of a sound fully to one side
+    const float lean = std::clamp(pan, -1.0f, 1.0f) * (1 - k_far_side);
+    *left = static_cast<int>(std::lround(255 * std::min(1.0f, 1 - lean)));
+    *right = static_cast<int>(std::lround(255 * std::min(1.0f, 1 + lean)));
+}
+
 int sound3d_attenuate(int volume, float d, float min_d, float max_d, bool two_players)
 {
     int heard;
@@ -92,6 +122,7 @@ void s_sound3d_buffer::play(bool loop)
     apply_requested_volume(this);
     if (s_sound_buffer_is_playing(this)) return;
     s_sound_buffer::play(loop);
+    apply_requested_volume(this);  // pans the channel just taken
     drop_update_event(this);
     if (!s_sound_buffer_is_playing(this)) return;
     auto* ev = s_script_objnew_as<s_event_callback>(nullptr, nullptr, s_event_callback_get_class());

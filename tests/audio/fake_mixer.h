@@ -28,6 +28,7 @@ public:
         int loops = 0;
         int volume = 128;
         bool playing = false;
+        int left = 255, right = 255;
     };
 
     const char* name() const override { return "fake"; }
@@ -67,7 +68,7 @@ public:
     {
         for (int i = 0; i < static_cast<int>(channels.size()); ++i) {
             if (channels[i].playing) continue;
-            channels[i] = {reinterpret_cast<chunk*>(c), loops, 128, true};
+            channels[i] = {reinterpret_cast<chunk*>(c), loops, 128, true, channels[i].left, channels[i].right};
             log.push_back("play " + std::to_string(i) + " " + reinterpret_cast<chunk*>(c)->file + " " +
                           std::to_string(loops));
             return i;
@@ -81,6 +82,7 @@ public:
     }
     void channel_volume(int c, int v) override { channels[c].volume = v; }
     bool channel_playing(int c) override { return channels[c].playing; }
+    void channel_panning(int c, int l, int r) override { channels[c].left = l, channels[c].right = r; }
 
     mixer_music* load_music(const std::string& file) override
     {

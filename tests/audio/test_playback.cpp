@@ -58,6 +58,26 @@ TEST(SoundTables, AttenuationByDistance)
     EXPECT_EQ(sound3d_attenuate(100, 0, 0, 0, false), 100);
 }
 
+TEST(SoundTables, PanningBySideOfTheListener)
+{
+    struct row {
+        point source;
+        vector right;
+        int left, right_gain;
+    };
+    const row rows[] = {
+        {{2, 0, 0}, {1, 0, 0}, 77, 255},    {{-2, 0, 0}, {1, 0, 0}, 255, 77},
+        {{0, 0, -2}, {1, 0, 0}, 255, 255},  {{0.5f, 0, 0}, {1, 0, 0}, 166, 255},
+        {{2, 0, 0}, {-1, 0, 0}, 255, 77},   {{0, 0, 0}, {1, 0, 0}, 255, 255},
+    };
+    for (const row& r : rows) {
+        int left = 0, right = 0;
+        sound3d_pan_gains(sound3d_pan({0, 0, 0}, r.right, r.source, 1), &left, &right);
+        EXPECT_EQ(left, r.left) << r.source.x << " " << r.right.x;
+        EXPECT_EQ(right, r.right_gain) << r.source.x << " " << r.right.x;
+    }
+}
+
 TEST(SoundTables, MasterVolumeScalesInFloatingPoint)
 {
     zv_test::ensure_audio_world();
@@ -250,6 +270,8 @@ TEST(SoundActions, ThreeDSoundsFollowTheListenerTenTimesASecond)
     const std::string inst = start(":actions:sounds:s3_ctx");
     ASSERT_NE(inst, "");
     EXPECT_EQ(audio.mixer.channels[0].volume, 64);
+    EXPECT_EQ(audio.mixer.channels[0].left, 255);  // straight ahead
+    EXPECT_EQ(audio.mixer.channels[0].right, 255);
     // The camera moves next to the sound: heard at full volume after the next 0.1 s update, not before.
     camera.m[3][2] = -1.5;
     s_listener_update(g_game.listener, 0, camera);
@@ -257,9 +279,12 @@ TEST(SoundActions, ThreeDSoundsFollowTheListenerTenTimesASecond)
     zv_test::advance_time(0.11);
     zv_test::run_events();
     EXPECT_EQ(audio.mixer.channels[0].volume, 128);
-    // Moving the instance re-attenuates at once.
+    // Moving the instance re-attenuates (and pans) at once.
     eval("objset " + inst + " -position {0 0 48.5}");
     EXPECT_EQ(audio.mixer.channels[0].volume, 2);
+    eval("objset " + inst + " -position {-3 0 -1.5}");
+    EXPECT_EQ(audio.mixer.channels[0].left, 255);
+    EXPECT_EQ(audio.mixer.channels[0].right, 77);
     // After the end no update renews itself, and the buffer's event is gone with it.
     eval("objcall " + inst + " end");
     camera.m[3][2] = 48.5;
