@@ -190,7 +190,8 @@ void curve_parser::parse_keys(std::vector<raw_key>& keys, float value_factor)
             k.out_angle = static_cast<float>(number(word_in_block(inside))) * angular_;
             k.out_weight = static_cast<float>(number(word_in_block(inside)));
         }
-        if (!keys.empty() && !(k.time > keys.back().time)) {
+        // Segments need a length: times must rise (by at least a microsecond near zero).
+        if (!keys.empty() && !(k.time > keys.back().time + 1e-6f)) {
             result_.warnings.push_back(zv_asprintf("%s:%d: key at time %g dropped: not after the previous key",
                                                    file_.c_str(), words_.line(), double(k.time)));
             continue;
@@ -725,6 +726,7 @@ float engineAnimEvaluate(anim_curve* c, float t)
 {
     if (!c || c->keys.empty()) return 0;
     const anim_key& f = c->keys.front();
+    if (std::isnan(t)) return f.value;
     const anim_key& z = c->keys.back();
     if (t < f.time) return c->pre_infinity == ANIM_CONSTANT ? f.value : evaluateInfinities(*c, t, true);
     if (t > z.time) return c->post_infinity == ANIM_CONSTANT ? z.value : evaluateInfinities(*c, t, false);

@@ -22,7 +22,7 @@
 
 // Most channels one file may hold, and most keys one curve may hold.
 inline constexpr int k_anim_max_channels = 1 << 16;
-inline constexpr int k_anim_max_keys = 1 << 20;
+inline constexpr int k_anim_max_keys = 1 << 16;
 // Largest magnitude accepted for any number in a curve file.
 inline constexpr double k_anim_max_number = 1e9;
 

@@ -81,6 +81,7 @@ double s_event_process_real_time()
 }
 
 void s_event_set_real_time_source(double (*reader)()) { g_real_time = reader; }
+double (*s_event_get_real_time_source())() { return g_real_time; }
 
 double s_event_get_current_time(int clock)
 {

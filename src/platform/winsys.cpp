@@ -169,6 +169,7 @@ auto winsys_get_context_hook(winsys_context_step step) -> void (*)()
 }
 
 void winsys_set_event_queues_func(void (*func)()) { g_event_queues_func = func; }
+void (*winsys_get_event_queues_func())() { return g_event_queues_func; }
 
 void winsys_set_display_func(winsys_display_func_t func) { g_cb.display = func; }
 void winsys_set_idle_func(winsys_idle_func_t func) { g_cb.idle = func; }

@@ -60,6 +60,8 @@ auto winsys_get_context_hook(winsys_context_step step) -> void (*)();
 // Installs the handler of the real-time, game-time and animation-time event queues,
 // called once per event-loop pass (null removes it).
 void winsys_set_event_queues_func(void (*func)());
+// The installed event-queue handler, or null.
+void (*winsys_get_event_queues_func())();
 
 // Callback setters; null clears the callback.
 void winsys_set_display_func(winsys_display_func_t func);

@@ -1,6 +1,9 @@
 // The fixed object hierarchy, the splash screen's input rules and the game's
 // `source` command, in-process (no window: nothing here draws).
+#include "anim/s_event.h"
+#include "app/wiring.h"
 #include "config/game_state.h"
+#include "platform/winsys.h"
 #include "platform/game_mode.h"
 #include "screens/s_splash_screen.h"
 #include "app/startup.h"
@@ -39,6 +42,8 @@ TEST(FixedHierarchy, EveryFixedObjectExistsWithItsClassAndCannotBeDeleted)
         {":models", "s_container"},           {":textures", "s_container"},
         {":textures:nml_cube_map", "s_texture_cube_nml"}, {":actions:sounds", "s_container"},
         {":actions:animations", "s_container"}, {":ai_resources", "s_container"},
+        {":actions", "s_container"},          {":anim", "s_container"},
+        {":events", "s_container"},
     };
     for (const fixed_row& r : rows) {
         EXPECT_EQ(zv_test::eval(std::string("objexists ") + r.path).text, "1") << r.path;
@@ -52,6 +57,31 @@ TEST(FixedHierarchy, EveryFixedObjectExistsWithItsClassAndCannotBeDeleted)
     EXPECT_NE(g_game.nml_cube_map, nullptr);
     EXPECT_EQ(g_game.splash_screen_mode->mode, SPLASH_SCREEN);
     EXPECT_EQ(zv_test::name_table_problem(), "");
+}
+
+TEST(FixedHierarchy, ThreeEventQueuesServicedByTheWindowLoopAfterWiring)
+{
+    ensure_hierarchy();
+    for (int clock = 0; clock < 3; ++clock) {
+        ASSERT_NE(g_game.event_queues[clock], nullptr);
+        EXPECT_EQ(s_event_queue_get_clock(g_game.event_queues[clock]), clock);
+        EXPECT_FALSE(g_game.event_queues[clock]->name().has_value()) << "queues live outside the named tree";
+    }
+    winsys_reset_callbacks();
+    install_program_hooks();  // the event queues' pass and the real-time clock
+    g_game.game_time = 3;
+    for (const char* clock : {"real time", "game time", "animation time"}) {
+        std::string name = std::string(":events:due_") + (clock[0] == 'r' ? "r" : clock[0] == 'g' ? "g" : "a");
+        std::string make = "objnew s_event :events " + name.substr(8) + "; objset " + name + " -clock {" + clock +
+                           "}; objcall " + name + " set_time_relative 0; objcall " + name + " enqueue";
+        auto r = zv_test::eval(make);
+        ASSERT_TRUE(r.ok) << r.text;
+    }
+    winsys_process_events_once();
+    EXPECT_EQ(zv_test::eval("list [objexists :events:due_r] [objexists :events:due_g] [objexists :events:due_a]").text,
+              "0 0 0");
+    g_game.game_time = 0;
+    winsys_reset_callbacks();
 }
 
 TEST(FixedHierarchy, SplashPropertiesAndRenderServerMethods)

@@ -2,6 +2,7 @@
 // tool start it has every hook of every subsystem installed, and the hooks
 // reach the real facilities (a height asked through the scene graph is the
 // heightmap's height on a loaded bundled course).
+#include "anim/s_event.h"
 #include "app/startup.h"
 #include "audio/audio.h"
 #include "audio/mixer.h"
@@ -94,6 +95,11 @@ TEST_F(Wiring, EveryHookIsInstalled)
           winsys_context_step::init_extensions, winsys_context_step::reload_textures,
           winsys_context_step::rebuild_display_lists})
         EXPECT_NE(winsys_get_context_hook(step), nullptr) << static_cast<int>(step);
+    EXPECT_EQ(winsys_get_event_queues_func(), &s_event_handle_all_queues);
+    EXPECT_EQ(s_event_get_real_time_source(), &s_event_process_real_time);
+    Tcl_CmdInfo info;
+    EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_load_model", &info));
+    EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_unload_model", &info));
 }
 
 TEST_F(Wiring, WarningsFollowTheOption)

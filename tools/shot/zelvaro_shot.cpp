@@ -3,9 +3,13 @@
 // path down the course.
 //
 //   zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH]
-//                [--mirrored] [--eval SCRIPT] [--bench N] --out FILE.png
+//                [--mirrored] [--eval SCRIPT] [--frames N [--report SCRIPT]]
+//                [--bench N] --out FILE.png
 //   zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png
 //
+// --frames runs N passes of the window loop before the shot, each followed by
+// a scene-graph update and 1/30 s more game and animation time, as a race's
+// frames do; --report is then evaluated and its result printed.
 // The engine starts as the game does (options from the per-user directory,
 // window, textures, "quorl_init.tcl" and "zelvaro_init.tcl") but without
 // menus; the course is loaded by the game's course loader. The per-user
@@ -21,6 +25,7 @@
 #include "config/game_config.h"
 #include "scene/gl_state.h"
 #include "scene/image.h"
+#include "scene/s_sgnode.h"
 #include "render/scene_pass.h"
 #include "scene/viewfrustum.h"
 
@@ -39,7 +44,7 @@ namespace {
 
 const char* const k_usage =
     "usage: zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH] [--mirrored]\n"
-    "                    [--eval SCRIPT] [--bench N] --out FILE.png\n"
+    "                    [--eval SCRIPT] [--frames N [--report SCRIPT]] [--bench N] --out FILE.png\n"
     "       zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png\n";
 
 constexpr float k_eye_height = 2.0f;
@@ -54,6 +59,9 @@ struct shot_options {
     bool have_eval = false;
     std::string eval;
     int bench_frames = 0;
+    int frames = 0;
+    bool have_report = false;
+    std::string report;
     bool size_given = false;
     std::string out;
 };
@@ -85,6 +93,14 @@ shot_options parse_arguments(int argc, char** argv)
         else if (arg == "--out") o.out = value();
         else if (arg == "--mirrored") o.mirrored = true;
         else if (arg == "--eval") { o.eval = value(); o.have_eval = true; }
+        else if (arg == "--report") { o.report = value(); o.have_report = true; }
+        else if (arg == "--frames") {
+            std::string v = value();
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end || n < 0 || n > 100000) usage_error("bad frame count: ", v.c_str());
+            o.frames = int(n);
+        }
         else if (arg == "--size") {
             std::string v = value();
             char x = 0, rest = 0;
@@ -125,14 +141,27 @@ s_course* load_course(const shot_options& o)
     return course;
 }
 
-void run_eval(const shot_options& o)
+void run_script(const char* option, const std::string& script)
 {
-    if (!o.have_eval) return;
     Tcl_Interp* interp = g_game.tcl_interp;
-    if (Tcl_Eval(interp, o.eval.c_str()) != TCL_OK)
-        handle_error(1, "--eval script failed: %s", Tcl_GetStringResult(interp));
+    if (Tcl_Eval(interp, script.c_str()) != TCL_OK)
+        handle_error(1, "%s script failed: %s", option, Tcl_GetStringResult(interp));
     std::printf("%s\n", Tcl_GetStringResult(interp));
     std::fflush(stdout);
+}
+
+// Frames of a race without its racers: the window loop's pass (Tcl events and
+// the three event queues), the scene-graph update, then the clocks advance.
+void run_frames(const shot_options& o)
+{
+    const float step = 1.0f / 30;
+    for (int f = 0; f < o.frames; ++f) {
+        winsys_process_events_once();
+        if (g_game.scene) s_sgnode_update(g_game.scene);
+        g_game.game_time += step;
+        g_game.animation_time += step;
+    }
+    if (o.have_report) run_script("--report", o.report);
 }
 
 // The view from a point d metres down the course at eye height, looking down the slope.
@@ -233,7 +262,7 @@ int main(int argc, char** argv)
     start_engine(1, engine_argv, false);
     run_data_script();
     if (o.view == "splash") {
-        run_eval(o);
+        if (o.have_eval) run_script("--eval", o.eval);
         reshape(o.width, o.height);
         splash_screen_draw(g_game.splash_screen_mode);
         write_back_buffer(o.out, o.width, o.height);
@@ -245,7 +274,8 @@ int main(int argc, char** argv)
     // From high above the whole course lies far beyond the fog's end; clear
     // air shows its layout (an --eval script may still turn fog back on).
     if (o.view == "top") Tcl_Eval(g_game.tcl_interp, "zib_fog -off");
-    run_eval(o);
+    if (o.have_eval) run_script("--eval", o.eval);
+    run_frames(o);
     if (o.bench_frames > 0) {
         run_benchmark(course, o);
     } else {
