@@ -4,7 +4,7 @@
 //
 //   zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH]
 //                [--mirrored] [--eval SCRIPT] [--frames N [--report SCRIPT]]
-//                [--bench N] --out FILE.png
+//                [--bench N [--profile]] --out FILE.png
 //   zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png
 //
 // --frames runs N passes of the window loop before the shot, each followed by
@@ -29,6 +29,8 @@
 #include "render/scene_pass.h"
 #include "scene/viewfrustum.h"
 
+#include "fill_rate_probe.h"
+
 #include <GL/gl.h>
 #include <tcl.h>
 
@@ -44,7 +46,8 @@ namespace {
 
 const char* const k_usage =
     "usage: zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH] [--mirrored]\n"
-    "                    [--eval SCRIPT] [--frames N [--report SCRIPT]] [--bench N] --out FILE.png\n"
+    "                    [--eval SCRIPT] [--frames N [--report SCRIPT]] [--bench N [--profile]]\n"
+    "                    --out FILE.png\n"
     "       zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png\n";
 
 constexpr float k_eye_height = 2.0f;
@@ -62,6 +65,7 @@ struct shot_options {
     int frames = 0;
     bool have_report = false;
     std::string report;
+    bool profile = false;
     bool size_given = false;
     std::string out;
 };
@@ -92,6 +96,7 @@ shot_options parse_arguments(int argc, char** argv)
         else if (arg == "--view") o.view = value();
         else if (arg == "--out") o.out = value();
         else if (arg == "--mirrored") o.mirrored = true;
+        else if (arg == "--profile") o.profile = true;
         else if (arg == "--eval") { o.eval = value(); o.have_eval = true; }
         else if (arg == "--report") { o.report = value(); o.have_report = true; }
         else if (arg == "--frames") {
@@ -123,6 +128,7 @@ shot_options parse_arguments(int argc, char** argv)
     if (o.view != "splash" && !is_plain_name(o.course))
         usage_error("missing or bad course directory name: ", o.course.c_str());
     if (o.out.empty() && o.bench_frames == 0) usage_error("missing ", "--out");
+    if (o.profile && o.bench_frames == 0) usage_error("--profile needs ", "--bench N");
     if (o.bench_frames > 0 && !o.size_given) {
         o.width = 800;  // the reference size of the frame-rate figures
         o.height = 600;
@@ -214,21 +220,49 @@ void write_back_buffer(const std::string& path, int width, int height)
     if (!WritePNG(path.c_str(), *img)) handle_error(1, "cannot write %s", path.c_str());
 }
 
+// The machine's limits at this size, printed first so the frame rate reads against them.
+void print_fill_rate_limits(const shot_options& o)
+{
+    fill_rate_limits l = measure_fill_rate(o.width, o.height, 100, winsys_swap_buffers);
+    reset_gl_state();  // the probe set OpenGL state behind the state manager's back
+    std::printf("limits: clear %.1f  1 pass %.1f  2 passes %.1f  3 passes %.1f frames/s\n", l.clear_fps,
+                l.pass_fps[0], l.pass_fps[1], l.pass_fps[2]);
+}
+
+// Average time, share and fragments per frame of each phase of the frame.
+void print_profile(int frames, double swap_seconds)
+{
+    double total = swap_seconds;
+    for (const scene_phase_stats& p : scene_pass_profile()) total += p.seconds;
+    std::printf("%-26s %9s %7s %14s\n", "phase", "ms/frame", "share", "fragments/frame");
+    auto row = [&](const std::string& name, double seconds, unsigned long long fragments) {
+        std::printf("%-26s %9.3f %6.1f%% %14.0f\n", name.c_str(), 1000.0 * seconds / frames,
+                    total > 0 ? 100.0 * seconds / total : 0.0, double(fragments) / frames);
+    };
+    for (const scene_phase_stats& p : scene_pass_profile()) row(p.name, p.seconds, p.fragments);
+    row("swap", swap_seconds, 0);
+}
+
 void run_benchmark(s_course* course, const shot_options& o)
 {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    print_fill_rate_limits(o);
     float width = 0, length = 0;
     s_heightmap_get_dimensions(s_course_get_heightmap(course), &width, &length);
     point2d start = s_course_get_start_pt(course);
     float run = std::max(0.0f, length + start.y - 10);  // stop 10 m short of the bottom
     unsigned long calls0 = gl_state_call_count();
+    scene_pass_set_profiling(o.profile);
+    double swap_seconds = 0;
     benchmark_start();
     auto t0 = std::chrono::steady_clock::now();
     for (int f = 0; f < o.bench_frames; ++f) {
         float d = o.bench_frames > 1 ? run * float(f) / float(o.bench_frames - 1) : 0;
         draw_frame(start_view(course, d), o.width, o.height);
         glFinish();
+        auto s0 = std::chrono::steady_clock::now();
         winsys_swap_buffers();
+        swap_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
         benchmark_new_frame();
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -246,6 +280,7 @@ void run_benchmark(s_course* course, const shot_options& o)
                 scene_last_transparent_count());
     std::printf("state-manager GL calls/frame: %.1f\n",
                 double(gl_state_call_count() - calls0) / o.bench_frames);
+    if (o.profile) print_profile(o.bench_frames, swap_seconds);
 }
 
 } // namespace
@@ -255,6 +290,8 @@ int main(int argc, char** argv)
     shot_options o = parse_arguments(argc, argv);
     char* engine_argv[] = {argv[0], nullptr};
     start_interpreter_and_options(1, engine_argv);
+    // The same random sizes and placements every run, so frames can be compared.
+    std::srand(1);
     setparam_data_dir(o.data_dir.c_str());
     setparam_fullscreen(false);
     setparam_x_resolution(o.width);
