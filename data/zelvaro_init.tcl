@@ -8,4 +8,5 @@ source tcl/splash.tcl
 source tcl/sounds.tcl
 source tcl/textures.tcl
 source tcl/courselib.tcl
+source tcl/events.tcl
 source tcl/loading.tcl

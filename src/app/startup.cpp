@@ -10,6 +10,7 @@
 #include "platform/game_mode.h"
 #include "platform/winsys.h"
 #include "course/fog.h"
+#include "config/course_mgr.h"
 #include "config/game_config.h"
 #include "config/language.h"
 #include "objsys/s_script.h"
@@ -88,14 +89,14 @@ void register_commands_and_init_subsystems(Tcl_Interp* interp)
     // zib_load_font / zib_bind_font follow here.
     register_sound_tcl_callbacks(interp);
     register_sound_data_tcl_callbacks(interp);
-    // zib_open_courses / zib_events / zib_get_race_conditions follow here.
+    register_course_manager_callbacks(interp);
     register_debug_callbacks(interp);
 
     init_textures();
     // Fonts are initialised here once their module exists.
     init_audio();
-    // The user-interface manager and the course catalogue are initialised
-    // here, in that order, once their modules exist.
+    // The user-interface manager is initialised here once its module exists.
+    init_course_manager();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 
 #include "audio/mixer.h"
+#include "config/course_mgr.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
 #include "core/error_util.h"
@@ -24,6 +25,7 @@
 #include "scene/s_sgnode.h"
 #include "scene/s_texture.h"
 #include "scene/screenshot.h"
+#include "scene/texture_bindings.h"
 #include "scene/viewfrustum.h"
 
 namespace {
@@ -147,12 +149,19 @@ void install_drawing_hooks()
     winsys_set_context_hook(winsys_context_step::rebuild_display_lists, s_model_recreate_all_display_lists);
 }
 
+void install_catalogue_hooks()
+{
+    // A missing icon texture is no error: the cup is shown without its icon.
+    course_mgr_set_icon_binder([](const char* binding, const char* texture) { bind_texture(binding, texture); });
+}
+
 } // namespace
 
 void install_program_hooks()
 {
     install_diagnostics();
     set_audio_mixer(make_sdl_audio_mixer());
+    install_catalogue_hooks();
     install_scene_graph_environment();
     install_object3d_environment();
     install_event_clocks();

@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "audio/audio.h"
 #include "audio/mixer.h"
+#include "config/course_mgr.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
 #include "core/error_util.h"
@@ -22,6 +23,7 @@
 #include "scene/s_bounding_volume.h"
 #include "scene/s_object3d.h"
 #include "scene/s_sgnode.h"
+#include "scene/texture_bindings.h"
 #include "screens/s_splash_screen.h"
 #include "support/test_env.h"
 
@@ -95,11 +97,20 @@ TEST_F(Wiring, EveryHookIsInstalled)
           winsys_context_step::init_extensions, winsys_context_step::reload_textures,
           winsys_context_step::rebuild_display_lists})
         EXPECT_NE(winsys_get_context_hook(step), nullptr) << static_cast<int>(step);
+    EXPECT_TRUE(course_mgr_get_icon_binder());
     EXPECT_EQ(winsys_get_event_queues_func(), &s_event_handle_all_queues);
     EXPECT_EQ(s_event_get_real_time_source(), &s_event_process_real_time);
     Tcl_CmdInfo info;
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_load_model", &info));
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_unload_model", &info));
+}
+
+TEST_F(Wiring, CatalogueIconsAreBoundUnderEventAndCupNames)
+{
+    const auto& events = get_events_list();
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(get_texture_binding(events.front().name.c_str(), nullptr)) << events.front().name;
+    EXPECT_TRUE(get_texture_binding(events.front().cups.front().name.c_str(), nullptr));
 }
 
 TEST_F(Wiring, WarningsFollowTheOption)

@@ -147,3 +147,10 @@ proc zib_bind_music {context name loops} {
         objnew s_action_music :music_actions $context
     }
 }
+
+# The catalogue commands: checked for their argument count only; the real
+# parser is tested with the engine.
+proc zib_events {events} { set ::fake::events $events }
+proc zib_open_courses {courses} { lappend ::fake::open_courses {*}$courses }
+set ::fake::events {}
+set ::fake::open_courses {}

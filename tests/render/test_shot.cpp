@@ -319,6 +319,7 @@ TEST_F(ShotTest, FailuresSayWhyAndExitNonZero)
         {{"--data", data.path(), "--course", "tiny"}, "--out"},
         {{"--data", data.path(), "--course", "tiny", "--size", "12by9", "--out", out}, "bad size"},
         {{"--data", data.path(), "--course", "tiny", "--view", "side", "--out", out}, "view must be"},
+        {{"--data", data.path(), "--course", "tiny", "--conditions", "foggy", "--out", out}, "conditions must be"},
         {{"--data", data.path(), "--course", "tiny", "--frobnicate", "--out", out}, "unknown argument"},
         {{"--data", data.path(), "--course", "tiny", "--eval", "error {no such thing}", "--out", out},
          "no such thing"},

@@ -3,10 +3,12 @@
 // path down the course.
 //
 //   zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH]
-//                [--mirrored] [--eval SCRIPT] [--frames N [--report SCRIPT]]
-//                [--bench N [--profile]] --out FILE.png
+//                [--mirrored] [--conditions sunny|cloudy|night] [--eval SCRIPT]
+//                [--frames N [--report SCRIPT]] [--bench N [--profile]] --out FILE.png
 //   zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png
 //
+// The course is lit for the conditions of its first race in the catalogue
+// (sunny when no race uses it) unless --conditions says otherwise.
 // --frames runs N passes of the window loop before the shot, each followed by
 // a scene-graph update and 1/30 s more game and animation time, as a race's
 // frames do; --report is then evaluated and its result printed.
@@ -16,6 +18,7 @@
 // options file is read, never written.
 #include "core/error_util.h"
 #include "platform/fps.h"
+#include "config/course_mgr.h"
 #include "config/game_state.h"
 #include "screens/s_splash_screen.h"
 #include "app/startup.h"
@@ -46,8 +49,8 @@ namespace {
 
 const char* const k_usage =
     "usage: zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH] [--mirrored]\n"
-    "                    [--eval SCRIPT] [--frames N [--report SCRIPT]] [--bench N [--profile]]\n"
-    "                    --out FILE.png\n"
+    "                    [--conditions sunny|cloudy|night] [--eval SCRIPT] [--frames N [--report SCRIPT]]\n"
+    "                    [--bench N [--profile]] --out FILE.png\n"
     "       zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png\n";
 
 constexpr float k_eye_height = 2.0f;
@@ -59,6 +62,7 @@ struct shot_options {
     int width = 640;
     int height = 480;
     bool mirrored = false;
+    std::string conditions;  // empty: the catalogue's
     bool have_eval = false;
     std::string eval;
     int bench_frames = 0;
@@ -96,6 +100,7 @@ shot_options parse_arguments(int argc, char** argv)
         else if (arg == "--view") o.view = value();
         else if (arg == "--out") o.out = value();
         else if (arg == "--mirrored") o.mirrored = true;
+        else if (arg == "--conditions") o.conditions = value();
         else if (arg == "--profile") o.profile = true;
         else if (arg == "--eval") { o.eval = value(); o.have_eval = true; }
         else if (arg == "--report") { o.report = value(); o.have_report = true; }
@@ -127,6 +132,8 @@ shot_options parse_arguments(int argc, char** argv)
     if (o.view == "splash" && o.bench_frames > 0) usage_error("--bench needs a course view, not ", "splash");
     if (o.view != "splash" && !is_plain_name(o.course))
         usage_error("missing or bad course directory name: ", o.course.c_str());
+    if (!o.conditions.empty() && o.conditions != "sunny" && o.conditions != "cloudy" && o.conditions != "night")
+        usage_error("conditions must be sunny, cloudy or night: ", o.conditions.c_str());
     if (o.out.empty() && o.bench_frames == 0) usage_error("missing ", "--out");
     if (o.profile && o.bench_frames == 0) usage_error("--profile needs ", "--bench N");
     if (o.bench_frames > 0 && !o.size_given) {
@@ -134,6 +141,15 @@ shot_options parse_arguments(int argc, char** argv)
         o.height = 600;
     }
     return o;
+}
+
+// The race the course script asks for its conditions, as race selection would set it.
+void select_race(const shot_options& o)
+{
+    if (const race_data_t* race = find_race_on_course(o.course)) g_game.current_race = *race;
+    if (o.conditions == "sunny") g_game.current_race.conditions = race_conditions::sunny;
+    if (o.conditions == "cloudy") g_game.current_race.conditions = race_conditions::cloudy;
+    if (o.conditions == "night") g_game.current_race.conditions = race_conditions::night;
 }
 
 s_course* load_course(const shot_options& o)
@@ -306,6 +322,7 @@ int main(int argc, char** argv)
         winsys_shutdown();
         return 0;
     }
+    select_race(o);
 
     s_course* course = load_course(o);
     // From high above the whole course lies far beyond the fog's end; clear
