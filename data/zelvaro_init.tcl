@@ -7,6 +7,7 @@ source tcl/util.tcl
 source tcl/splash.tcl
 source tcl/fonts.tcl
 source tcl/interface.tcl
+source tcl/sounds.tcl
 source tcl/textures.tcl
 source tcl/courselib.tcl
 source tcl/events.tcl

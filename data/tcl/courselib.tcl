@@ -101,6 +101,10 @@ proc ::ZV::course::terrains {file pairs} {
         if {$name eq "ice"} {
             objset :terrains:$name -envmap_texture :textures:ice_envmap -envmap_alpha 80
         }
+        # The sliding loop made at start-up (tcl/sounds.tcl).
+        if {[objexists :actions:sounds:${name}_sound]} {
+            objset :terrains:$name -sound_action :actions:sounds:${name}_sound
+        }
     }
     objcall :course:heightmap load_terrain $file
 }

@@ -11,6 +11,12 @@
 #include "anim/s_anim.h"
 #include "anim/s_event.h"
 #include "anim/s_sganim.h"
+#include "audio/s_action_music.h"
+#include "audio/s_action_sound.h"
+#include "audio/s_listener.h"
+#include "audio/s_music.h"
+#include "audio/s_sound.h"
+#include "audio/s_sound3dinst.h"
 #include "scene/s_bounding_volume.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
@@ -56,6 +62,7 @@ const register_fn k_class_table[] = {
     s_model_tree_register_class,
     s_object3d_register_class,
     s_object3dinst_register_class,
+    s_sound3dinst_register_class,
     s_collidable_register_class,
     s_collidable_boundary_register_class,
     s_collidable_sphere_register_class,
@@ -87,9 +94,18 @@ const register_fn k_class_table[] = {
     s_collision_response_sound3d_register_class,
     s_collision_accum_register_class,
     s_action_register_class,
+    s_action_sound_register_class,
+    s_action_sound3d_register_class,
+    s_action_music_register_class,
     s_action_anim_register_class,
     s_action_inst_register_class,
+    s_action_sound_inst_register_class,
+    s_action_sound3d_inst_register_class,
+    s_action_music_inst_register_class,
     s_action_anim_inst_register_class,
+    s_music_register_class,
+    s_sound_register_class,
+    s_sound3d_register_class,
     s_anim_alias_register_class,
     s_alias_container_register_class,
     s_event_queue_register_class,
@@ -102,6 +118,9 @@ const register_fn k_class_table[] = {
     s_heightmap_register_class,
     s_render_server_register_class,
     s_course_register_class,
+    s_sound_buffer_register_class,
+    s_sound3d_buffer_register_class,
+    s_listener_register_class,
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/class_table.h"
 #include "app/wiring.h"
 #include "anim/s_anim.h"
+#include "audio/audio.h"
 
 #include "core/debug.h"
 #include "config/game_state.h"
@@ -89,13 +90,14 @@ void register_commands_and_init_subsystems(Tcl_Interp* interp)
     register_texture_callbacks(interp);
     register_model_callbacks(interp);
     register_font_callbacks(interp);
-    // zib_bind_sounds / zib_bind_music / zib_load_sound / zib_load_music follow here.
+    register_sound_tcl_callbacks(interp);
+    register_sound_data_tcl_callbacks(interp);
     register_course_manager_callbacks(interp);
     register_debug_callbacks(interp);
 
     init_textures();
     init_fonts();
-    // The audio is initialised here once its module exists.
+    init_audio();
     init_ui_manager();
     init_course_manager();
 }
@@ -122,7 +124,7 @@ void cleanup()
     write_config_file();
     write_saved_games();
     write_high_scores();
-    // The audio is shut down here once that module exists.
+    shutdown_audio();
     winsys_shutdown();
 }
 

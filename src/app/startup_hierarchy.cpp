@@ -9,6 +9,7 @@
 #include "platform/s_render_server.h"
 #include "screens/s_splash_screen.h"
 #include "app/startup.h"
+#include "audio/s_listener.h"
 #include "objsys/s_container.h"
 #include "objsys/s_script.h"
 #include "course/s_course.h"
@@ -47,7 +48,7 @@ struct fixed_object_row {
 // ":servers:character" after ":servers"; ":modes:editor" before
 // Rows whose classes are still to come take their places in this order:
 // ":servers:character" after ":servers"; ":modes:editor" before
-// ":modes:splash_screen"; the listener after the event queues.
+// ":modes:splash_screen".
 const fixed_object_row k_fixed_objects[] = {
     {":servers", s_container_get_class, nullptr},
     {":servers:render", s_render_server_get_class, store<s_render_server, &game_data_t::render_server>},
@@ -123,4 +124,9 @@ void initialize_object_hierarchy()
         s_event_queue_set_clock(q, clock);
         g_game.event_queues[clock] = q;
     }
+    auto* listener = s_script_objnew_as<s_listener>(nullptr, nullptr, s_listener_get_class());
+    if (!listener) handle_error(1, "cannot create the 3D-sound listener");
+    s_object_incr_ref_count(listener);
+    g_game.listener = listener;
+    s_listener_initialize(listener);
 }

@@ -2,6 +2,7 @@
 #include "anim/s_event.h"
 #include "core/clock.h"
 
+#include "audio/mixer.h"
 #include "collision/s_collidable.h"
 #include "collision/s_collision_response.h"
 #include "collision/s_octree_node.h"
@@ -237,6 +238,7 @@ void install_catalogue_hooks()
 void install_program_hooks()
 {
     install_diagnostics();
+    set_audio_mixer(make_sdl_audio_mixer());
     install_catalogue_hooks();
     install_scene_graph_environment();
     install_object3d_environment();

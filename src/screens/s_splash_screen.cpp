@@ -1,5 +1,6 @@
 #include "screens/s_splash_screen.h"
 
+#include "audio/audio.h"
 #include "config/course_mgr.h"
 #include "config/game_state.h"
 #include "platform/winsys.h"
@@ -120,8 +121,9 @@ void s_splash_screen::init()
     std::string missing = course_catalogue_problem();
     if (!missing.empty()) handle_error(1, "%s", missing.c_str());
 
-    // The splash music, the console and the display characters start here
-    // once the audio, console and character-server modules exist.
+    play_music("splash_screen");
+    // The console and the display characters start here once the console and
+    // character-server modules exist.
     loading = false;
     done = true;
 }
@@ -151,7 +153,7 @@ void s_splash_screen::mouse_cb(int, int, int, int)
 void splash_screen_draw(s_splash_screen* splash)
 {
     check_gl_error();
-    // The audio update of each frame joins here with the audio module.
+    update_audio();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     restore_viewport();

@@ -4,6 +4,8 @@
 // heightmap's height on a loaded bundled course).
 #include "anim/s_event.h"
 #include "app/startup.h"
+#include "audio/audio.h"
+#include "audio/mixer.h"
 #include "collision/s_collision_response.h"
 #include "collision/s_octree_node.h"
 #include "config/course_mgr.h"
@@ -95,6 +97,10 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(obj.light_direction);
     EXPECT_TRUE(obj.real_time);
     EXPECT_TRUE(obj.insert_into_octree);
+
+    // The program plays through SDL_mixer (tests put a recording mixer there).
+    EXPECT_EQ(std::string(get_audio_mixer().name()), "SDL_mixer");
+    EXPECT_TRUE(is_audio_open());
 
     const gl_fog_hooks& fog = get_gl_fog_hooks();
     EXPECT_TRUE(fog.setup && fog.disable && fog.needs_reinit);

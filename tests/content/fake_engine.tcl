@@ -12,6 +12,7 @@ namespace eval ::fake {
         :classes :textures :models :objects :terrains :scene :reset_points :start_points
         :trophy :collidables :collision_responses :palette :terrain_palette :course
         :course:heightmap :servers :servers:render :modes :modes:splash_screen :sounds
+        :music :actions :actions:sounds :music_actions
     } {
         dict set objs $path s_container
     }
@@ -133,6 +134,38 @@ proc zib_particle_colour {colour} {
 }
 proc zib_get_race_conditions {} { return $::fake::conditions }
 set ::fake::conditions sunny
+
+proc zib_load_sound {name file} {
+    ::fake::file $file
+    if {![objexists :sounds:$name]} {
+        objnew s_sound :sounds $name
+    }
+    return 1
+}
+proc zib_load_music {name file} {
+    ::fake::file $file
+    if {![objexists :music:$name]} {
+        objnew s_music :music $name
+    }
+    return 1
+}
+proc zib_bind_sounds {context args} {
+    foreach name $args {
+        ::fake::need :sounds:$name
+    }
+    if {![objexists :actions:sounds:$context]} {
+        objnew s_action_sound :actions:sounds $context
+    }
+}
+proc zib_bind_music {context name loops} {
+    ::fake::need :music:$name
+    if {![string is integer -strict $loops]} {
+        error "invalid value for loops parameter"
+    }
+    if {![objexists :music_actions:$context]} {
+        objnew s_action_music :music_actions $context
+    }
+}
 
 # The catalogue commands: checked for their argument count only; the real
 # parser is tested with the engine.

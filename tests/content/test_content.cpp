@@ -374,7 +374,7 @@ std::map<std::string, std::string> tree(const fs::path& root) {
 TEST(ContentGenerators, SameProgramGivesSameBytes) {
     // The build already ran each generator into the data tree; a second run
     // into a fresh directory must write exactly the same files.
-    for (const char* generator : {ZV_GEN_TEXTURES, ZV_GEN_MODELS, ZV_GEN_COURSE}) {
+    for (const char* generator : {ZV_GEN_TEXTURES, ZV_GEN_MODELS, ZV_GEN_COURSE, ZV_GEN_SOUNDS}) {
         SCOPED_TRACE(generator);
         zv_test::TempDir fresh;
         const auto run = zv_test::run_process({generator, fresh.path()}, fresh.path(), {}, 120);
