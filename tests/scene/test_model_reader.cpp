@@ -235,6 +235,8 @@ TEST(ModelReader, MalformedFilesFailWithTheirMessage)
         {"nv 3\nnn 1\nnt 1\nns 1\ncn 0 0 0\nmd 1\n", "failed to read all of NUM_FACE, CENTER, and MAX_DIM in T"},
         {"nv 3\nnf 1\nmd 1\n", "failed to read all of NUM_FACE, CENTER, and MAX_DIM in T"},
         {"nv 3\nnf 1\ncn 0 0 0\n", "failed to read all of NUM_FACE, CENTER, and MAX_DIM in T"},
+        // Found by fuzzing: faces, centre and radius but no vertex count.
+        {"nf 1\ncn 0 0 0\nmd 1\n", "missing number of vertices (nv) in file T"},
         // Unsafe input the reader refuses rather than trusting.
         {k_head + "s 3 0 1 3\ne\n",
          "strip vertex 3/0/0 on line 13 is out of range (3 vertices, 1 UVs, 1 normals) in T"},
