@@ -17,8 +17,10 @@
 #include "scene/gl_caps.h"
 #include "scene/gl_state.h"
 #include "scene/s_bounding_volume.h"
+#include "scene/s_model.h"
 #include "scene/s_object3d.h"
 #include "scene/s_sgnode.h"
+#include "scene/s_texture.h"
 #include "scene/screenshot.h"
 #include "scene/viewfrustum.h"
 
@@ -132,6 +134,9 @@ void install_drawing_hooks()
     winsys_set_context_hook(winsys_context_step::check_stencil, determine_if_have_hw_accel_stencil_buffer);
     winsys_set_context_hook(winsys_context_step::reset_gl_state, reset_gl_state);
     winsys_set_context_hook(winsys_context_step::init_extensions, init_opengl_extensions);
+    winsys_set_context_hook(winsys_context_step::delete_textures, s_texture_delete_all_textures);
+    winsys_set_context_hook(winsys_context_step::reload_textures, s_texture_reload_all);
+    winsys_set_context_hook(winsys_context_step::rebuild_display_lists, s_model_recreate_all_display_lists);
 }
 
 } // namespace

@@ -211,6 +211,7 @@ void draw_fog_plane()
 }
 
 void set_fog_plane_frustum_source(fog_frustum_source_fn fn) { g_frustum_source = fn; }
+fog_frustum_source_fn get_fog_plane_frustum_source() { return g_frustum_source; }
 
 void set_course_clipping(bool on) { g_clipping = on; }
 

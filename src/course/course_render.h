@@ -29,6 +29,8 @@ struct fog_frustum_planes {
 using fog_frustum_source_fn = bool (*)(fog_frustum_planes* out);
 // Installs where draw_fog_plane reads the current frustum (null: no band).
 void set_fog_plane_frustum_source(fog_frustum_source_fn fn);
+// The installed frustum source, or null.
+fog_frustum_source_fn get_fog_plane_frustum_source();
 
 // The point where three planes n·p + d = 0 meet, or none when they are (nearly) parallel.
 std::optional<point> intersect_three_planes(const plane& a, const plane& b, const plane& c);

@@ -707,6 +707,7 @@ void course_quadtree_force_recompute_error(course_quadtree* tree)
 }
 
 void course_quadtree_set_frustum_clip(frustum_clip_fn fn) { g_frustum_clip = fn; }
+frustum_clip_fn course_quadtree_get_frustum_clip() { return g_frustum_clip; }
 
 course_quadtree_stats course_quadtree_get_stats(const course_quadtree* tree)
 {

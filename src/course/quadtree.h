@@ -89,5 +89,7 @@ void course_quadtree_set_delay_recompute(bool on);
 void course_quadtree_force_recompute_error(course_quadtree* tree);
 // Installs the view frustum's box test (null: every square counts as partly visible).
 void course_quadtree_set_frustum_clip(frustum_clip_fn fn);
+// The installed frustum test, or null.
+frustum_clip_fn course_quadtree_get_frustum_clip();
 // Counts squares and reports the last maximum error.
 course_quadtree_stats course_quadtree_get_stats(const course_quadtree* tree);

@@ -125,6 +125,7 @@ void benchmark_get_stats(double* elapsed_seconds, int* frames, int* triangles)
 int benchmark_get_last_frame_triangle_count() { return g_bench.last_frame_triangles; }
 
 void set_fog_clip_distance_hook(fog_clip_distance_func_t hook) { g_fog_hook = hook; }
+fog_clip_distance_func_t get_fog_clip_distance_hook() { return g_fog_hook; }
 
 void set_detail_random(uniform_random_func_t uniform01) { g_random = uniform01; }
 

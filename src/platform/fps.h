@@ -47,6 +47,8 @@ int benchmark_get_last_frame_triangle_count();
 using fog_clip_distance_func_t = void (*)(float old_distance, float new_distance);
 // Installs the fog re-scaling run after each automatic view-distance change (nullptr: none).
 void set_fog_clip_distance_hook(fog_clip_distance_func_t hook);
+// The installed fog re-scaling, or null.
+fog_clip_distance_func_t get_fog_clip_distance_hook();
 
 // The controller's inputs and outputs for one frame.
 struct detail_state_t {

@@ -172,6 +172,12 @@ void winsys_set_context_hook(winsys_context_step step, void (*func)())
     if (i < g_context_hooks.size()) g_context_hooks[i] = func;
 }
 
+auto winsys_get_context_hook(winsys_context_step step) -> void (*)()
+{
+    size_t i = static_cast<size_t>(step);
+    return i < g_context_hooks.size() ? g_context_hooks[i] : nullptr;
+}
+
 void winsys_set_event_queues_func(void (*func)()) { g_event_queues_func = func; }
 
 void winsys_set_display_func(winsys_display_func_t func) { g_cb.display = func; }
@@ -225,6 +231,8 @@ void winsys_set_object_passive_motion_func(winsys_object_motion_func_t func, gam
 void winsys_post_redisplay() { g_redisplay = true; }
 
 void winsys_set_before_swap_hook(std::function<void()> hook) { g_before_swap = std::move(hook); }
+
+bool winsys_has_before_swap_hook() { return static_cast<bool>(g_before_swap); }
 
 void winsys_swap_buffers()
 {

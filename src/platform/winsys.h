@@ -58,6 +58,8 @@ int winsys_try_video_mode_change(int bpp_mode, int width, int height, bool fulls
 
 // Installs the function run at one step of the GL rebuild (null removes it).
 void winsys_set_context_hook(winsys_context_step step, void (*func)());
+// The function installed for a step, or null.
+auto winsys_get_context_hook(winsys_context_step step) -> void (*)();
 
 // Installs the handler of the real-time, game-time and animation-time event queues,
 // called once per event-loop pass (null removes it).
@@ -83,6 +85,8 @@ void winsys_post_redisplay();
 void winsys_swap_buffers();
 // Installs what runs while the finished frame is still in the back buffer (the screenshot).
 void winsys_set_before_swap_hook(std::function<void()> hook);
+// True when a before-swap hook is installed.
+bool winsys_has_before_swap_hook();
 
 // Checks for pending OpenGL errors once per frame. Only while the debug mode "gl_info"
 // is on does it read and report them (one debug line each); always returns 0.

@@ -325,6 +325,7 @@ bool stencil_rates_mean_hardware(const stencil_rates& rates)
 }
 
 void set_gl_reshape_hook(void (*reshape)(int width, int height)) { g_reshape_hook = reshape; }
+auto get_gl_reshape_hook() -> void (*)(int width, int height) { return g_reshape_hook; }
 
 void determine_if_have_hw_accel_stencil_buffer()
 {

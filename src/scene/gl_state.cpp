@@ -681,6 +681,7 @@ void set_bump_map_lighting(const GLfloat ambient[4], const GLfloat diffuse[4])
 }
 
 void set_gl_fog_hooks(const gl_fog_hooks& hooks) { g_fog = hooks; }
+const gl_fog_hooks& get_gl_fog_hooks() { return g_fog; }
 
 void copy_to_glfloat_array(GLfloat* destination, const GLfloat* source, int count)
 {

@@ -196,6 +196,8 @@ struct gl_fog_hooks {
 };
 // Installs the fog operations; null members fall back to plain enable/disable of GL_FOG.
 void set_gl_fog_hooks(const gl_fog_hooks& hooks);
+// The installed fog operations.
+const gl_fog_hooks& get_gl_fog_hooks();
 
 // Copies count floats.
 void copy_to_glfloat_array(GLfloat* destination, const GLfloat* source, int count);

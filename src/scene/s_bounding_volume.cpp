@@ -349,6 +349,7 @@ s_bounding_sphere* s_bounding_sphere_create()
 }
 
 void s_bounding_volume_set_frustum_clip(frustum_clip_fn fn) { g_frustum_clip = fn; }
+frustum_clip_fn s_bounding_volume_get_frustum_clip() { return g_frustum_clip; }
 
 s_class* s_bounding_volume_get_class() { return g_volume_class; }
 s_class* s_bounding_box_get_class() { return g_box_class; }

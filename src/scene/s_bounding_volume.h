@@ -133,6 +133,8 @@ s_bounding_sphere* s_bounding_sphere_create();
 
 // Installs the view-frustum box test (null: every volume counts as inside).
 void s_bounding_volume_set_frustum_clip(frustum_clip_fn fn);
+// The installed frustum test, or null.
+frustum_clip_fn s_bounding_volume_get_frustum_clip();
 
 s_class* s_bounding_volume_get_class();
 s_class* s_bounding_box_get_class();

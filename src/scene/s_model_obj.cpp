@@ -177,7 +177,6 @@ void s_model_obj::recreate_display_list()
     list_pending = !s_model_have_gl_context();
 }
 
-void s_model_obj_recreate_all_display_lists() { s_model_recreate_all_display_lists(); }
 
 // ---- Drawing ------------------------------------------------------------------------
 

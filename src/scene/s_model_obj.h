@@ -52,8 +52,6 @@ bool s_model_obj_collide(s_model_obj* model, const matrix& world, point centre, 
 // Ray against the model placed by world: lowers *distance (a ray parameter) to the nearest hit; true on a hit.
 bool s_model_obj_camera_collide(s_model_obj* model, const matrix& world, ray r, model_world_cache* cache,
                                 float* distance);
-// Rebuilds every model's display list after a new OpenGL context.
-void s_model_obj_recreate_all_display_lists();
 
 s_class* s_model_obj_get_class();
 void s_model_obj_register_class();

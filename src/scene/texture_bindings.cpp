@@ -1,7 +1,6 @@
 #include "scene/texture_bindings.h"
 
 #include "core/debug.h"
-#include "platform/winsys.h"
 #include "objsys/s_container.h"
 #include "objsys/s_script.h"
 #include "scene/s_texture.h"
@@ -81,8 +80,6 @@ int zib_bind_texture_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* cons
 void init_textures()
 {
     g_bindings.clear();
-    winsys_set_context_hook(winsys_context_step::delete_textures, s_texture_delete_all_textures);
-    winsys_set_context_hook(winsys_context_step::reload_textures, s_texture_reload_all);
 }
 
 bool load_texture(const char* name, const char* file, bool repeatable)

@@ -160,6 +160,12 @@ void s_splash_screen::mouse_cb(int, int, int, int)
 
 void splash_screen_draw_frame(s_splash_screen* splash)
 {
+    splash_screen_draw(splash);
+    winsys_swap_buffers();
+}
+
+void splash_screen_draw(s_splash_screen* splash)
+{
     check_gl_error();
     // The audio update of each frame joins here with the audio module.
     glClearColor(0, 0, 0, 1);
@@ -172,7 +178,6 @@ void splash_screen_draw_frame(s_splash_screen* splash)
     if (getparam_speed_mode()) draw_centred_text("speed_mode_text", "Speed Mode Enabled!", 200);
     // The interface widgets are drawn here once the user-interface manager exists.
     set_ui_projection();
-    winsys_swap_buffers();
 }
 
 void splash_screen_leave(s_splash_screen*)

@@ -37,6 +37,8 @@ void run_data_script();
 
 // Draws one splash frame (logo, texts) and presents it.
 void splash_screen_draw_frame(s_splash_screen* splash);
+// Draws one splash frame into the back buffer without presenting it.
+void splash_screen_draw(s_splash_screen* splash);
 
 // Requests the main menu and releases the logo bindings (harmless when repeated).
 void splash_screen_leave(s_splash_screen* splash);

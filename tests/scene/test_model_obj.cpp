@@ -165,7 +165,7 @@ TEST_F(ModelDraw, DisplayListsAreRebuiltAfterAContextChange)
     // The new context knows none of the old lists.
     ASSERT_NE(SDL_SetVideoMode(640, 480, 0, SDL_OPENGL), nullptr);
     SetUp();
-    s_model_obj_recreate_all_display_lists();
+    s_model_recreate_all_display_lists();
     EXPECT_NE(s_model_obj_get_display_list(m), 0u);
     s_model_draw(m);
     EXPECT_TRUE(quad_centre_lit());

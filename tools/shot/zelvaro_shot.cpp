@@ -4,6 +4,7 @@
 //
 //   zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH]
 //                [--mirrored] [--eval SCRIPT] [--bench N] --out FILE.png
+//   zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png
 //
 // The engine starts as the game does (options from the per-user directory,
 // window, textures, "quorl_init.tcl" and "zelvaro_init.tcl") but without
@@ -38,7 +39,8 @@ namespace {
 
 const char* const k_usage =
     "usage: zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH] [--mirrored]\n"
-    "                    [--eval SCRIPT] [--bench N] --out FILE.png\n";
+    "                    [--eval SCRIPT] [--bench N] --out FILE.png\n"
+    "       zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png\n";
 
 constexpr float k_eye_height = 2.0f;
 
@@ -99,8 +101,11 @@ shot_options parse_arguments(int argc, char** argv)
         } else usage_error("unknown argument: ", arg.c_str());
     }
     if (o.data_dir.empty()) usage_error("missing ", "--data");
-    if (!is_plain_name(o.course)) usage_error("missing or bad course directory name: ", o.course.c_str());
-    if (o.view != "start" && o.view != "top") usage_error("view must be start or top: ", o.view.c_str());
+    if (o.view != "start" && o.view != "top" && o.view != "splash")
+        usage_error("view must be start, top or splash: ", o.view.c_str());
+    if (o.view == "splash" && o.bench_frames > 0) usage_error("--bench needs a course view, not ", "splash");
+    if (o.view != "splash" && !is_plain_name(o.course))
+        usage_error("missing or bad course directory name: ", o.course.c_str());
     if (o.out.empty() && o.bench_frames == 0) usage_error("missing ", "--out");
     if (o.bench_frames > 0 && !o.size_given) {
         o.width = 800;  // the reference size of the frame-rate figures
@@ -227,6 +232,14 @@ int main(int argc, char** argv)
     setparam_y_resolution(o.height);
     start_engine(1, engine_argv, false);
     run_data_script();
+    if (o.view == "splash") {
+        run_eval(o);
+        reshape(o.width, o.height);
+        splash_screen_draw(g_game.splash_screen_mode);
+        write_back_buffer(o.out, o.width, o.height);
+        winsys_shutdown();
+        return 0;
+    }
 
     s_course* course = load_course(o);
     // From high above the whole course lies far beyond the fog's end; clear
