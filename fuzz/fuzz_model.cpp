@@ -40,7 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ZV_FUZZ_CHECK(f.indices[e] < n);
             ZV_FUZZ_CHECK(f.neighbours[e] >= -1 && f.neighbours[e] < int(mesh.faces.size()));
         }
-    for (std::size_t k = 0; k < n; ++k)
-        ZV_FUZZ_CHECK(std::isfinite(mesh.tangents[k].x) && std::isfinite(mesh.binormals[k].y));
+    // Collision and shadows divide by these; a NaN would poison the physics.
+    auto finite = [](float a, float b, float c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); };
+    for (std::size_t k = 0; k < n; ++k) {
+        ZV_FUZZ_CHECK(finite(mesh.tangents[k].x, mesh.tangents[k].y, mesh.tangents[k].z));
+        ZV_FUZZ_CHECK(finite(mesh.binormals[k].x, mesh.binormals[k].y, mesh.binormals[k].z));
+        ZV_FUZZ_CHECK(finite(mesh.gl_normals[k].x, mesh.gl_normals[k].y, mesh.gl_normals[k].z));
+    }
+    for (const plane& p : mesh.face_planes) ZV_FUZZ_CHECK(finite(p.nx, p.ny, p.nz) && std::isfinite(p.d));
     return 0;
 }

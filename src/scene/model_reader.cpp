@@ -32,14 +32,14 @@ bool read_int(std::string_view& s, int& out)
     return true;
 }
 
-// Reads a leading real the way "%g" would.
+// Reads a leading real the way "%g" would; numbers beyond k_model_max_real count as unreadable.
 bool read_real(std::string_view& s, float& out)
 {
     skip_space(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     double value = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || !std::isfinite(value)) return false;
+    if (ec != std::errc() || !(std::fabs(value) <= k_model_max_real)) return false;
     s.remove_prefix(static_cast<size_t>(end - s.data()));
     out = static_cast<float>(value);
     return true;
