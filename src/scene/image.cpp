@@ -129,6 +129,11 @@ bool read_png_end(png_read_ctx* c)
     return true;
 }
 
+void warn_read_error(const char* path, const png_read_ctx& c)
+{
+    print_warning(10, "error reading PNG image %s: %s", path, c.io.reason);
+}
+
 // True when no chunk before IEND claims more bytes than the file has left. A
 // chunk length is only a claim: libpng allocates and clears a text or
 // calibration chunk of the claimed size (up to 2 GB) before it finds the file
@@ -154,7 +159,8 @@ bool open_png_reader(png_read_ctx& c, const std::uint8_t* bytes, std::size_t siz
         return false;
     }
     if (!chunks_fit(bytes, size)) {
-        print_warning(10, "%s: a PNG chunk runs past the end of the file", path);
+        std::snprintf(c.io.reason, sizeof c.io.reason, "a chunk runs past the end of the file");
+        warn_read_error(path, c);
         return false;
     }
     c.io.in = bytes + 8;
@@ -173,12 +179,6 @@ bool open_png_reader(png_read_ctx& c, const std::uint8_t* bytes, std::size_t siz
     // Decompressed text and colour profiles may grow beyond the file itself.
     png_set_chunk_malloc_max(c.png, k_png_chunk_max);
     return true;
-}
-
-void warn_read_error(const char* path, const png_read_ctx& c)
-{
-    print_debug(DEBUG_TEXTURE, "PNG %s: %s", path, c.io.reason);
-    print_warning(10, "error reading PNG image");
 }
 
 // True when the decoded layout fits the image record; warns otherwise.

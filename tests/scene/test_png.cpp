@@ -407,7 +407,7 @@ TEST(PngRead, MalformedFilesGiveAWarningAndNoImage)
         // Found by fuzzing: libpng took 2 GB and ten seconds on this 50-byte file.
         {"chunk longer than the file",
          [](const std::string&) { return header_only_png(4, 4).substr(0, 33) + be32(0x7e7e7e7e) + "pCAL" + "~~~~~~~~"; },
-         "bad.png: a PNG chunk runs past the end of the file"},
+         "bad.png: a chunk runs past the end of the file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
