@@ -7,4 +7,5 @@ source tcl/util.tcl
 source tcl/splash.tcl
 source tcl/textures.tcl
 source tcl/courselib.tcl
+source tcl/events.tcl
 source tcl/loading.tcl

@@ -41,7 +41,7 @@ namespace eval ::ZV::course {
             fog {0.80 0.81 0.84 1} fog_start 10 fog_end 100 particles {0.85 0.86 0.9 1}
         }
         night {
-            sky overcast ambient {0.2 0.22 0.35 1} diffuse {0.3 0.32 0.5 1}
+            sky night ambient {0.2 0.22 0.35 1} diffuse {0.3 0.32 0.5 1}
             specular {0.1 0.1 0.2 1} position {-0.3 1 -0.4 0}
             fog {0.25 0.27 0.38 1} fog_start 5 fog_end 80 particles {0.5 0.52 0.65 1}
         }
@@ -261,6 +261,16 @@ proc ::ZV::course::trophy {} {
     objset :trophy:cup -position {0 -0.7 -3}
 }
 
+# Racing lines of the computer opponents (":ai_targets:easy|normal|hard"),
+# for courses that have an ai_targets.tcl; the course reset keeps the old ones.
+proc ::ZV::course::ai_targets {} {
+    if {[file exists ai_targets.tcl]} {
+        objcall :ai_targets flush
+        uplevel #0 [list source ai_targets.tcl]
+    }
+}
+
 proc ::ZV::course::end {} {
+    ai_targets
     say "Starting race"
 }

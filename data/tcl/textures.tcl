@@ -15,6 +15,16 @@ namespace eval ::ZV {
             bottom textures/sky/overcast/bottom.png left textures/sky/overcast/left.png
             right textures/sky/overcast/right.png back textures/sky/overcast/back.png
         }
+        night {
+            front textures/sky/night/front.png top textures/sky/night/top.png
+            bottom textures/sky/night/bottom.png left textures/sky/night/left.png
+            right textures/sky/night/right.png back textures/sky/night/back.png
+        }
+    }
+    # The bundled course directories; each has a preview bound under its name.
+    variable Courses {
+        forest_run ice_ridge moonlit_hollow glacier_chute herring_bowl
+        stonegate_run plunge_sprint pinewood_slalom
     }
 }
 
@@ -28,5 +38,6 @@ proc ::ZV::bind_sky {set} {
 
 ::ZV::progress "Loading textures"
 ::ZV::bind_sky sunny
-::ZV::bound_texture forest_run preview_forest_run courses/forest_run/preview.png 0
-::ZV::bound_texture ice_ridge preview_ice_ridge courses/ice_ridge/preview.png 0
+foreach course $::ZV::Courses {
+    ::ZV::bound_texture $course preview_$course courses/$course/preview.png 0
+}

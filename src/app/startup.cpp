@@ -8,6 +8,7 @@
 #include "platform/game_mode.h"
 #include "platform/winsys.h"
 #include "course/fog.h"
+#include "config/course_mgr.h"
 #include "config/game_config.h"
 #include "config/language.h"
 #include "objsys/s_script.h"
@@ -83,13 +84,14 @@ void register_commands_and_init_subsystems(Tcl_Interp* interp)
     // particle module once it exists.
     register_texture_callbacks(interp);
     // zib_load_model / zib_unload_model, zib_load_font / zib_bind_font,
-    // zib_bind_sounds / zib_bind_music / zib_load_sound / zib_load_music,
-    // zib_open_courses / zib_events / zib_get_race_conditions follow here.
+    // zib_bind_sounds / zib_bind_music / zib_load_sound / zib_load_music follow here.
+    register_course_manager_callbacks(interp);
     register_debug_callbacks(interp);
 
     init_textures();
-    // Fonts, audio, the user-interface manager and the course catalogue are
-    // initialised here, in that order, once their modules exist.
+    // Fonts, audio and the user-interface manager are initialised here, in
+    // that order, once their modules exist.
+    init_course_manager();
 }
 
 } // namespace

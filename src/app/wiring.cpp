@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 #include "core/clock.h"
 
+#include "config/course_mgr.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
 #include "core/error_util.h"
@@ -22,6 +23,7 @@
 #include "scene/s_sgnode.h"
 #include "scene/s_texture.h"
 #include "scene/screenshot.h"
+#include "scene/texture_bindings.h"
 #include "scene/viewfrustum.h"
 
 namespace {
@@ -139,11 +141,18 @@ void install_drawing_hooks()
     winsys_set_context_hook(winsys_context_step::rebuild_display_lists, s_model_recreate_all_display_lists);
 }
 
+void install_catalogue_hooks()
+{
+    // A missing icon texture is no error: the cup is shown without its icon.
+    course_mgr_set_icon_binder([](const char* binding, const char* texture) { bind_texture(binding, texture); });
+}
+
 } // namespace
 
 void install_program_hooks()
 {
     install_diagnostics();
+    install_catalogue_hooks();
     install_scene_graph_environment();
     install_object3d_environment();
     install_drawing_hooks();

@@ -9,6 +9,8 @@
 // in it tears down SDL, GL or Tcl, so the process may end through exit() at any time.
 #pragma once
 
+#include "config/course_mgr.h"
+
 #include <string>
 
 #include <tcl.h>
@@ -32,7 +34,7 @@ struct game_data_t {
     int difficulty = 1;          // 0..2
     std::string current_event;   // selected event; "__Practice_Event__" in practice; empty when none
     std::string current_cup;     // selected cup; "__Practice_Cup__" in practice
-    // current_race (race record) is added by the event and race catalogue.
+    race_data_t current_race;    // set by race selection; its conditions answer zib_get_race_conditions
     std::string player_name;     // the first player's name; empty when none
     std::string character_name;  // that player's character; empty when none
     int lives = 0;               // lives left in the current cup

@@ -130,9 +130,33 @@ int render_course(int style)
     return s_heightmap_draw(hm, style);
 }
 
-void draw_sky(point eye)
+namespace {
+// At the far end of the depth range a backdrop passes only over pixels still at the cleared depth.
+class backdrop_depth {
+public:
+    explicit backdrop_depth(backdrop where) : on_(where == backdrop::uncovered_only)
+    {
+        if (!on_) return;
+        tglEnable(GL_DEPTH_TEST);
+        tglDepthFunc(GL_LEQUAL);
+        glDepthRange(1, 1);
+    }
+    ~backdrop_depth()
+    {
+        if (on_) glDepthRange(0, 1);
+    }
+    backdrop_depth(const backdrop_depth&) = delete;
+    backdrop_depth& operator=(const backdrop_depth&) = delete;
+
+private:
+    bool on_;
+};
+}
+
+void draw_sky(point eye, backdrop where)
 {
     set_gl_options(gl_set::sky_box);
+    backdrop_depth depth(where);
     glColor4f(1, 1, 1, 1);
     glPushMatrix();
     glTranslatef(eye.x, eye.y, eye.z);
@@ -187,10 +211,11 @@ std::optional<std::array<fog_band_row, 5>> fog_band_rows(const fog_frustum_plane
                                         {offset(*bl, vl, 3), offset(*br, vr, 3), 0.0f}}};
 }
 
-void draw_fog_plane()
+void draw_fog_plane(backdrop where)
 {
     if (!is_fog_on()) return;
     set_gl_options(gl_set::fog_band);
+    backdrop_depth depth(where);
     s_course* course = s_course_get_fixed();
     s_heightmap* hm = course ? s_course_get_heightmap(course) : nullptr;
     fog_frustum_planes f{};

@@ -1,9 +1,10 @@
 // Course rendering: the terrain in its drawing styles, the sky box and the fog band.
 //
-// The scene pass calls, once per frame and view: draw_sky (first: it neither
-// tests nor writes depth), draw_fog_plane, then render_course for the terrain
-// (after s_heightmap_update_quadtree has moved the level of detail to the
-// eye). They draw the course ":course"; the terrain quadtree does the triangle
+// The scene pass calls, once per frame and view, render_course for the
+// terrain (after s_heightmap_update_quadtree has moved the level of detail to
+// the eye), then draw_sky and draw_fog_plane behind what is already drawn:
+// they take the far end of the depth range and pass only over pixels still
+// at the cleared depth, so the sky costs no more than the part one sees. They draw the course ":course"; the terrain quadtree does the triangle
 // work. The fog band needs the view frustum's far, left, right and bottom
 // planes, which the scene pass installs with set_fog_plane_frustum_source;
 // without it no band is drawn. The contour stripe and the picking texture are
@@ -17,10 +18,12 @@
 
 // Draws the course terrain in style (see course_draw_style_t); returns the heightmap draw's result.
 int render_course(int style);
+// Where the sky and the fog band may cover the frame.
+enum class backdrop { whole_frame, uncovered_only };
 // Draws the sky box around the eye from the "sky_*" texture bindings.
-void draw_sky(point eye);
+void draw_sky(point eye, backdrop where = backdrop::whole_frame);
 // Draws the fading fog band at the far end of the view (only while fog is on).
-void draw_fog_plane();
+void draw_fog_plane(backdrop where = backdrop::whole_frame);
 
 // Frustum planes n·p + d = 0 with outward normals: far, left, right, bottom.
 struct fog_frustum_planes {

@@ -38,10 +38,6 @@ float normalize_vector(vector* v)
     return len;
 }
 
-void p_transform_point_uniq(point* r, const matrix& m, const point* p) { *r = transform_point(m, *p); }
-
-void p_transform_vector_uniq(vector* r, const matrix& m, const vector* v) { *r = transform_vector(m, *v); }
-
 int p_transform_vector_by_inverse(vector* out, const matrix& m, const vector* v)
 {
     double a[3][4] = {{m[0][0], m[1][0], m[2][0], v->x},
@@ -62,7 +58,7 @@ bool intersect_planes(plane s1, plane s2, plane s3, point* p)
                       {s3.nx, s3.ny, s3.nz, -s3.d}};
     double x[3];
     if (gauss(&a[0][0], 3, x) != 0) return false;
-    *p = make_point(float(x[0]), float(x[1]), float(x[2]));
+    *p = {float(x[0]), float(x[1]), float(x[2])};
     return true;
 }
 
@@ -117,31 +113,21 @@ bool matrix_cmp(const matrix& a, const matrix& b)
     return true;
 }
 
-void multiply_matrices_uniq(matrix& ret, const matrix& a, const matrix& b)
-{
-    // Column i of a·b is a applied to column i of b.
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            ret[i][j] = a[0][j] * b[i][0] + a[1][j] * b[i][1] + a[2][j] * b[i][2] + a[3][j] * b[i][3];
-}
-
 void multiply_matrices(matrix& ret, const matrix& a, const matrix& b)
 {
+    // Built aside so that ret may alias a or b. Column i of a·b is a applied to column i of b.
     matrix tmp;
-    multiply_matrices_uniq(tmp, a, b);
-    ret = tmp;
-}
-
-void transpose_matrix_uniq(matrix& ret, const matrix& m)
-{
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) ret[i][j] = m[j][i];
+        for (int j = 0; j < 4; ++j)
+            tmp[i][j] = a[0][j] * b[i][0] + a[1][j] * b[i][1] + a[2][j] * b[i][2] + a[3][j] * b[i][3];
+    ret = tmp;
 }
 
 void transpose_matrix(matrix& ret, const matrix& m)
 {
     matrix tmp;
-    transpose_matrix_uniq(tmp, m);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) tmp[i][j] = m[j][i];
     ret = tmp;
 }
 
@@ -246,26 +232,10 @@ void p_make_reflect_in_plane_matrix(matrix& m, const vector* n, const point* p)
 
 // ---- Quaternions ---------------------------------------------------------------
 
-void p_multiply_quaternions_uniq(quaternion* ret, const quaternion* q, const quaternion* r)
-{
-    ret->x = q->w * r->x + r->w * q->x + (q->y * r->z - q->z * r->y);
-    ret->y = q->w * r->y + r->w * q->y + (q->z * r->x - q->x * r->z);
-    ret->z = q->w * r->z + r->w * q->z + (q->x * r->y - q->y * r->x);
-    ret->w = q->w * r->w - (q->x * r->x + q->y * r->y + q->z * r->z);
-}
-
-void p_multiply_quaternions(quaternion* ret, const quaternion* q, const quaternion* r)
-{
-    quaternion tmp;
-    p_multiply_quaternions_uniq(&tmp, q, r);
-    *ret = tmp;
-}
-
 quaternion multiply_quaternions(quaternion q, quaternion r)
 {
-    quaternion ret;
-    p_multiply_quaternions_uniq(&ret, &q, &r);
-    return ret;
+    return {q.w * r.x + r.w * q.x + (q.y * r.z - q.z * r.y), q.w * r.y + r.w * q.y + (q.z * r.x - q.x * r.z),
+            q.w * r.z + r.w * q.z + (q.x * r.y - q.y * r.x), q.w * r.w - (q.x * r.x + q.y * r.y + q.z * r.z)};
 }
 
 float normalize_quaternion(quaternion* q)
@@ -386,8 +356,8 @@ void cut_line(const triangle* tri, int from, int to, float fraction, point* p, p
     const point2d& ta = tri->t[from];
     const point2d& tb = tri->t[to];
     float g = 1.0f - fraction;
-    *p = make_point(g * a.x + fraction * b.x, g * a.y + fraction * b.y, g * a.z + fraction * b.z);
-    *t = make_point2d(g * ta.x + fraction * tb.x, g * ta.y + fraction * tb.y);
+    *p = {g * a.x + fraction * b.x, g * a.y + fraction * b.y, g * a.z + fraction * b.z};
+    *t = {g * ta.x + fraction * tb.x, g * ta.y + fraction * tb.y};
 }
 
 namespace {

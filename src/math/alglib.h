@@ -8,10 +8,9 @@
 // which applies b first. Rotation constructors take degrees; Euler angles come
 // back in radians; rotations are right-handed.
 //
-// Every operation has a by-value form; most also have a pointer form with a
-// p_ prefix that writes its first argument. Forms ending in _uniq demand that
-// the result does not alias an input; the others may alias freely. Nothing
-// here has state or allocates, and nothing needs OpenGL.
+// Operations take and return values; matrix operations write their first
+// argument, which may alias an input. Nothing here has state or allocates,
+// and nothing needs OpenGL.
 #pragma once
 
 struct point {
@@ -75,26 +74,8 @@ inline constexpr double ZV_DEG_TO_RAD = 0.017453292519943295;
 
 // ---- Construction ----------------------------------------------------------
 
-// A point from its coordinates.
-inline point make_point(float x, float y, float z) { return {x, y, z}; }
 // A vector from its components.
 inline vector make_vector(float x, float y, float z) { return {x, y, z}; }
-// A 2D point.
-inline point2d make_point2d(float x, float y) { return {x, y}; }
-// A pair of grid indices.
-inline index2d make_index2d(int i, int j) { return {i, j}; }
-// The plane nx·x + ny·y + nz·z + d = 0.
-inline plane make_plane(float nx, float ny, float nz, float d) { return {nx, ny, nz, d}; }
-// A quaternion, vector part first.
-inline quaternion make_quaternion(float x, float y, float z, float w) { return {x, y, z, w}; }
-
-// Pointer forms of the constructors: fill *r.
-inline void p_make_point(point* r, float x, float y, float z) { *r = {x, y, z}; }
-inline void p_make_vector(vector* r, float x, float y, float z) { *r = {x, y, z}; }
-inline void p_make_point2d(point2d* r, float x, float y) { *r = {x, y}; }
-inline void p_make_index2d(index2d* r, int i, int j) { *r = {i, j}; }
-inline void p_make_plane(plane* r, float nx, float ny, float nz, float d) { *r = {nx, ny, nz, d}; }
-inline void p_make_quaternion(quaternion* r, float x, float y, float z, float w) { *r = {x, y, z, w}; }
 
 // ---- Vector arithmetic -----------------------------------------------------
 
@@ -119,16 +100,6 @@ inline vector cross_product(vector a, vector b)
 }
 // v − (v·n)·n: the part of v in the plane with unit normal n.
 inline vector project_into_plane(vector n, vector v) { return subtract_vectors(v, scale_vector(dot_product(v, n), n)); }
-
-// Pointer forms: write the result to *r; r may alias an input.
-inline void p_scale_vector(vector* r, float s, const vector* v) { *r = scale_vector(s, *v); }
-inline void p_add_vectors(vector* r, const vector* a, const vector* b) { *r = add_vectors(*a, *b); }
-inline void p_subtract_vectors(vector* r, const vector* a, const vector* b) { *r = subtract_vectors(*a, *b); }
-inline void p_move_point(point* r, const point* p, const vector* v) { *r = move_point(*p, *v); }
-inline void p_subtract_points(vector* r, const point* p1, const point* p2) { *r = subtract_points(*p1, *p2); }
-inline void p_point_minus_vector(point* r, const point* p, const vector* v) { *r = point_minus_vector(*p, *v); }
-inline void p_cross_product(vector* r, const vector* a, const vector* b) { *r = cross_product(*a, *b); }
-inline void p_project_into_plane(vector* r, const vector* n, const vector* v) { *r = project_into_plane(*n, *v); }
 
 // Scales *v to unit length without intermediate overflow and returns its former
 // length; a vector too small to matter against 1 is left as it is and 0 returned.
@@ -158,13 +129,6 @@ inline vector transform_normal(vector n, const matrix& m)
             float(n.x * m[1][0] + n.y * m[1][1] + n.z * m[1][2]),
             float(n.x * m[2][0] + n.y * m[2][1] + n.z * m[2][2])};
 }
-
-// Pointer forms; the plain ones may alias, the _uniq ones must not.
-inline void p_transform_point(point* r, const matrix& m, const point* p) { *r = transform_point(m, *p); }
-inline void p_transform_vector(vector* r, const matrix& m, const vector* v) { *r = transform_vector(m, *v); }
-inline void p_transform_normal(vector* r, const vector* n, const matrix& m) { *r = transform_normal(*n, m); }
-void p_transform_point_uniq(point* r, const matrix& m, const point* p);
-void p_transform_vector_uniq(vector* r, const matrix& m, const vector* v);
 
 // Solves (3×3 part of m)·out = v; returns gauss's status (0 success, 1 singular).
 int p_transform_vector_by_inverse(vector* out, const matrix& m, const vector* v);
@@ -197,12 +161,8 @@ void matrix_cp(matrix& dst, const matrix& src);
 bool matrix_cmp(const matrix& a, const matrix& b);
 // ret = a·b (b applied first); ret may be a or b.
 void multiply_matrices(matrix& ret, const matrix& a, const matrix& b);
-// ret = a·b; ret must be neither a nor b.
-void multiply_matrices_uniq(matrix& ret, const matrix& a, const matrix& b);
 // ret = transpose of m; ret may be m.
 void transpose_matrix(matrix& ret, const matrix& m);
-// ret = transpose of m; ret must not be m.
-void transpose_matrix_uniq(matrix& ret, const matrix& m);
 // The identity with translation (x, y, z).
 void make_translation_matrix(matrix& m, double x, double y, double z);
 // The diagonal matrix (x, y, z, 1).
@@ -242,24 +202,6 @@ quaternion make_rotation_about_vector_quaternion(vector u, double angle);
 quaternion interpolate_quaternions(quaternion q1, quaternion q2, float t);
 // v rotated by the unit quaternion q.
 vector rotate_vector(quaternion q, vector v);
-
-// Pointer forms: write *ret; the plain ones may alias an input, the _uniq one must not.
-void p_multiply_quaternions(quaternion* ret, const quaternion* q, const quaternion* r);
-void p_multiply_quaternions_uniq(quaternion* ret, const quaternion* q, const quaternion* r);
-inline void p_add_quaternions(quaternion* ret, const quaternion* q, const quaternion* r) { *ret = add_quaternions(*q, *r); }
-inline void p_scale_quaternion(quaternion* ret, float s, const quaternion* q) { *ret = scale_quaternion(s, *q); }
-inline void p_quaternion_conjugate(quaternion* ret, const quaternion* q) { *ret = quaternion_conjugate(*q); }
-inline void p_make_quaternion_from_matrix(quaternion* ret, const matrix& m) { *ret = make_quaternion_from_matrix(m); }
-inline void p_make_rotation_quaternion(quaternion* ret, const vector* u, const vector* v) { *ret = make_rotation_quaternion(*u, *v); }
-inline void p_make_rotation_about_vector_quaternion(quaternion* ret, const vector* u, double angle)
-{
-    *ret = make_rotation_about_vector_quaternion(*u, angle);
-}
-inline void p_interpolate_quaternions(quaternion* ret, const quaternion* q1, const quaternion* q2, float t)
-{
-    *ret = interpolate_quaternions(*q1, *q2, t);
-}
-inline void p_rotate_vector(vector* ret, const quaternion* q, const vector* v) { *ret = rotate_vector(*q, *v); }
 
 // ---- Triangles -------------------------------------------------------------
 

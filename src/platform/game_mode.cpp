@@ -16,13 +16,9 @@
 namespace {
 
 struct mode_entry_t {
-    mode_init_func_t init = nullptr;
-    mode_loop_func_t loop = nullptr;
-    mode_term_func_t term = nullptr;
-    mode_object_init_func_t object_init = nullptr;
-    mode_object_loop_func_t object_loop = nullptr;
-    mode_object_term_func_t object_term = nullptr;
-    game_mode_object* object = nullptr;
+    mode_init_func_t init;
+    mode_loop_func_t loop;
+    mode_term_func_t term;
 };
 
 std::array<mode_entry_t, NUM_GAME_MODES> g_mode_funcs;
@@ -53,30 +49,25 @@ void capture_pointer()
 void term_mode(int mode)
 {
     if (!valid_mode(mode)) return;
-    const mode_entry_t& e = g_mode_funcs[static_cast<size_t>(mode)];
-    if (e.object_term) e.object_term(e.object);
-    else if (e.term) e.term();
+    // A copy: the function may register the mode anew while it runs.
+    mode_term_func_t term = g_mode_funcs[static_cast<size_t>(mode)].term;
+    if (term) term();
 }
 
 void init_mode(int mode)
 {
     if (!valid_mode(mode)) return;
-    const mode_entry_t& e = g_mode_funcs[static_cast<size_t>(mode)];
-    if (e.object_init) {
-        e.object_init(e.object);
-        reset_time_step_clock();
-    } else if (e.init) {
-        e.init();
-        reset_time_step_clock();
-    }
+    mode_init_func_t init = g_mode_funcs[static_cast<size_t>(mode)].init;
+    if (!init) return;
+    init();
+    reset_time_step_clock();
 }
 
 void loop_mode(int mode, float time_step)
 {
     if (!valid_mode(mode)) return;
-    const mode_entry_t& e = g_mode_funcs[static_cast<size_t>(mode)];
-    if (e.object_loop) e.object_loop(e.object, time_step);
-    else if (e.loop) e.loop(time_step);
+    mode_loop_func_t loop = g_mode_funcs[static_cast<size_t>(mode)].loop;
+    if (loop) loop(time_step);
 }
 
 void switch_modes()
@@ -113,26 +104,7 @@ void register_loop_funcs(int mode, mode_init_func_t init, mode_loop_func_t loop,
         print_warning(1, "Ignoring loop functions for unknown game mode %d", mode);
         return;
     }
-    mode_entry_t e;
-    e.init = init;
-    e.loop = loop;
-    e.term = term;
-    g_mode_funcs[static_cast<size_t>(mode)] = e;
-}
-
-void register_object_loop_funcs(int mode, mode_object_init_func_t init, mode_object_loop_func_t loop,
-                                mode_object_term_func_t term, game_mode_object* object)
-{
-    if (!valid_mode(mode)) {
-        print_warning(1, "Ignoring loop functions for unknown game mode %d", mode);
-        return;
-    }
-    mode_entry_t e;
-    e.object_init = init;
-    e.object_loop = loop;
-    e.object_term = term;
-    e.object = object;
-    g_mode_funcs[static_cast<size_t>(mode)] = e;
+    g_mode_funcs[static_cast<size_t>(mode)] = {std::move(init), std::move(loop), std::move(term)};
 }
 
 void main_loop()

@@ -1,8 +1,7 @@
 // The game-mode state machine and the main loop.
 //
 // Exactly one game mode is current. Each mode owns an entry of the mode table:
-// either plain init/loop/term functions of a screen module, or object
-// functions bound to a mode object (registering one kind clears the other).
+// init/loop/term functions of a screen module or of a mode object.
 // Anyone may request a switch with set_game_mode; it takes effect at the start
 // of the next main_loop pass, never in the middle of a frame: the old mode's
 // term runs, then the new mode's init, repeated while inits request further
@@ -12,6 +11,8 @@
 // does nothing. The time step comes from a monotonic clock, so a change of the
 // system time never reaches the physics.
 #pragma once
+
+#include <functional>
 
 enum game_mode_t {
     SPLASH_SCREEN = 0,
@@ -39,34 +40,10 @@ enum game_mode_t {
     NUM_GAME_MODES = 24  // 22 and 23 have no entry
 };
 
-// A game mode implemented by an object (the splash screen, the course editor).
-// The mode-object class implements these operations; the main loop, the window
-// system and the keymap reach the object only through them.
-class game_mode_object {
-public:
-    virtual ~game_mode_object() = default;
-    // Called when the mode becomes current.
-    virtual void init() = 0;
-    // One frame of the mode.
-    virtual void loop(float time_step) = 0;
-    // Called when the mode stops being current.
-    virtual void term() = 0;
-    // A key press or release.
-    virtual void key_cb(int key, bool special, bool release, int x, int y) = 0;
-    // A mouse button press (state 1) or release (state 0).
-    virtual void mouse_cb(int button, int state, int x, int y) = 0;
-    // Pointer motion with a button held.
-    virtual void motion_cb(int x, int y) = 0;
-    // Pointer motion with no button held.
-    virtual void passive_motion_cb(int x, int y) = 0;
-};
-
-using mode_init_func_t = void (*)();
-using mode_loop_func_t = void (*)(float time_step);
-using mode_term_func_t = void (*)();
-using mode_object_init_func_t = void (*)(game_mode_object* object);
-using mode_object_loop_func_t = void (*)(game_mode_object* object, float time_step);
-using mode_object_term_func_t = void (*)(game_mode_object* object);
+// A mode's functions; a mode object binds lambdas that carry it.
+using mode_init_func_t = std::function<void()>;
+using mode_loop_func_t = std::function<void(float time_step)>;
+using mode_term_func_t = std::function<void()>;
 
 // Requests a switch to mode at the next main_loop pass; returns mode.
 // A number outside 0..23 is ignored with a warning.
@@ -75,12 +52,8 @@ int set_game_mode(int mode);
 // True while a requested mode differs from the current one.
 bool is_mode_change_pending();
 
-// Installs plain functions for mode (any may be null), clearing object functions.
+// Installs the functions of mode (any may be empty), replacing earlier ones.
 void register_loop_funcs(int mode, mode_init_func_t init, mode_loop_func_t loop, mode_term_func_t term);
-
-// Installs object functions and their object for mode, clearing plain functions.
-void register_object_loop_funcs(int mode, mode_object_init_func_t init, mode_object_loop_func_t loop,
-                                mode_object_term_func_t term, game_mode_object* object);
 
 // One pass: pointer capture, any pending switch, then one frame of the current mode.
 void main_loop();

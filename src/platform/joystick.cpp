@@ -14,33 +14,16 @@
 
 namespace {
 
-constexpr size_t MAX_JBUTTONMAP_ENTRIES = 1000;
 constexpr int NUM_JOYSTICKS = 2;
-constexpr int NUM_BUTTON_SLOTS = 256 * NUM_JOYSTICKS;
 constexpr float AXIS_SCALE = 1.0f / 32768.0f;
 
-struct jbuttonmap_entry_t {
-    int mode = 0;
-    binding_kind_t kind = BINDING_FIXED;
-    int button = -1;
-    int joystick = -1;
-    button_func_t button_func = nullptr;
-    jbutton_handler_t handler = nullptr;
-    object_jbutton_handler_t object_handler = nullptr;
-    void* user_data = nullptr;
-};
+// Button b of joystick j takes slot b * 2 + j.
+using jbuttonmap_t = mode_bindings<jbutton_handler_t, 256 * NUM_JOYSTICKS>;
 
-struct jbutton_tables_t {
-    std::vector<jbuttonmap_entry_t> map;
-    std::array<int, NUM_BUTTON_SLOTS> table{};
-    int built_for = -1;
-    bool built = false;
-};
-
-jbutton_tables_t& tables()
+jbuttonmap_t& jbuttonmap()
 {
-    static jbutton_tables_t t;
-    return t;
+    static jbuttonmap_t m;
+    return m;
 }
 
 class sdl_joystick_device final : public joystick_device {
@@ -72,40 +55,6 @@ const joystick_device* device(int index)
 {
     if (index < 0 || index >= NUM_JOYSTICKS) return nullptr;
     return devices()[static_cast<size_t>(index)].get();
-}
-
-bool applies(const jbuttonmap_entry_t& e, int mode) { return e.mode == mode || e.mode == ALL_MODES; }
-
-void set_slots(int entry, int button, int joystick)
-{
-    if (button < 0 || button >= 256) return;
-    auto& table = tables().table;
-    if (joystick < 0) {
-        for (int j = 0; j < NUM_JOYSTICKS; ++j) table[static_cast<size_t>(button * 2 + j)] = entry;
-    } else if (joystick < NUM_JOYSTICKS) {
-        table[static_cast<size_t>(button * 2 + joystick)] = entry;
-    }
-}
-
-void init_jbutton_table(int mode)
-{
-    jbutton_tables_t& t = tables();
-    t.table.fill(-1);
-    for (size_t i = 0; i < t.map.size(); ++i)
-        if (t.map[i].kind == BINDING_DEFAULT && applies(t.map[i], mode)) t.table.fill(static_cast<int>(i));
-    for (size_t i = 0; i < t.map.size(); ++i) {
-        const jbuttonmap_entry_t& e = t.map[i];
-        if (e.kind == BINDING_DEFAULT || !applies(e, mode)) continue;
-        int button = e.kind == BINDING_CONFIGURABLE ? (e.button_func ? e.button_func() : -1) : e.button;
-        set_slots(static_cast<int>(i), button, e.joystick);
-    }
-    t.built_for = mode;
-    t.built = true;
-}
-
-void add_entry(const jbuttonmap_entry_t& e)
-{
-    if (tables().map.size() < MAX_JBUTTONMAP_ENTRIES) tables().map.push_back(e);
 }
 
 bool axis_inverted(int index, bool y_axis)
@@ -148,47 +97,25 @@ void init_joystick()
 void add_jbuttonmap_entry(int mode, binding_kind_t kind, int button, int joystick, button_func_t button_func,
                           jbutton_handler_t handler)
 {
-    jbuttonmap_entry_t e;
-    e.mode = mode;
-    e.kind = kind;
-    e.button = button;
-    e.joystick = joystick;
-    e.button_func = button_func;
-    e.handler = handler;
-    add_entry(e);
-}
-
-void add_object_jbuttonmap_entry(int mode, binding_kind_t kind, int button, int joystick,
-                                 button_func_t button_func, object_jbutton_handler_t handler, void* user_data)
-{
-    jbuttonmap_entry_t e;
-    e.mode = mode;
-    e.kind = kind;
-    e.button = button;
-    e.joystick = joystick;
-    e.button_func = button_func;
-    e.object_handler = handler;
-    e.user_data = user_data;
-    add_entry(e);
+    auto slots = [kind, button, joystick, button_func] {
+        int b = kind == BINDING_CONFIGURABLE ? (button_func ? button_func() : -1) : button;
+        std::vector<int> out;
+        if (b < 0 || b >= 256) return out;
+        for (int j = 0; j < NUM_JOYSTICKS; ++j)
+            if (joystick < 0 || joystick == j) out.push_back(b * NUM_JOYSTICKS + j);
+        return out;
+    };
+    jbuttonmap().add(mode, kind, slots, std::move(handler));
 }
 
 void jbutton_handler(int button, int joystick, bool release)
 {
     if (is_mode_change_pending()) return;
-    jbutton_tables_t& t = tables();
-    if (!t.built || t.built_for != g_game.mode) init_jbutton_table(g_game.mode);
     print_debug(DEBUG_JOYSTICK, "Joystick button %d %s on joystick %d", button, release ? "released" : "pressed",
                 joystick);
     if (button < 0 || button >= 256 || joystick < 0 || joystick >= NUM_JOYSTICKS) return;
-    int slot = t.table[static_cast<size_t>(button * 2 + joystick)];
-    if (slot < 0) return;
-    const jbuttonmap_entry_t& e = t.map[static_cast<size_t>(slot)];
-    if (e.object_handler) {
-        e.object_handler(e.user_data, button, joystick, release);
-    } else if (e.handler) {
-        print_debug(DEBUG_JOYSTICK, "calling jbutton callback");
-        e.handler(button, joystick, release);
-    }
+    const jbutton_handler_t* handler = jbuttonmap().find(button * NUM_JOYSTICKS + joystick, g_game.mode);
+    if (handler && *handler) (*handler)(button, joystick, release);
 }
 
 bool was_joystick_detected(int index) { return device(index) != nullptr; }
@@ -252,9 +179,7 @@ void set_joystick_device(int index, std::unique_ptr<joystick_device> device)
 
 void reset_jbuttonmap()
 {
-    tables().map.clear();
-    tables().built = false;
-    tables().built_for = -1;
+    jbuttonmap().clear();
     g_warned_axis = false;
     g_warned_button = false;
 }

@@ -4,19 +4,18 @@
 // the life of the process. Button bindings work like key bindings: in mode M
 // this button of this joystick (or of both, joystick -1), a configurable
 // button read from a parameter (-1 = unassigned), or every button not bound
-// otherwise, goes to this handler; the table is rebuilt at the first button
-// event after the mode changed, and nothing is dispatched while a switch is
-// pending. Callers check was_joystick_detected before reading a stick; reading
+// otherwise, goes to this handler (mode_bindings.h); nothing is dispatched
+// while a switch is pending. Callers check was_joystick_detected before reading a stick; reading
 // an axis or button the stick does not have warns once and gives 0.
 #pragma once
 
-#include "platform/keyboard.h"
+#include "platform/mode_bindings.h"
 
+#include <functional>
 #include <memory>
 
 using button_func_t = int (*)();
-using jbutton_handler_t = void (*)(int button, int joystick, bool release);
-using object_jbutton_handler_t = void (*)(void* user_data, int button, int joystick, bool release);
+using jbutton_handler_t = std::function<void(int button, int joystick, bool release)>;
 
 // One opened joystick as the module sees it; the SDL device in the game, a fake in tests.
 class joystick_device {
@@ -34,13 +33,10 @@ public:
 // cannot start leaves the game without joysticks after a warning.
 void init_joystick();
 
-// Appends a button binding with a plain handler (dropped silently when the map is full).
+// Appends a button binding (button for BINDING_FIXED, button_func for BINDING_CONFIGURABLE;
+// joystick -1 binds both sticks); dropped silently when the map is full.
 void add_jbuttonmap_entry(int mode, binding_kind_t kind, int button, int joystick, button_func_t button_func,
                           jbutton_handler_t handler);
-
-// Appends a button binding with an object handler and its user data.
-void add_object_jbuttonmap_entry(int mode, binding_kind_t kind, int button, int joystick,
-                                 button_func_t button_func, object_jbutton_handler_t handler, void* user_data);
 
 // Dispatches a joystick-button event to the binding of the current mode.
 void jbutton_handler(int button, int joystick, bool release);

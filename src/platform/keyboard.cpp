@@ -6,39 +6,30 @@
 #include "platform/winsys.h"
 
 #include <array>
+#include <utility>
 #include <cstring>
 #include <strings.h>
 
 namespace {
 
-constexpr size_t MAX_KEYMAP_ENTRIES = 1000;
 constexpr int NUM_PLAIN_KEYS = 256;
 constexpr int NUM_SPECIAL_KEYS = 1024;
 
-struct keymap_entry_t {
-    int mode = 0;
-    binding_kind_t kind = BINDING_FIXED;
-    const char* keys = nullptr;
-    key_string_func_t keys_func = nullptr;
-    key_handler_t handler = nullptr;
-    object_key_handler_t object_handler = nullptr;
-    void* user_data = nullptr;
-};
+// Plain keys take slots 0..255, special keys the slots after them.
+using keymap_t = mode_bindings<key_handler_t, NUM_PLAIN_KEYS + NUM_SPECIAL_KEYS>;
 
-struct keytables_t {
-    std::vector<keymap_entry_t> keymap;  // grows only; slots point into it by index
-    std::array<int, NUM_PLAIN_KEYS> plain{};
-    std::array<int, NUM_SPECIAL_KEYS> special{};
-    int built_for = -1;
-    bool built = false;
-};
+int key_slot(int code, bool special)
+{
+    if (special) return code >= 0 && code < NUM_SPECIAL_KEYS ? NUM_PLAIN_KEYS + code : -1;
+    return code >= 0 && code < NUM_PLAIN_KEYS ? code : -1;
+}
 
 // Function-local so that modes may register bindings before anything else of
 // this module ran, whatever the order of static initialisation.
-keytables_t& tables()
+keymap_t& keymap()
 {
-    static keytables_t t;
-    return t;
+    static keymap_t k;
+    return k;
 }
 
 using name_table_t = std::array<std::string, NUM_KEY_NAMES>;
@@ -76,49 +67,6 @@ const name_table_t& character_names()
     return names;
 }
 
-void set_slot(int entry, const key_code_t& key)
-{
-    keytables_t& t = tables();
-    if (key.special) {
-        if (key.code >= 0 && key.code < NUM_SPECIAL_KEYS) t.special[static_cast<size_t>(key.code)] = entry;
-    } else if (key.code >= 0 && key.code < NUM_PLAIN_KEYS) {
-        t.plain[static_cast<size_t>(key.code)] = entry;
-    }
-}
-
-bool applies(const keymap_entry_t& e, int mode) { return e.mode == mode || e.mode == ALL_MODES; }
-
-void init_keytable(int mode)
-{
-    keytables_t& t = tables();
-    t.plain.fill(-1);
-    t.special.fill(-1);
-    for (size_t i = 0; i < t.keymap.size(); ++i) {
-        const keymap_entry_t& e = t.keymap[i];
-        if (e.kind != BINDING_DEFAULT || !applies(e, mode)) continue;
-        t.plain.fill(static_cast<int>(i));
-        t.special.fill(static_cast<int>(i));
-    }
-    std::vector<key_code_t> keys;
-    for (size_t i = 0; i < t.keymap.size(); ++i) {
-        const keymap_entry_t& e = t.keymap[i];
-        if (e.kind == BINDING_DEFAULT || !applies(e, mode)) continue;
-        const char* s = e.kind == BINDING_CONFIGURABLE ? (e.keys_func ? e.keys_func() : nullptr) : e.keys;
-        translate_key_string(s, &keys);
-        for (const key_code_t& k : keys) set_slot(static_cast<int>(i), k);
-    }
-    t.built_for = mode;
-    t.built = true;
-}
-
-int add_entry(const keymap_entry_t& entry)
-{
-    keytables_t& t = tables();
-    if (t.keymap.size() >= MAX_KEYMAP_ENTRIES) return 1;
-    t.keymap.push_back(entry);
-    return 0;
-}
-
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 } // namespace
@@ -128,40 +76,22 @@ void init_keyboard() { winsys_set_keyboard_func(keyboard_handler); }
 int add_keymap_entry(int mode, binding_kind_t kind, const char* keys, key_string_func_t keys_func,
                      key_handler_t handler)
 {
-    keymap_entry_t e;
-    e.mode = mode;
-    e.kind = kind;
-    e.keys = keys;
-    e.keys_func = keys_func;
-    e.handler = handler;
-    return add_entry(e);
-}
-
-int add_object_keymap_entry(int mode, binding_kind_t kind, const char* keys, key_string_func_t keys_func,
-                            object_key_handler_t handler, void* user_data)
-{
-    keymap_entry_t e;
-    e.mode = mode;
-    e.kind = kind;
-    e.keys = keys;
-    e.keys_func = keys_func;
-    e.object_handler = handler;
-    e.user_data = user_data;
-    return add_entry(e);
+    auto slots = [kind, keys, keys_func] {
+        const char* s = kind == BINDING_CONFIGURABLE ? (keys_func ? keys_func() : nullptr) : keys;
+        std::vector<key_code_t> codes;
+        translate_key_string(s, &codes);
+        std::vector<int> out;
+        for (const key_code_t& k : codes) out.push_back(key_slot(k.code, k.special));
+        return out;
+    };
+    return keymap().add(mode, kind, slots, std::move(handler)) ? 0 : 1;
 }
 
 void keyboard_handler(int key, bool special, bool release, int x, int y)
 {
     if (is_mode_change_pending()) return;
-    keytables_t& t = tables();
-    if (!t.built || t.built_for != g_game.mode) init_keytable(g_game.mode);
-    int slot = -1;
-    if (special && key >= 0 && key < NUM_SPECIAL_KEYS) slot = t.special[static_cast<size_t>(key)];
-    else if (!special && key >= 0 && key < NUM_PLAIN_KEYS) slot = t.plain[static_cast<size_t>(key)];
-    if (slot < 0) return;
-    const keymap_entry_t& e = t.keymap[static_cast<size_t>(slot)];
-    if (e.object_handler) e.object_handler(e.user_data, key, special, release, x, y);
-    else if (e.handler) e.handler(key, special, release, x, y);
+    const key_handler_t* handler = keymap().find(key_slot(key, special), g_game.mode);
+    if (handler && *handler) (*handler)(key, special, release, x, y);
 }
 
 const char* character_name(int code)
@@ -218,10 +148,4 @@ bool is_key_down(const char* keys)
     return false;
 }
 
-void reset_keymap()
-{
-    keytables_t& t = tables();
-    t.keymap.clear();
-    t.built = false;
-    t.built_for = -1;
-}
+void reset_keymap() { keymap().clear(); }

@@ -24,43 +24,32 @@ winsys_reshape_func_t s_mode_get_reshape_func() { return g_reshape; }
 void s_mode_register(s_mode* mode_object)
 {
     mode_object->set_mode();
-    add_object_keymap_entry(mode_object->mode, BINDING_DEFAULT, nullptr, nullptr, s_mode_key_cb, mode_object);
-    register_object_loop_funcs(mode_object->mode, s_mode_init, s_mode_loop, s_mode_term, mode_object);
+    add_keymap_entry(mode_object->mode, BINDING_DEFAULT, nullptr, nullptr,
+                     [mode_object](int key, bool special, bool release, int x, int y) {
+                         mode_object->key_cb(key, special, release, x, y);
+                         return 0;
+                     });
+    register_loop_funcs(
+        mode_object->mode, [mode_object] { s_mode_init(mode_object); },
+        [mode_object](float time_step) { s_mode_loop(mode_object, time_step); }, [mode_object] { mode_object->term(); });
 }
 
-void s_mode_init(game_mode_object* object)
+void s_mode_init(s_mode* object)
 {
     winsys_set_display_func(main_loop);
     winsys_set_idle_func(main_loop);
     winsys_set_reshape_func(g_reshape);
-    winsys_set_object_motion_func(s_mode_motion_cb, object);
-    winsys_set_object_passive_motion_func(s_mode_passive_motion_cb, object);
-    winsys_set_object_mouse_func(s_mode_mouse_cb, object);
+    winsys_set_motion_func([object](int x, int y) { object->motion_cb(x, y); });
+    winsys_set_passive_motion_func([object](int x, int y) { object->passive_motion_cb(x, y); });
+    winsys_set_mouse_func([object](int button, int state, int x, int y) { object->mouse_cb(button, state, x, y); });
     object->init();
 }
 
-void s_mode_loop(game_mode_object* object, float time_step)
+void s_mode_loop(s_mode* object, float time_step)
 {
     g_reshape(getparam_x_resolution(), getparam_y_resolution());
     check_gl_error();
     object->loop(time_step);
-}
-
-void s_mode_term(game_mode_object* object) { object->term(); }
-
-void s_mode_mouse_cb(game_mode_object* object, int button, int state, int x, int y)
-{
-    object->mouse_cb(button, state, x, y);
-}
-
-void s_mode_motion_cb(game_mode_object* object, int x, int y) { object->motion_cb(x, y); }
-
-void s_mode_passive_motion_cb(game_mode_object* object, int x, int y) { object->passive_motion_cb(x, y); }
-
-int s_mode_key_cb(void* user_data, int key, bool special, bool release, int x, int y)
-{
-    static_cast<s_mode*>(user_data)->key_cb(key, special, release, x, y);
-    return 0;
 }
 
 s_class* s_mode_get_class() { return g_class; }

@@ -15,38 +15,37 @@
 
 class s_class;
 
-class s_mode : public s_object, public game_mode_object {
+class s_mode : public s_object {
 public:
     int mode = -1;  // the mode number the object serves
 
     // Stores the class's mode number (-1 for the base class).
     virtual void set_mode() { mode = -1; }
-    void init() override {}
-    void loop(float time_step) override {}
-    void term() override {}
-    void key_cb(int key, bool special, bool release, int x, int y) override {}
-    void mouse_cb(int button, int state, int x, int y) override {}
-    void motion_cb(int x, int y) override {}
-    void passive_motion_cb(int x, int y) override {}
+    // Called when the mode becomes current.
+    virtual void init() {}
+    // One frame of the mode.
+    virtual void loop(float time_step) {}
+    // Called when the mode stops being current.
+    virtual void term() {}
+    // A key press or release.
+    virtual void key_cb(int key, bool special, bool release, int x, int y) {}
+    // A mouse button press (state 1) or release (state 0).
+    virtual void mouse_cb(int button, int state, int x, int y) {}
+    // Pointer motion with a button held.
+    virtual void motion_cb(int x, int y) {}
+    // Pointer motion with no button held.
+    virtual void passive_motion_cb(int x, int y) {}
 };
 
-// Calls set_mode, binds every key of that mode to the object and installs the
-// object functions below for its mode number.
+// Calls set_mode, binds every key of that mode to the object's key slot and
+// registers the object's init (below), loop and term for its mode number.
 void s_mode_register(s_mode* mode_object);
 
 // Mode init: main_loop becomes display and idle function, the projection the
 // reshape function, pointer events go to the object; then the init slot.
-void s_mode_init(game_mode_object* object);
+void s_mode_init(s_mode* object);
 // Mode frame: re-applies the projection for the configured resolution, checks GL errors, then the loop slot.
-void s_mode_loop(game_mode_object* object, float time_step);
-// Mode term: the term slot.
-void s_mode_term(game_mode_object* object);
-// Pointer callbacks forwarding to the slots.
-void s_mode_mouse_cb(game_mode_object* object, int button, int state, int x, int y);
-void s_mode_motion_cb(game_mode_object* object, int x, int y);
-void s_mode_passive_motion_cb(game_mode_object* object, int x, int y);
-// Keymap handler forwarding to the key slot (user_data is the s_mode); returns 0.
-int s_mode_key_cb(void* user_data, int key, bool special, bool release, int x, int y);
+void s_mode_loop(s_mode* object, float time_step);
 
 // Installs the projection routine modes apply (the scene pass's reshape); null
 // restores the plain full-window viewport.

@@ -29,12 +29,6 @@ struct callbacks_t {
     winsys_mouse_func_t mouse = nullptr;
     winsys_motion_func_t motion = nullptr;
     winsys_motion_func_t passive_motion = nullptr;
-    winsys_object_mouse_func_t object_mouse = nullptr;
-    winsys_object_motion_func_t object_motion = nullptr;
-    winsys_object_motion_func_t object_passive_motion = nullptr;
-    game_mode_object* mouse_object = nullptr;
-    game_mode_object* motion_object = nullptr;
-    game_mode_object* passive_motion_object = nullptr;
 };
 
 callbacks_t g_cb;
@@ -115,11 +109,8 @@ void dispatch_motion(const SDL_MouseMotionEvent& m)
 {
     if (m.state != 0) {
         if (g_cb.motion) g_cb.motion(m.x, m.y);
-        else if (g_cb.object_motion) g_cb.object_motion(g_cb.motion_object, m.x, m.y);
     } else {
         if (g_cb.passive_motion) g_cb.passive_motion(m.x, m.y);
-        else if (g_cb.object_passive_motion)
-            g_cb.object_passive_motion(g_cb.passive_motion_object, m.x, m.y);
     }
 }
 
@@ -127,7 +118,6 @@ void dispatch_button(const SDL_MouseButtonEvent& b)
 {
     int state = b.state == SDL_PRESSED ? 1 : 0;
     if (g_cb.mouse) g_cb.mouse(b.button, state, b.x, b.y);
-    else if (g_cb.object_mouse) g_cb.object_mouse(g_cb.mouse_object, b.button, state, b.x, b.y);
 }
 
 void dispatch_resize(const SDL_ResizeEvent& r)
@@ -186,47 +176,9 @@ void winsys_set_reshape_func(winsys_reshape_func_t func) { g_cb.reshape = func; 
 void winsys_set_keyboard_func(winsys_keyboard_func_t func) { g_cb.keyboard = func; }
 void winsys_set_joy_button_func(winsys_joy_button_func_t func) { g_cb.joy_button = func; }
 
-void winsys_set_mouse_func(winsys_mouse_func_t func)
-{
-    g_cb.mouse = func;
-    g_cb.object_mouse = nullptr;
-    g_cb.mouse_object = nullptr;
-}
-
-void winsys_set_motion_func(winsys_motion_func_t func)
-{
-    g_cb.motion = func;
-    g_cb.object_motion = nullptr;
-    g_cb.motion_object = nullptr;
-}
-
-void winsys_set_passive_motion_func(winsys_motion_func_t func)
-{
-    g_cb.passive_motion = func;
-    g_cb.object_passive_motion = nullptr;
-    g_cb.passive_motion_object = nullptr;
-}
-
-void winsys_set_object_mouse_func(winsys_object_mouse_func_t func, game_mode_object* object)
-{
-    g_cb.mouse = nullptr;
-    g_cb.object_mouse = func;
-    g_cb.mouse_object = object;
-}
-
-void winsys_set_object_motion_func(winsys_object_motion_func_t func, game_mode_object* object)
-{
-    g_cb.motion = nullptr;
-    g_cb.object_motion = func;
-    g_cb.motion_object = object;
-}
-
-void winsys_set_object_passive_motion_func(winsys_object_motion_func_t func, game_mode_object* object)
-{
-    g_cb.passive_motion = nullptr;
-    g_cb.object_passive_motion = func;
-    g_cb.passive_motion_object = object;
-}
+void winsys_set_mouse_func(winsys_mouse_func_t func) { g_cb.mouse = std::move(func); }
+void winsys_set_motion_func(winsys_motion_func_t func) { g_cb.motion = std::move(func); }
+void winsys_set_passive_motion_func(winsys_motion_func_t func) { g_cb.passive_motion = std::move(func); }
 
 void winsys_post_redisplay() { g_redisplay = true; }
 

@@ -5,8 +5,8 @@
 // fullscreen and bpp_mode, re-creates it when the video settings change, and
 // runs the process's endless event loop, which turns SDL events into calls of
 // the registered callbacks. The current game mode and the user-interface
-// manager own the callbacks; setting the plain form of a pointer callback
-// clears its object-bound form and the other way round. After every new video
+// manager own the callbacks (std::function, so a mode object binds a lambda
+// carrying itself). After every new video
 // mode the lost GL resources are rebuilt through the context hooks, which
 // their owning modules install once they are initialised (an unset hook is
 // skipped). A key release always arrives with the code its press was
@@ -22,18 +22,14 @@
 
 #include <functional>
 
-class game_mode_object;
-
 using winsys_atexit_func_t = void (*)();
 using winsys_display_func_t = void (*)();
 using winsys_idle_func_t = void (*)();
 using winsys_reshape_func_t = void (*)(int width, int height);
 using winsys_keyboard_func_t = void (*)(int key, bool special, bool release, int x, int y);
 using winsys_joy_button_func_t = void (*)(int button, int joystick, bool release);
-using winsys_mouse_func_t = void (*)(int button, int state, int x, int y);
-using winsys_motion_func_t = void (*)(int x, int y);
-using winsys_object_mouse_func_t = void (*)(game_mode_object* object, int button, int state, int x, int y);
-using winsys_object_motion_func_t = void (*)(game_mode_object* object, int x, int y);
+using winsys_mouse_func_t = std::function<void(int button, int state, int x, int y)>;
+using winsys_motion_func_t = std::function<void(int x, int y)>;
 
 // The steps that rebuild GL resources after a new video mode, in the order they run.
 enum class winsys_context_step {
@@ -74,9 +70,6 @@ void winsys_set_joy_button_func(winsys_joy_button_func_t func);
 void winsys_set_mouse_func(winsys_mouse_func_t func);
 void winsys_set_motion_func(winsys_motion_func_t func);
 void winsys_set_passive_motion_func(winsys_motion_func_t func);
-void winsys_set_object_mouse_func(winsys_object_mouse_func_t func, game_mode_object* object);
-void winsys_set_object_motion_func(winsys_object_motion_func_t func, game_mode_object* object);
-void winsys_set_object_passive_motion_func(winsys_object_motion_func_t func, game_mode_object* object);
 
 // Requests one call of the display callback at the end of the next pass.
 void winsys_post_redisplay();

@@ -16,9 +16,14 @@
 #include "scene/s_sgnode.h"
 #include "scene/viewfrustum.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "core/clock.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
+#include <SDL/SDL.h>
+
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -34,6 +39,49 @@ scene_pass_hooks g_hooks;
 std::vector<render_data> g_render_list;
 int g_last_records = 0;
 int g_last_transparent = 0;
+
+// Profiling: each phase of draw_scene ends in glFinish; its time and, where the
+// driver counts them, the fragments that passed the depth test are added up.
+struct profiler {
+    bool on = false;
+    std::vector<scene_phase_stats> phases;
+    double started = 0;
+    GLuint query = 0;
+    PFNGLGENQUERIESPROC gen = nullptr;
+    PFNGLBEGINQUERYPROC begin = nullptr;
+    PFNGLENDQUERYPROC end = nullptr;
+    PFNGLGETQUERYOBJECTUIVPROC result = nullptr;
+
+    void start_phase()
+    {
+        glFinish();
+        started = get_monotonic_time();
+        if (query) begin(GL_SAMPLES_PASSED, query);
+    }
+    void end_phase(const char* name)
+    {
+        if (!on) return;
+        GLuint samples = 0;
+        if (query) {
+            end(GL_SAMPLES_PASSED);
+            result(query, GL_QUERY_RESULT, &samples);
+        }
+        glFinish();
+        double t = get_monotonic_time() - started;
+        auto it = std::find_if(phases.begin(), phases.end(), [name](const scene_phase_stats& p) { return p.name == name; });
+        if (it == phases.end()) it = phases.insert(phases.end(), scene_phase_stats{name});
+        it->seconds += t;
+        it->fragments += samples;
+        ++it->count;
+        start_phase();
+    }
+};
+profiler g_profile;
+
+void phase_done(const char* name)
+{
+    if (g_profile.on) g_profile.end_phase(name);
+}
 
 // The viewport and projection for a w × h rectangle; a collapsed one changes nothing.
 void apply_viewport(const viewport_rect& r)
@@ -140,6 +188,7 @@ void draw_lit_objects(int pass, int view_type, int count, s_player* const* racer
                       const vector& light)
 {
     draw_terrain(view_type, pass);
+    phase_done(pass ? "terrain, lit pass" : "terrain");
     set_gl_options(lit_twin(gl_set::track_marks, pass != 0));
     if (g_hooks.draw_track_marks) for_each_racer(racers, racer_count, g_hooks.draw_track_marks);
     set_gl_options(lit_twin(gl_set::objects, pass != 0));
@@ -159,9 +208,20 @@ void draw_lit_objects(int pass, int view_type, int count, s_player* const* racer
     }
     if (g_hooks.draw_racer)
         for_each_racer(racers, racer_count, [&](s_player* r) { g_hooks.draw_racer(r, light); });
-    mirrored_nodes_winding winding(mirrored);
-    for (s_sgnode* node : transparent) s_sgnode_draw_drawable(node, light);
+    phase_done(pass ? "objects, lit pass" : "objects");
+    if (pass == 0) {
+        // Behind everything opaque and before anything that blends over it.
+        draw_sky(eye, backdrop::uncovered_only);
+        phase_done("sky");
+        draw_fog_plane(backdrop::uncovered_only);
+        phase_done("fog band");
+    }
+    {
+        mirrored_nodes_winding winding(mirrored);
+        for (s_sgnode* node : transparent) s_sgnode_draw_drawable(node, light);
+    }
     g_last_transparent = int(transparent.size());
+    phase_done(pass ? "transparent, lit pass" : "transparent");
 }
 
 void draw_volumes_with_flag(int count, std::uint8_t flag, const vector& light, int caps)
@@ -359,41 +419,60 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type)
     bool shadows = getparam_draw_shadows() && stencil;
     bool reflections = getparam_draw_reflections() && stencil;
     s_course* course = g_game.course;
+    if (g_profile.on) g_profile.start_phase();
     if (course && s_course_get_heightmap(course)) s_heightmap_update_quadtree(s_course_get_heightmap(course), g_view->view_pos);
+    phase_done("terrain level of detail");
     vector light = course ? s_course_get_shadow_light_direction(course) : vector{0, -1, 0};
-
-    draw_sky(g_view->view_pos);
-    draw_fog_plane();
 
     g_render_list.resize(SGNODE_RENDER_LIST_SIZE);
     int count = g_game.scene ? s_sgnode_build_render_list(g_game.scene, g_render_list.data(), SGNODE_RENDER_LIST_SIZE,
                                                           light, render_request::eye_in_shadow_test)
                              : 0;
     g_last_records = count;
+    phase_done("render list");
 
     if (course) s_course_setup_lighting(course, true);
     if (reflections) {
         draw_reflections(count, racers, racer_count, light);
         glClear(GL_DEPTH_BUFFER_BIT);
+        phase_done("reflections");
     }
     if (!shadows && course) s_course_setup_lighting(course, false);
     draw_lit_objects(0, view_type, count, racers, racer_count, light);
     if (shadows) {
         draw_shadow_volumes(count, racers, racer_count, light);
+        phase_done("shadow volumes");
         if (course) s_course_setup_lighting(course, false);
         if (reflections) {
             set_gl_options(gl_set::reflections);
             glClear(GL_DEPTH_BUFFER_BIT);
             draw_reflections(count, racers, racer_count, light);
             glClear(GL_DEPTH_BUFFER_BIT);
+            phase_done("reflections, lit pass");
         }
         draw_lit_objects(1, view_type, count, racers, racer_count, light);
     }
     if (getparam_draw_particles() && g_game.mode != GAME_OVER && g_hooks.draw_particles) {
         set_gl_options(gl_set::particles);
         g_hooks.draw_particles();
+        phase_done("particles");
     }
+    if (g_profile.on && g_profile.query) g_profile.end(GL_SAMPLES_PASSED);
 }
+
+void scene_pass_set_profiling(bool on)
+{
+    g_profile.on = on;
+    if (!on || g_profile.query) return;
+    // Fragment counts need occlusion queries (OpenGL 1.5); without them only times are kept.
+    g_profile.gen = reinterpret_cast<PFNGLGENQUERIESPROC>(SDL_GL_GetProcAddress("glGenQueries"));
+    g_profile.begin = reinterpret_cast<PFNGLBEGINQUERYPROC>(SDL_GL_GetProcAddress("glBeginQuery"));
+    g_profile.end = reinterpret_cast<PFNGLENDQUERYPROC>(SDL_GL_GetProcAddress("glEndQuery"));
+    g_profile.result = reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(SDL_GL_GetProcAddress("glGetQueryObjectuiv"));
+    if (g_profile.gen && g_profile.begin && g_profile.end && g_profile.result) g_profile.gen(1, &g_profile.query);
+}
+
+const std::vector<scene_phase_stats>& scene_pass_profile() { return g_profile.phases; }
 
 int scene_last_record_count() { return g_last_records; }
 int scene_last_transparent_count() { return g_last_transparent; }

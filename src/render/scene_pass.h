@@ -15,6 +15,8 @@
 #include "math/alglib.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class s_player;
 
@@ -86,6 +88,18 @@ enum terrain_view_type : int { TERRAIN_TEXTURED = 0, TERRAIN_WIREFRAME = 1, TERR
 
 // Draws the scene for the current view: sky, fog band, terrain, scene graph, racers, particles.
 void draw_scene(s_player* const* racers, int racer_count, int view_type);
+
+// What one phase of draw_scene cost, summed over the frames drawn while profiling.
+struct scene_phase_stats {
+    std::string name;
+    double seconds = 0;
+    unsigned long long fragments = 0;  // that passed the depth test; 0 where the driver cannot count
+    int count = 0;                     // times the phase ran
+};
+// Turns per-phase profiling on or off; while on, every phase ends in glFinish (slower frames).
+void scene_pass_set_profiling(bool on);
+// The phases in the order they first ran.
+const std::vector<scene_phase_stats>& scene_pass_profile();
 // Render-list records of the last draw_scene (all, and the transparent ones).
 int scene_last_record_count();
 int scene_last_transparent_count();

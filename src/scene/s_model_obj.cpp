@@ -4,6 +4,7 @@
 #include "platform/fps.h"
 #include "scene/gl_caps.h"
 #include "scene/gl_state.h"
+#include "scene/s_sgnode.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -247,40 +248,61 @@ void s_model_obj::draw_specular_bump_map_pass(vector light_direction, vector eye
 void s_model_obj::draw_shadow_volume(const matrix& world, vector light_direction, bool cap, s_object** shadow_slot)
 {
     if (mesh.faces.empty()) return;
-    vector l{0, 0, 0};
-    if (p_transform_vector_by_inverse(&l, world, &light_direction) != 0) return;  // singular placement
+    const sgnode_environment& env = s_sgnode_get_environment();
+    float length = env.shadow_length ? env.shadow_length() : 0.0f;
+    if (length <= 0 || normalize_vector(&light_direction) == 0) return;
+    // The extrusion in object space, pointing away from the light.
+    vector towards_light{0, 0, 0};
+    if (p_transform_vector_by_inverse(&towards_light, world, &light_direction) != 0) return;  // singular placement
+    vector e = scale_vector(-length, towards_light);
     std::vector<char> lit(mesh.faces.size());
     for (size_t f = 0; f < mesh.faces.size(); ++f) {
         const plane& p = mesh.face_planes[f];
-        lit[f] = p.nx * l.x + p.ny * l.y + p.nz * l.z < 0;
+        lit[f] = p.nx * e.x + p.ny * e.y + p.nz * e.z <= 1e-6f;
     }
-    // Sides: every edge of a lit face whose neighbour is missing or unlit, pushed to infinity along l.
+    // Sides: every edge of a lit face whose neighbour is missing or unlit, swept along e.
+    int triangles = 0;
     glBegin(GL_QUADS);
     for (size_t f = 0; f < mesh.faces.size(); ++f) {
         if (!lit[f]) continue;
         const model_face& face = mesh.faces[f];
-        for (int e = 0; e < 3; ++e) {
-            int other = face.neighbours[e];
+        for (int j = 0; j < 3; ++j) {
+            int other = face.neighbours[j];
             if (other >= 0 && lit[static_cast<size_t>(other)]) continue;
-            point a = mesh.vertices[static_cast<size_t>(face.vertices[e])];
-            point b = mesh.vertices[static_cast<size_t>(face.vertices[(e + 1) % 3])];
+            point a = mesh.vertices[static_cast<size_t>(face.vertices[j])];
+            point b = mesh.vertices[static_cast<size_t>(face.vertices[(j + 1) % 3])];
+            point ae = move_point(a, e), be = move_point(b, e);
             glVertex3f(b.x, b.y, b.z);
             glVertex3f(a.x, a.y, a.z);
-            glVertex4f(l.x, l.y, l.z, 0);
-            glVertex4f(l.x, l.y, l.z, 0);
+            glVertex3f(ae.x, ae.y, ae.z);
+            glVertex3f(be.x, be.y, be.z);
+            triangles += 2;
         }
     }
     glEnd();
-    if (!cap) return;
-    glBegin(GL_TRIANGLES);
-    for (size_t f = 0; f < mesh.faces.size(); ++f) {
-        if (!lit[f]) continue;
-        for (int i = 0; i < 3; ++i) {
-            point p = mesh.vertices[static_cast<size_t>(mesh.faces[f].vertices[i])];
-            glVertex3f(p.x, p.y, p.z);
-        }
+    if (cap) {
+        // The lit faces in place close the near end; moved along e with the other side culled, the far end.
+        auto draw_lit_faces = [&] {
+            glBegin(GL_TRIANGLES);
+            for (size_t f = 0; f < mesh.faces.size(); ++f) {
+                if (!lit[f]) continue;
+                for (int i = 0; i < 3; ++i) {
+                    point p = mesh.vertices[static_cast<size_t>(mesh.faces[f].vertices[i])];
+                    glVertex3f(p.x, p.y, p.z);
+                }
+                ++triangles;
+            }
+            glEnd();
+        };
+        draw_lit_faces();
+        tglSwapCulledFace();
+        glPushMatrix();
+        glTranslatef(e.x, e.y, e.z);
+        draw_lit_faces();
+        glPopMatrix();
+        tglSwapCulledFace();
     }
-    glEnd();
+    benchmark_incr_triangle_count(triangles);
 }
 
 // ---- Collision --------------------------------------------------------------------

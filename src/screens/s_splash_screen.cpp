@@ -1,5 +1,6 @@
 #include "screens/s_splash_screen.h"
 
+#include "config/course_mgr.h"
 #include "config/game_state.h"
 #include "platform/winsys.h"
 #include "config/game_config.h"
@@ -129,6 +130,9 @@ void s_splash_screen::init()
         print_warning(10, "Failed to execute refresh_screen Tcl function");
 
     run_data_script();
+    // Menus with nothing to choose from would fail much later and less clearly.
+    std::string missing = course_catalogue_problem();
+    if (!missing.empty()) handle_error(1, "%s", missing.c_str());
 
     // The splash music, the console and the display characters start here
     // once the audio, console and character-server modules exist.

@@ -110,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"*** zelvaro error: error evaluating <data>/zelvaro_init.tcl: deliberate failure in the data script\n"
                   "Please check the value of `data_dir' in the Zelvaro options file"},
                  {"set first_start false"}, false},
+        // Loading a catalogue without events is refused with a message naming what is missing.
+        run_case{"no_events", "no_events", {}, 1,
+                 {"*** zelvaro error: The data scripts define no events (zib_events)"}, {"set first_start false"}, false},
         // A failing object-system script comes before the at-exit handler: nothing is written.
         run_case{"failing_quorl_init", "fail_quorl", {}, 1, {"*** zelvaro error: "}, {}, true}),
     [](const ::testing::TestParamInfo<run_case>& info) { return std::string(info.param.name); });

@@ -3,6 +3,7 @@
 // reach the real facilities (a height asked through the scene graph is the
 // heightmap's height on a loaded bundled course).
 #include "app/startup.h"
+#include "config/course_mgr.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
 #include "core/error_util.h"
@@ -19,6 +20,7 @@
 #include "scene/s_bounding_volume.h"
 #include "scene/s_object3d.h"
 #include "scene/s_sgnode.h"
+#include "scene/texture_bindings.h"
 #include "screens/s_splash_screen.h"
 #include "support/test_env.h"
 
@@ -88,6 +90,15 @@ TEST_F(Wiring, EveryHookIsInstalled)
           winsys_context_step::init_extensions, winsys_context_step::reload_textures,
           winsys_context_step::rebuild_display_lists})
         EXPECT_NE(winsys_get_context_hook(step), nullptr) << static_cast<int>(step);
+    EXPECT_TRUE(course_mgr_get_icon_binder());
+}
+
+TEST_F(Wiring, CatalogueIconsAreBoundUnderEventAndCupNames)
+{
+    const auto& events = get_events_list();
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(get_texture_binding(events.front().name.c_str(), nullptr)) << events.front().name;
+    EXPECT_TRUE(get_texture_binding(events.front().cups.front().name.c_str(), nullptr));
 }
 
 TEST_F(Wiring, WarningsFollowTheOption)

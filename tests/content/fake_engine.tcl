@@ -114,3 +114,10 @@ proc zib_particle_colour {colour} {
 }
 proc zib_get_race_conditions {} { return $::fake::conditions }
 set ::fake::conditions sunny
+
+# The catalogue commands: checked for their argument count only; the real
+# parser is tested with the engine.
+proc zib_events {events} { set ::fake::events $events }
+proc zib_open_courses {courses} { lappend ::fake::open_courses {*}$courses }
+set ::fake::events {}
+set ::fake::open_courses {}

@@ -1,10 +1,14 @@
 // The bundled courses loaded in-process through the real course loader and
 // data scripts: templates, palette placement and explicit instances, with the
-// herring and trees standing on the terrain the heightmap answers.
+// herring and trees standing on the terrain the heightmap answers; and the
+// bundled catalogue, which must name only these courses and ask only for
+// what they offer.
 // The scripts need no command beyond what the engine has: models are plain
 // s_model_obj objects and particle colours are set only where particles exist.
+#include "config/course_mgr.h"
 #include "config/game_state.h"
 #include "app/startup.h"
+#include "app/wiring.h"
 #include "course/fog.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
@@ -20,8 +24,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,22 +51,40 @@ void bundled_game()
     if (ready) return;
     Tcl_Interp* ip = zv_test::objsys_interp();
     g_game.tcl_interp = ip;
+    install_program_hooks();  // the catalogue binds its icons through the program's hook
     initialize_object_hierarchy();
     register_texture_callbacks(ip);
     register_fog_callbacks(ip);
+    register_course_manager_callbacks(ip);
+    init_course_manager();
     setparam_data_dir(kData.c_str());
     std::string cwd = must("pwd");
     must("cd {" + kData + "}; source quorl_init.tcl; source tcl/util.tcl; source tcl/textures.tcl; "
-         "source tcl/courselib.tcl; source tcl/loading.tcl");
+         "source tcl/courselib.tcl; source tcl/events.tcl; source tcl/loading.tcl");
     must("cd {" + cwd + "}");
     ready = true;
 }
 
-struct course_case {
-    const char* dir;
-    int min_scene;  // trees, boulders, flags, fences, herring, finish
-    int reset_points;
-};
+// The course directories of the bundled tree, sorted.
+std::vector<std::string> course_dirs()
+{
+    std::vector<std::string> dirs;
+    for (const auto& e : std::filesystem::directory_iterator(kData + "/courses"))
+        if (std::filesystem::is_regular_file(e.path() / "course.tcl")) dirs.push_back(e.path().filename().string());
+    std::sort(dirs.begin(), dirs.end());
+    return dirs;
+}
+
+// The generator's facts of a course ("herring 77 play_length 480 ...").
+std::map<std::string, double> course_facts(const std::string& dir)
+{
+    std::ifstream in(kData + "/courses/" + dir + "/facts.txt");
+    std::map<std::string, double> facts;
+    std::string key;
+    double value = 0;
+    while (in >> key >> value) facts[key] = value;
+    return facts;
+}
 
 int children(const char* path)
 {
@@ -88,12 +115,13 @@ TEST(BundledCourses, LoadThroughTheEngineWithObjectsOnTheTerrain)
     setenv("ZELVARO_HOME", home.path().c_str(), 1);
     if (!zv_test::ensure_gl_context()) GTEST_SKIP() << "no OpenGL context on the virtual display";
     bundled_game();
-    const course_case cases[] = {{"forest_run", 100, 12}, {"ice_ridge", 50, 1}};
-    for (const course_case& c : cases) {
-        SCOPED_TRACE(c.dir);
+    const std::vector<std::string> dirs = course_dirs();
+    ASSERT_EQ(dirs.size(), 8u);
+    for (const std::string& dir : dirs) {
+        SCOPED_TRACE(dir);
         std::string error;
         testing::internal::CaptureStderr();
-        bool ok = s_course_try_load(g_game.course, c.dir, true, &error);
+        bool ok = s_course_try_load(g_game.course, dir.c_str(), true, &error);
         std::string err = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ok) << error << "\n" << err;
         EXPECT_EQ(err.find("warning"), std::string::npos) << err;
@@ -119,20 +147,85 @@ TEST(BundledCourses, LoadThroughTheEngineWithObjectsOnTheTerrain)
             s_bounding_volume* bv = s_sgnode_get_drawable_bv(inst);
             EXPECT_TRUE(t == "reset_point" || bv->is_defined()) << s_object_get_name(inst);
         }
-        EXPECT_GE(children(":scene"), c.min_scene);
+        EXPECT_GE(children(":scene"), 100);
         int placed = 0;
         for (const char* t : {"fir", "pine", "spruce", "boulder", "flag", "fence"}) placed += per_template[t];
-        EXPECT_EQ(placed, painted_pixels(c.dir));
-        EXPECT_GT(herring, 0);
+        EXPECT_EQ(placed, painted_pixels(dir.c_str()));
+        // The catalogue's herring requirements count on every herring the generator reports.
+        EXPECT_EQ(herring, int(course_facts(dir)["herring"]));
         EXPECT_GT(trees, 0);
-        EXPECT_GE(children(":reset_points"), c.reset_points);
-        EXPECT_GE(children(":start_points"), 2);
+        EXPECT_GE(children(":reset_points"), 8);
+        EXPECT_GE(children(":start_points"), 8);
         EXPECT_EQ(children(":trophy"), 1);
-        for (const auto& [name, count] : per_template) std::printf("%s %s: %d\n", c.dir, name.c_str(), count);
+        for (const auto& [name, count] : per_template) std::printf("%s %s: %d\n", dir.c_str(), name.c_str(), count);
     }
     testing::internal::CaptureStderr();
     s_course_reset(g_game.course);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("not flushed"), std::string::npos) << err;
     EXPECT_EQ(children(":scene"), 0);
+}
+
+// The bundled catalogue as the game reads it: three events, races only on
+// bundled courses, requirements a run can meet, names that fit the saved
+// games, icons bound, and every course open for practice from the start.
+TEST(BundledCatalogue, NamesExistingCoursesAndAsksForWhatTheyOffer)
+{
+    zv_test::TempDir home;
+    setenv("ZELVARO_HOME", home.path().c_str(), 1);
+    if (!zv_test::ensure_gl_context()) GTEST_SKIP() << "no OpenGL context on the virtual display";
+    bundled_game();
+    EXPECT_EQ(course_catalogue_problem(), "");
+    const auto dirs = course_dirs();
+    const std::set<std::string> courses(dirs.begin(), dirs.end());
+    const auto& events = get_events_list();
+    ASSERT_EQ(events.size(), 3u);
+    std::set<std::string> names, raced;
+    bool with_opponents = false, without_opponents = false;
+    for (const event_data_t& event : events) {
+        EXPECT_TRUE(get_texture_binding(event.name.c_str(), nullptr)) << event.name << " has no icon";
+        EXPECT_GE(event.cups.size(), 2u);
+        EXPECT_LE(event.cups.size(), 3u);
+        for (const cup_data_t& cup : event.cups) {
+            EXPECT_TRUE(get_texture_binding(cup.name.c_str(), nullptr)) << cup.name << " has no icon";
+            EXPECT_GE(cup.races.size(), 3u);
+            EXPECT_LE(cup.races.size(), 4u);
+            for (const race_data_t& race : cup.races) {
+                SCOPED_TRACE(race.name);
+                ASSERT_EQ(courses.count(race.course), 1u) << "no such course: " << race.course;
+                raced.insert(race.course);
+                EXPECT_TRUE(names.insert(race.name).second) << "race names key saved results: they must differ";
+                EXPECT_LE(race.name.size(), 39u);
+                EXPECT_FALSE(race.description.empty());
+                const auto facts = course_facts(race.course);
+                for (int level = 0; level < 3; ++level) {
+                    EXPECT_LE(race.herring_req[level], facts.at("herring"));
+                    EXPECT_GT(race.time_req[level], facts.at("run_time")) << "faster than the estimated run";
+                    // Meeting the time and herring requirements must meet the score requirement too.
+                    int reachable = int((race.par_time - race.time_req[level]) * 100 + 200 * race.herring_req[level]);
+                    EXPECT_GE(reachable, race.score_req[level]) << "level " << level;
+                    if (level > 0) {
+                        EXPECT_GE(race.herring_req[level], race.herring_req[level - 1]);
+                        EXPECT_LE(race.time_req[level], race.time_req[level - 1]);
+                    }
+                }
+                (race.opponents[1] > 0 ? with_opponents : without_opponents) = true;
+            }
+        }
+        EXPECT_LE(event.name.size(), 39u);
+    }
+    EXPECT_TRUE(with_opponents && without_opponents);
+    EXPECT_EQ(raced, courses) << "every bundled course is raced in some event";
+
+    // A new player may practise every course.
+    compute_open_courses(player_progress{});
+    std::set<std::string> practice;
+    for (const open_course_data_t& open : get_open_courses_list()) {
+        EXPECT_TRUE(open.open) << open.name;
+        EXPECT_EQ(courses.count(open.course), 1u) << open.course;
+        practice.insert(open.course);
+    }
+    EXPECT_EQ(practice, courses);
+    EXPECT_TRUE(get_texture_binding("no_preview", nullptr));
+    for (const std::string& dir : dirs) EXPECT_TRUE(get_texture_binding(dir.c_str(), nullptr)) << dir << " preview";
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <tcl.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -314,6 +316,48 @@ TEST(ContentTextures, TerrainTexturesTileWithoutSeams) {
             EXPECT_LE(column_step(p, p.width - 1), 2.0 * inner + 1.0);
         }
     }
+}
+
+// Seen from high on a slope, the mountains around a course reach far below
+// the horizon, and the fog band drawn at the terrain's far edge must run into
+// them. So in each sky set the mountainsides still show a little below the
+// horizon, and further down the faces turn into the fog colour the course
+// library uses with that sky.
+TEST(ContentSky, MountainsidesReachDownIntoTheFogColour) {
+    Tcl_FindExecutable(nullptr);
+    Tcl_Interp* interp = Tcl_CreateInterp();
+    const std::string lib = (fs::path(kData) / "tcl/courselib.tcl").string();
+    ASSERT_EQ(Tcl_EvalFile(interp, lib.c_str()), TCL_OK) << Tcl_GetStringResult(interp);
+    for (const char* condition : {"sunny", "cloudy", "night"}) {
+        SCOPED_TRACE(condition);
+        auto look = [&](const std::string& key) {
+            const std::string script = std::string("dict get $::ZV::course::Looks ") + condition + " " + key;
+            EXPECT_EQ(Tcl_Eval(interp, script.c_str()), TCL_OK);
+            return std::string(Tcl_GetStringResult(interp));
+        };
+        const std::string sky = look("sky");
+        double fog[3] = {0, 0, 0};
+        std::istringstream(look("fog")) >> fog[0] >> fog[1] >> fog[2];
+        Picture front;
+        ASSERT_TRUE(read_png((fs::path(kData) / "textures/sky" / sky / "front.png").string(), front));
+        ASSERT_EQ(front.channels, 3);
+        // Mean distance (sum over r, g, b) from the fog colour along the face row at an elevation.
+        auto off_fog = [&](double elevation) {
+            const double t = 0.5 + std::tan(elevation) / 2;  // front face: t = 0 at the bottom edge
+            const int row = std::clamp(int((1 - t) * front.height), 0, front.height - 1);
+            double sum = 0;
+            for (int x = 0; x < front.width; ++x) {
+                const unsigned char* p = &front.pixels[(std::size_t(row) * front.width + x) * 3];
+                for (int c = 0; c < 3; ++c) {
+                    sum += std::fabs(p[c] - fog[c] * 255);
+                }
+            }
+            return sum / front.width;
+        };
+        EXPECT_GT(off_fog(-0.08), 30) << "mountainsides show below the horizon";
+        EXPECT_LT(off_fog(-0.6), 15) << "far below, the sky is the fog colour";
+    }
+    Tcl_DeleteInterp(interp);
 }
 
 // Every regular file below root, relative name -> bytes.

@@ -53,9 +53,6 @@ TEST(Vectors, ArithmeticAndProjection)
     point p = point_minus_vector(move_point({1, 2, 3}, {1, 1, 1}), {2, 0, 0});
     expect_vec({p.x, p.y, p.z}, {0, 3, 4});
     expect_vec(project_into_plane({0, 1, 0}, {3, 5, -2}), {3, 0, -2});
-    vector r = {1, 2, 3};
-    p_cross_product(&r, &r, &r);  // the pointer form may alias its inputs
-    expect_vec(r, {0, 0, 0});
 }
 
 TEST(Quaternions, RotationBetweenVectorsTable)

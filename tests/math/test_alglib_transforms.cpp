@@ -94,13 +94,13 @@ TEST(MatrixConventions, LayoutTranslationAndProductOrderMatchOpenGL)
     point p = transform_point(tr, {1, 0, 0});
     expect_vec({p.x, p.y, p.z}, {10, 21, 30});
 
-    // The aliasing forms give the same product and transpose as the _uniq ones.
+    // The result may alias an input.
     matrix want, a = t;
-    multiply_matrices_uniq(want, t, r);
+    multiply_matrices(want, t, r);
     multiply_matrices(a, a, r);
     EXPECT_TRUE(matrix_cmp(a, want));
     matrix tt;
-    transpose_matrix_uniq(tt, want);
+    transpose_matrix(tt, want);
     transpose_matrix(want, want);
     EXPECT_TRUE(matrix_cmp(tt, want));
 }

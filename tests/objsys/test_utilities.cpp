@@ -24,20 +24,17 @@ TEST(ObjsysUtilities, TuplesReportFailureWithOneAndAppend)
     struct Case {
         const char* text;
         int count;
-        bool ints;
         int rc;
     };
-    const Case cases[] = {{"1 2 3", 3, true, 0}, {"1 2", 3, true, 1},     {"1 x 3", 3, true, 1},
-                          {"1.5 2 3", 3, true, 1}, {"1.5 -2 3e2", 3, false, 0}, {"{1 2", 3, false, 1}};
+    const Case cases[] = {{"1 2 3", 3, 0}, {"1 2", 3, 1}, {"1 x 3", 3, 1}, {"1.5 -2 3e2", 3, 0}, {"{1 2", 3, 1}};
     for (const Case& c : cases) {
         Tcl_SetResult(t.ip, const_cast<char*>("before: "), TCL_STATIC);
         float f[3];
-        int i[3];
-        int rc = c.ints ? get_tcl_int_tuple(t.ip, c.text, i, c.count) : get_tcl_tuple(t.ip, c.text, f, c.count);
+        int rc = get_tcl_tuple(t.ip, c.text, f, c.count);
         EXPECT_EQ(rc, c.rc) << c.text;
         std::string result = Tcl_GetStringResult(t.ip);
         if (rc) {
-            std::string tail = std::string("Expected a tuple of 3 ") + (c.ints ? "integers" : "doubles") + ".\n";
+            std::string tail = "Expected a tuple of 3 doubles.\n";
             EXPECT_EQ(result.substr(result.size() - tail.size()), tail) << c.text;
             EXPECT_EQ(result.rfind("before: ", 0), 0u) << "the result is appended to, not replaced";
         }
@@ -49,19 +46,6 @@ TEST(ObjsysUtilities, TuplesReportFailureWithOneAndAppend)
 
 TEST(ObjsysUtilities, StringHelpers)
 {
-    const std::pair<const char*, const char*> caps[] = {
-        {"big air-jump", "Big Air-Jump"}, {"3d", "3D"}, {"it's", "It'S"}, {"", ""}, {"ALL  two", "ALL  Two"}};
-    for (auto [in, out] : caps) {
-        std::string s = in;
-        string_capitalize_first_letters(s);
-        EXPECT_EQ(s, out);
-    }
-    EXPECT_EQ(string_cmp_no_case("Tux", "tUX"), 0);
-    EXPECT_LT(string_cmp_no_case("abc", "ABD"), 0);
-    EXPECT_FALSE(string_copy(nullptr).has_value());
-    char buf[8];
-    EXPECT_EQ(zv_snprintf(buf, sizeof buf, "%s", "1234567"), 7);
-    EXPECT_EQ(zv_snprintf(buf, sizeof buf, "%s", "12345678"), -1);
     EXPECT_EQ(zv_asprintf("%s-%d", std::string(1000, 'x').c_str(), 5).size(), 1002u);
 }
 

@@ -147,26 +147,13 @@ TEST_F(ModeMachine, NestedPassFromFrameDoesNothing)
     EXPECT_EQ(pass(), (log_t{"outer"}));
 }
 
-namespace {
-class fake_mode_object : public game_mode_object {
-public:
-    void init() override { g_log.push_back("object-init"); }
-    void loop(float) override { g_log.push_back("object-loop"); }
-    void term() override { g_log.push_back("object-term"); }
-    void key_cb(int, bool, bool, int, int) override {}
-    void mouse_cb(int, int, int, int) override {}
-    void motion_cb(int, int) override {}
-    void passive_motion_cb(int, int) override {}
-};
-void obj_init(game_mode_object* o) { o->init(); }
-void obj_loop(game_mode_object* o, float step) { o->loop(step); }
-void obj_term(game_mode_object* o) { o->term(); }
-}
-
-TEST_F(ModeMachine, RegisteringOneKindClearsTheOther)
+TEST_F(ModeMachine, ObjectFunctionsAndReregistration)
 {
-    fake_mode_object object;
-    register_object_loop_funcs(1, obj_init, obj_loop, obj_term, &object);
+    // Functions that carry their object, as mode objects register theirs.
+    std::string object = "object";
+    register_loop_funcs(
+        1, [&object] { g_log.push_back(object + "-init"); }, [&object](float) { g_log.push_back(object + "-loop"); },
+        [&object] { g_log.push_back(object + "-term"); });
     set_game_mode(1);
     EXPECT_EQ(pass(), (log_t{"object-init", "object-loop"}));
     set_game_mode(0);

@@ -109,10 +109,6 @@ int fixed_b(int key, bool, bool release, int, int) { return record("fixedB", key
 int default_a(int key, bool, bool release, int, int) { return record("defA", key, release); }
 int default_b(int key, bool, bool release, int, int) { return record("defB", key, release); }
 int configured(int key, bool, bool release, int, int) { return record("conf", key, release); }
-int object_handler(void* data, int key, bool, bool release, int, int)
-{
-    return record(static_cast<const char*>(data), key, release);
-}
 std::string g_configured_key = "x";
 const char* configured_key() { return g_configured_key.c_str(); }
 
@@ -162,9 +158,13 @@ TEST_F(KeyTables, FixedBeatsDefaultAndLaterEntriesWin)
 
 TEST_F(KeyTables, TablesFollowTheModeAndReadConfigurableKeysOnEntry)
 {
-    static char editor_name[] = "editor";
+    std::string editor_name = "editor";
     add_keymap_entry(CONFIGURE, BINDING_CONFIGURABLE, nullptr, configured_key, configured);
-    add_object_keymap_entry(EDITOR, BINDING_DEFAULT, nullptr, nullptr, object_handler, editor_name);
+    // A handler that carries its object, as mode objects bind theirs.
+    add_keymap_entry(EDITOR, BINDING_DEFAULT, nullptr, nullptr,
+                     [&editor_name](int key, bool, bool release, int, int) {
+                         return record(editor_name.c_str(), key, release);
+                     });
     EXPECT_EQ(press('x'), (got_t{"conf:120"}));
 
     // Changed while its mode is current: not yet.

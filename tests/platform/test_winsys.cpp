@@ -27,8 +27,6 @@ void rec_mouse(int b, int state, int x, int y)
 }
 void rec_motion(int x, int y) { g_calls.push_back("motion " + std::to_string(x) + "," + std::to_string(y)); }
 void rec_passive(int x, int y) { g_calls.push_back("passive " + std::to_string(x) + "," + std::to_string(y)); }
-void rec_obj_mouse(game_mode_object*, int b, int, int, int) { g_calls.push_back("obj-mouse " + std::to_string(b)); }
-void rec_obj_motion(game_mode_object*, int, int) { g_calls.push_back("obj-motion"); }
 void rec_joy(int b, int j, bool release)
 {
     g_calls.push_back("joy " + std::to_string(b) + " " + std::to_string(j) + (release ? " up" : " down"));
@@ -108,8 +106,10 @@ TEST_F(WinsysEvents, PointerEventsPreferPlainCallbacks)
     winsys_dispatch_event(button, false, 0, 0);
     EXPECT_TRUE(g_calls.empty());
 
-    winsys_set_object_mouse_func(rec_obj_mouse, nullptr);
-    winsys_set_object_motion_func(rec_obj_motion, nullptr);
+    // Callbacks may carry an object, as the mode objects' do.
+    std::string owner = "obj";
+    winsys_set_mouse_func([&owner](int b, int, int, int) { g_calls.push_back(owner + "-mouse " + std::to_string(b)); });
+    winsys_set_motion_func([&owner](int, int) { g_calls.push_back(owner + "-motion"); });
     motion.motion.state = SDL_BUTTON(1);
     winsys_dispatch_event(motion, false, 0, 0);
     winsys_dispatch_event(button, false, 0, 0);
@@ -126,12 +126,6 @@ TEST_F(WinsysEvents, PointerEventsPreferPlainCallbacks)
     button.button.state = SDL_RELEASED;
     winsys_dispatch_event(button, false, 0, 0);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"motion 10,20", "passive 10,20", "mouse 1 0 @5,6"}));
-
-    // Setting the object form again clears the plain one.
-    g_calls.clear();
-    winsys_set_object_mouse_func(rec_obj_mouse, nullptr);
-    winsys_dispatch_event(button, false, 0, 0);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"obj-mouse 1"}));
 }
 
 TEST_F(WinsysEvents, JoystickButtonsCarryReleaseState)

@@ -141,6 +141,76 @@ TEST_F(ShotTest, TinyFixtureCourseFromTheStart)
     expect_sky_over_ground(*img);
 }
 
+// A closed box standing on the tiny course in the sun from +x: seen from
+// above, its shadow falls on the snow on the side away from the light, and
+// goes with the draw_shadows option.
+TEST_F(ShotTest, ObjectsCastShadowsAwayFromTheLight)
+{
+    tiny_data data;
+    std::string model = home_.write_file("box.obj.strip", R"(# A closed 2 x 2 x 2 box standing on y = 0.
+nv 8
+nn 6
+nt 1
+ns 6
+nf 12
+cn 0 1 0
+md 2
+v -1 0 -1
+v 1 0 -1
+v -1 2 -1
+v 1 2 -1
+v -1 0 1
+v 1 0 1
+v -1 2 1
+v 1 2 1
+vn 0 0 1
+vn 0 0 -1
+vn 1 0 0
+vn -1 0 0
+vn 0 1 0
+vn 0 -1 0
+vt 0 0
+s 4 4/0/0 5/0/0 6/0/0 7/0/0
+e
+s 4 1/0/1 0/0/1 3/0/1 2/0/1
+e
+s 4 5/0/2 1/0/2 7/0/2 3/0/2
+e
+s 4 0/0/3 4/0/3 2/0/3 6/0/3
+e
+s 4 6/0/4 7/0/4 2/0/4 3/0/4
+e
+s 4 0/0/5 1/0/5 4/0/5 5/0/5
+e
+)");
+    const std::string place = "set m [objnew s_model_obj :models box]; objset $m -filename {" + model +
+                              "}; set t [objnew s_object3d :objects box]; "
+                              "objset $t -drawable_model $m -cast_shadow 1; "
+                              "set b [objcall $t create_instance :scene b1]; "
+                              "objset $b -position {20 0 -30} -scale {1.5 3 1.5}; "
+                              "objcall $b set_height_above_terrain 0; "
+                              "objset :course -light0_position {1 1 0 0} -shadow_length 12; ";
+    auto frame = [&](bool shadows) {
+        std::string out = k_out_dir + "/shot_box_shadow_" + (shadows ? "on" : "off") + ".png";
+        auto r = shot({"--data", data.path(), "--course", "tiny", "--view", "top", "--size", "320x320", "--eval",
+                       place + "zib_set_param draw_shadows " + (shadows ? "1" : "0"), "--out", out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return image_load(out.c_str());
+    };
+    auto lit = frame(true), plain = frame(false);
+    ASSERT_TRUE(lit && plain);
+    // The box's own column in the picture: x = 20 on a course 40 wide, centred.
+    int darker = 0;
+    double column_sum = 0;
+    for (int y = 0; y < lit->height; ++y)
+        for (int x = 0; x < lit->width; ++x) {
+            rgb a = pixel(*lit, x, y), b = pixel(*plain, x, y);
+            if (a.r + a.g + a.b + 45 < b.r + b.g + b.b) ++darker, column_sum += x;
+        }
+    ASSERT_GT(darker, 30) << "no shadow on the snow";
+    EXPECT_LT(column_sum / darker, lit->width / 2.0 - 4) << "the shadow must fall away from the light (towards -x)";
+}
+
 // The bundled data with one more course, "forest_surface": the bundled Forest
 // Run's surface, terrains, lights and sky (its script up to the start points),
 // without the 3D objects whose engine parts may not be in this build.
@@ -249,6 +319,7 @@ TEST_F(ShotTest, FailuresSayWhyAndExitNonZero)
         {{"--data", data.path(), "--course", "tiny"}, "--out"},
         {{"--data", data.path(), "--course", "tiny", "--size", "12by9", "--out", out}, "bad size"},
         {{"--data", data.path(), "--course", "tiny", "--view", "side", "--out", out}, "view must be"},
+        {{"--data", data.path(), "--course", "tiny", "--conditions", "foggy", "--out", out}, "conditions must be"},
         {{"--data", data.path(), "--course", "tiny", "--frobnicate", "--out", out}, "unknown argument"},
         {{"--data", data.path(), "--course", "tiny", "--eval", "error {no such thing}", "--out", out},
          "no such thing"},

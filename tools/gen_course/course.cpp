@@ -57,10 +57,11 @@ public:
     bool write(const std::string& dir) {
         shape();
         paint();
+        start_d_ = readable_start();
         scatter();
         return write_elevation(dir + "/elev.png") && write_terrain(dir + "/terrain.png") &&
                objects_.save(dir + "/objects.png") && write_preview(dir + "/preview.png") &&
-               write_script(dir + "/course.tcl");
+               write_script(dir + "/course.tcl") && write_facts(dir + "/facts.txt");
     }
 
 private:
@@ -69,6 +70,8 @@ private:
     float phase_[6] = {};
     std::vector<Patch> ice_, rock_;
     std::vector<Jump> jumps_;
+    std::vector<float> rock_gates_;     // distances of the boulder gates
+    float start_d_ = 6.0f;
     std::vector<float> dev_;            // deviation from the course plane per grid vertex
     std::vector<std::uint8_t> grey_;    // encoded elevation per grid vertex
     std::vector<int> terrain_;          // terrain per grid vertex
@@ -82,8 +85,8 @@ private:
 
     // Racing line: a gentle double sway around the middle of the course.
     float centre_x(float d) const {
-        const float sway = 0.7f * std::sin(2.0f * kPi * d / 230.0f + phase_[0]) +
-                           0.3f * std::sin(2.0f * kPi * d / 97.0f + phase_[1]);
+        const float sway = 0.7f * std::sin(2.0f * kPi * d / p_.sway_period + phase_[0]) +
+                           0.3f * std::sin(2.0f * kPi * d / (p_.sway_period * 0.42f) + phase_[1]);
         // No sway at the start, so the start grid sits square across the slope.
         return p_.width * 0.5f + p_.meander * sway * smoothstep(0.0f, 40.0f, d);
     }
@@ -123,18 +126,21 @@ private:
         const float usable = p_.play_length - 60.0f;
         for (int k = 0; k < p_.jumps; ++k) {
             const float d = 50.0f + usable * (k + 0.5f) / p_.jumps + rng_.range(-10.0f, 10.0f);
-            jumps_.push_back({d, rng_.range(1.2f, 1.8f)});
+            jumps_.push_back({d, p_.jump_height * rng_.range(0.8f, 1.2f)});
         }
         for (int k = 0; k < p_.ice_patches; ++k) {
             const float d = 40.0f + (p_.play_length - 60.0f) * (k + rng_.range(0.2f, 0.8f)) / p_.ice_patches;
-            ice_.push_back({d, rng_.range(-p_.track_half, p_.track_half), rng_.range(2.5f, 4.5f),
-                            rng_.range(4.0f, 7.0f) * p_.ice_stretch});
+            const float offset = rng_.range(-p_.track_half, p_.track_half) * (p_.ice_on_line ? 0.15f : 1.0f);
+            ice_.push_back({d, offset, rng_.range(2.5f, 4.5f), rng_.range(4.0f, 7.0f) * p_.ice_stretch});
         }
         for (int k = 0; k < p_.rock_patches; ++k) {
             const float d = 20.0f + (p_.play_length - 20.0f) * (k + rng_.range(0.1f, 0.9f)) / p_.rock_patches;
             const float side = (k % 2) ? 1.0f : -1.0f;
             rock_.push_back({d, side * rng_.range(p_.track_half + 6.0f, p_.width * 0.45f), rng_.range(3.0f, 6.0f),
                              rng_.range(4.0f, 9.0f)});
+        }
+        for (int k = 0; k < p_.rock_gates; ++k) {
+            rock_gates_.push_back(70.0f + (p_.play_length - 110.0f) * (k + rng_.range(0.3f, 0.7f)) / p_.rock_gates);
         }
     }
 
@@ -265,15 +271,29 @@ private:
         // section per 4 rows.
         for (int row = 0; row < h; row += 4) {
             const float d = (row + 0.5f) / h * p_.length;
-            if (d < 40.0f || (d > p_.play_length - 40.0f && d < p_.play_length + 10.0f)) {
+            if (p_.fenced || d < start_d_ + 34.0f ||
+                (d > p_.play_length - 40.0f && d < p_.play_length + 10.0f)) {
                 mark(pixel_col(margin + 0.5f), row, kFence);
                 mark(pixel_col(p_.width - margin - 0.5f), row, kFence);
             }
         }
-        // Slalom flags marking the line, alternating sides.
+        // Slalom flags marking the line: alternating sides, or pairs forming gates.
         int side = 1;
-        for (float d = 40.0f; d < p_.play_length - 15.0f; d += 32.0f, side = -side) {
-            mark(pixel_col(centre_x(d) + side * (p_.track_half - 0.8f)), pixel_row(d), kFlag);
+        // The first flag comes one spacing after the start, at most 34 m down.
+        for (float d = start_d_ + std::fmin(34.0f, p_.flag_spacing + 4.0f); d < p_.play_length - 15.0f;
+             d += p_.flag_spacing, side = -side) {
+            const float reach = p_.flag_gates ? 0.55f * p_.track_half : p_.track_half - 0.8f;
+            const float shift = p_.flag_gates ? side * 0.3f * p_.track_half : 0.0f;
+            mark(pixel_col(centre_x(d) + shift + side * reach), pixel_row(d), kFlag);
+            if (p_.flag_gates) {
+                mark(pixel_col(centre_x(d) + shift - side * reach), pixel_row(d), kFlag);
+            }
+        }
+        // Rock gates: a boulder either side of the line, a few metres apart.
+        for (float d : rock_gates_) {
+            for (float s : {-1.0f, 1.0f}) {
+                mark(pixel_col(centre_x(d) + s * (p_.track_half * 0.5f + 1.5f)), pixel_row(d), kBoulder);
+            }
         }
         for (const Patch& rock : rock_) {
             const int n = 1 + rng_.below(3);
@@ -304,6 +324,72 @@ private:
                 }
             }
         }
+    }
+
+    // How much of the racing line ahead a racer standing at distance d0 sees
+    // (eye 2 m up, looking down the course parallel to its plane, 60 degree
+    // field of view): the number of line samples in view and not hidden by
+    // nearer terrain. A start on a crest sees almost none.
+    int visible_line(float d0) const {
+        const float a = p_.angle * kPi / 180.0f;
+        const float ex = centre_x(d0), ez = -d0, ey = height(ex, ez) + 2.0f;
+        const float fy = -std::sin(a), fz = -std::cos(a);  // view direction
+        const float uy = std::cos(a), uz = -std::sin(a);   // view up
+        const float tan_v = std::tan(30.0f * kPi / 180.0f), tan_h = tan_v * 4.0f / 3.0f;
+        int seen = 0;
+        for (float d = d0 + 8.0f; d < std::fmin(d0 + 130.0f, p_.play_length); d += 4.0f) {
+            const float px = centre_x(d), pz = -d, py = height(px, pz) + 0.3f;
+            const float vx = px - ex, vy = py - ey, vz = pz - ez;
+            const float f = vy * fy + vz * fz, u = vy * uy + vz * uz;
+            if (f <= 0.0f || std::fabs(u) > tan_v * f || std::fabs(vx) > tan_h * f) {
+                continue;
+            }
+            bool hidden = false;
+            for (float t = 0.05f; t < 0.97f && !hidden; t += 0.03f) {
+                hidden = height(ex + t * vx, ez + t * vz) > ey + t * vy + 0.05f;
+            }
+            seen += !hidden;
+        }
+        return seen;
+    }
+
+    // The first start position (within the top 70 m) from which the course
+    // reads nearly as well as from the best one.
+    float readable_start() const {
+        int best = 0;
+        for (float d = 6.0f; d <= 70.0f; d += 2.0f) {
+            best = std::max(best, visible_line(d));
+        }
+        for (float d = 6.0f; d <= 70.0f; d += 2.0f) {
+            if (visible_line(d) * 10 >= best * 9) {
+                return d;
+            }
+        }
+        return 6.0f;
+    }
+
+    // A rough run time down the racing line: speed grows with the local
+    // pitch. The catalogue derives its requirements from it until real runs
+    // are measured.
+    float estimated_run_time() const {
+        float t = 0.0f;
+        for (float d = start_d_; d < p_.play_length; d += 5.0f) {
+            const float drop = height(centre_x(d), -d) - height(centre_x(d + 5.0f), -(d + 5.0f));
+            const float pitch = std::atan2(drop, 5.0f) * 180.0f / kPi;
+            t += 5.0f / std::clamp(4.0f + 0.5f * pitch, 7.0f, 24.0f);
+        }
+        return t;
+    }
+
+    // Facts the catalogue derives race requirements from, as a Tcl dict.
+    bool write_facts(const std::string& path) const {
+        char buf[256];
+        std::snprintf(buf, sizeof buf, "herring %d play_length %.0f run_time %.1f jumps %d\n",
+                      p_.herring_lines * p_.herring_per_line, p_.play_length, estimated_run_time(),
+                      static_cast<int>(jumps_.size()));
+        std::ofstream out(path, std::ios::binary);
+        out << buf;
+        return static_cast<bool>(out);
     }
 
     bool write_elevation(const std::string& path) const {
@@ -420,7 +506,7 @@ private:
             s << "    " << t.name << " {" << int(t.r) << ' ' << int(t.g) << ' ' << int(t.b) << "}\n";
         }
         s << "}\nZV::course::conditions\n";
-        const float start_d = 6.0f, cx = centre_x(start_d);
+        const float start_d = start_d_, cx = centre_x(start_d);
         std::snprintf(buf, sizeof buf, "ZV::course::start {%.2f %.2f} {\n", cx, start_d);
         s << buf;
         for (int row = 0; row < 2; ++row) {
@@ -436,19 +522,22 @@ private:
             s << "    " << o.name << " {" << int(o.r) << ' ' << int(o.g) << ' ' << int(o.b) << "}\n";
         }
         s << "}\nZV::course::reset_points {\n";
-        for (float d = 30.0f; d < p_.play_length; d += 40.0f) {
+        // One every 40 m, closer on short courses so that there are at least eight.
+        const float reset_step = std::fmin(40.0f, (p_.play_length - start_d_ - 24.0f) / 8.0f);
+        for (float d = start_d_ + 24.0f; d < p_.play_length; d += reset_step) {
             s << "    " << point(centre_x(d), d, 0.0f) << "\n";
         }
         s << "}\n";
-        const float span = p_.play_length - 70.0f;
+        const float first = start_d_ + 24.0f;
+        const float span = p_.play_length - 40.0f - first;
         for (int k = 0; k < p_.herring_lines; ++k) {
-            const float d0 = 30.0f + span * k / p_.herring_lines;
+            const float d0 = first + span * k / p_.herring_lines;
             const float off = 0.55f * p_.track_half * std::sin(k * 1.7f + phase_[4]);
             s << "ZV::course::herring_line {\n   ";
-            for (int n = 0; n < 7; ++n) {
+            for (int n = 0; n < p_.herring_per_line; ++n) {
                 const float d = d0 + n * 3.0f;
                 s << ' ' << point(centre_x(d) + off, d, 0.25f);
-                if (n == 3) {
+                if (n % 4 == 3 && n + 1 < p_.herring_per_line) {
                     s << "\n   ";
                 }
             }

@@ -10,5 +10,6 @@ bool make_terrain_textures(const std::string& out_dir);
 bool make_sprite_textures(const std::string& out_dir);
 bool make_sky_textures(const std::string& out_dir);
 bool make_logo_textures(const std::string& out_dir);
+bool make_icon_textures(const std::string& out_dir);
 
 }  // namespace zv_tools

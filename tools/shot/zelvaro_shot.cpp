@@ -3,15 +3,19 @@
 // path down the course.
 //
 //   zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH]
-//                [--mirrored] [--eval SCRIPT] [--bench N] --out FILE.png
+//                [--mirrored] [--conditions sunny|cloudy|night] [--eval SCRIPT]
+//                [--bench N [--profile]] --out FILE.png
 //   zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png
 //
+// The course is lit for the conditions of its first race in the catalogue
+// (sunny when no race uses it) unless --conditions says otherwise.
 // The engine starts as the game does (options from the per-user directory,
 // window, textures, "quorl_init.tcl" and "zelvaro_init.tcl") but without
 // menus; the course is loaded by the game's course loader. The per-user
 // options file is read, never written.
 #include "core/error_util.h"
 #include "platform/fps.h"
+#include "config/course_mgr.h"
 #include "config/game_state.h"
 #include "screens/s_splash_screen.h"
 #include "app/startup.h"
@@ -23,6 +27,8 @@
 #include "scene/image.h"
 #include "render/scene_pass.h"
 #include "scene/viewfrustum.h"
+
+#include "fill_rate_probe.h"
 
 #include <GL/gl.h>
 #include <tcl.h>
@@ -39,7 +45,7 @@ namespace {
 
 const char* const k_usage =
     "usage: zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH] [--mirrored]\n"
-    "                    [--eval SCRIPT] [--bench N] --out FILE.png\n"
+    "                    [--conditions sunny|cloudy|night] [--eval SCRIPT] [--bench N [--profile]] --out FILE.png\n"
     "       zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png\n";
 
 constexpr float k_eye_height = 2.0f;
@@ -51,9 +57,11 @@ struct shot_options {
     int width = 640;
     int height = 480;
     bool mirrored = false;
+    std::string conditions;  // empty: the catalogue's
     bool have_eval = false;
     std::string eval;
     int bench_frames = 0;
+    bool profile = false;
     bool size_given = false;
     std::string out;
 };
@@ -84,6 +92,8 @@ shot_options parse_arguments(int argc, char** argv)
         else if (arg == "--view") o.view = value();
         else if (arg == "--out") o.out = value();
         else if (arg == "--mirrored") o.mirrored = true;
+        else if (arg == "--conditions") o.conditions = value();
+        else if (arg == "--profile") o.profile = true;
         else if (arg == "--eval") { o.eval = value(); o.have_eval = true; }
         else if (arg == "--size") {
             std::string v = value();
@@ -106,12 +116,24 @@ shot_options parse_arguments(int argc, char** argv)
     if (o.view == "splash" && o.bench_frames > 0) usage_error("--bench needs a course view, not ", "splash");
     if (o.view != "splash" && !is_plain_name(o.course))
         usage_error("missing or bad course directory name: ", o.course.c_str());
+    if (!o.conditions.empty() && o.conditions != "sunny" && o.conditions != "cloudy" && o.conditions != "night")
+        usage_error("conditions must be sunny, cloudy or night: ", o.conditions.c_str());
     if (o.out.empty() && o.bench_frames == 0) usage_error("missing ", "--out");
+    if (o.profile && o.bench_frames == 0) usage_error("--profile needs ", "--bench N");
     if (o.bench_frames > 0 && !o.size_given) {
         o.width = 800;  // the reference size of the frame-rate figures
         o.height = 600;
     }
     return o;
+}
+
+// The race the course script asks for its conditions, as race selection would set it.
+void select_race(const shot_options& o)
+{
+    if (const race_data_t* race = find_race_on_course(o.course)) g_game.current_race = *race;
+    if (o.conditions == "sunny") g_game.current_race.conditions = race_conditions::sunny;
+    if (o.conditions == "cloudy") g_game.current_race.conditions = race_conditions::cloudy;
+    if (o.conditions == "night") g_game.current_race.conditions = race_conditions::night;
 }
 
 s_course* load_course(const shot_options& o)
@@ -185,21 +207,49 @@ void write_back_buffer(const std::string& path, int width, int height)
     if (!WritePNG(path.c_str(), *img)) handle_error(1, "cannot write %s", path.c_str());
 }
 
+// The machine's limits at this size, printed first so the frame rate reads against them.
+void print_fill_rate_limits(const shot_options& o)
+{
+    fill_rate_limits l = measure_fill_rate(o.width, o.height, 100, winsys_swap_buffers);
+    reset_gl_state();  // the probe set OpenGL state behind the state manager's back
+    std::printf("limits: clear %.1f  1 pass %.1f  2 passes %.1f  3 passes %.1f frames/s\n", l.clear_fps,
+                l.pass_fps[0], l.pass_fps[1], l.pass_fps[2]);
+}
+
+// Average time, share and fragments per frame of each phase of the frame.
+void print_profile(int frames, double swap_seconds)
+{
+    double total = swap_seconds;
+    for (const scene_phase_stats& p : scene_pass_profile()) total += p.seconds;
+    std::printf("%-26s %9s %7s %14s\n", "phase", "ms/frame", "share", "fragments/frame");
+    auto row = [&](const std::string& name, double seconds, unsigned long long fragments) {
+        std::printf("%-26s %9.3f %6.1f%% %14.0f\n", name.c_str(), 1000.0 * seconds / frames,
+                    total > 0 ? 100.0 * seconds / total : 0.0, double(fragments) / frames);
+    };
+    for (const scene_phase_stats& p : scene_pass_profile()) row(p.name, p.seconds, p.fragments);
+    row("swap", swap_seconds, 0);
+}
+
 void run_benchmark(s_course* course, const shot_options& o)
 {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    print_fill_rate_limits(o);
     float width = 0, length = 0;
     s_heightmap_get_dimensions(s_course_get_heightmap(course), &width, &length);
     point2d start = s_course_get_start_pt(course);
     float run = std::max(0.0f, length + start.y - 10);  // stop 10 m short of the bottom
     unsigned long calls0 = gl_state_call_count();
+    scene_pass_set_profiling(o.profile);
+    double swap_seconds = 0;
     benchmark_start();
     auto t0 = std::chrono::steady_clock::now();
     for (int f = 0; f < o.bench_frames; ++f) {
         float d = o.bench_frames > 1 ? run * float(f) / float(o.bench_frames - 1) : 0;
         draw_frame(start_view(course, d), o.width, o.height);
         glFinish();
+        auto s0 = std::chrono::steady_clock::now();
         winsys_swap_buffers();
+        swap_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
         benchmark_new_frame();
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -217,6 +267,7 @@ void run_benchmark(s_course* course, const shot_options& o)
                 scene_last_transparent_count());
     std::printf("state-manager GL calls/frame: %.1f\n",
                 double(gl_state_call_count() - calls0) / o.bench_frames);
+    if (o.profile) print_profile(o.bench_frames, swap_seconds);
 }
 
 } // namespace
@@ -226,6 +277,8 @@ int main(int argc, char** argv)
     shot_options o = parse_arguments(argc, argv);
     char* engine_argv[] = {argv[0], nullptr};
     start_interpreter_and_options(1, engine_argv);
+    // The same random sizes and placements every run, so frames can be compared.
+    std::srand(1);
     setparam_data_dir(o.data_dir.c_str());
     setparam_fullscreen(false);
     setparam_x_resolution(o.width);
@@ -240,6 +293,7 @@ int main(int argc, char** argv)
         winsys_shutdown();
         return 0;
     }
+    select_race(o);
 
     s_course* course = load_course(o);
     // From high above the whole course lies far beyond the fog's end; clear
