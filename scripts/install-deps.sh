@@ -10,6 +10,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   xvfb xauth xdotool
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

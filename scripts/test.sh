@@ -26,3 +26,6 @@ jobs=$(nproc)
 
 "$top/scripts/build.sh" build-asan -DZELVARO_SANITIZE=ON -DZELVARO_BENCH=OFF
 (cd "$top/build-asan" && ctest --output-on-failure -j "$jobs" --timeout 600 )
+
+# Every fuzz target for 20 s on its corpus; a finding fails the run and is kept in build/fuzz/crashes.
+"$top/scripts/fuzz.sh" 20

@@ -2,6 +2,7 @@
 
 #include "core/error_util.h"
 #include "config/game_state.h"
+#include "core/file_util.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <pwd.h>
@@ -194,25 +196,6 @@ std::string quote_for_tcl(const std::string& value)
     return out;
 }
 
-std::string config_file_text()
-{
-    std::string text = "# Zelvaro 1.1 DEMO configuration file\n#\n";
-    text += std::string("namespace eval ") + k_namespace + " {\n";
-    for (auto& p : table()) {
-        text += std::string("\n# ") + p.name + "\n#\n" + p.comment + "\n#\n";
-        const param_t& v = fetch(id_of(p));
-        text += std::string("set ") + p.name + " ";
-        switch (p.type) {
-        case param_type::string: text += quote_for_tcl(v.str_value); break;
-        case param_type::integer: text += std::to_string(v.int_value); break;
-        case param_type::boolean: text += v.int_value ? "true" : "false"; break;
-        }
-        text += '\n';
-    }
-    text += std::string("\n\n} ;# namespace ") + k_namespace + "\n";
-    return text;
-}
-
 // Writes the whole text to path, checking every step; false with errno set on failure.
 bool write_whole_file(const std::string& path, const std::string& text, const char** failed_step)
 {
@@ -326,6 +309,25 @@ ZV_CONFIG_PARAMS(ZV_DEFINE_STRING, ZV_DEFINE_INT, ZV_DEFINE_BOOL)
 #undef ZV_DEFINE_INT
 #undef ZV_DEFINE_BOOL
 
+std::string config_file_text()
+{
+    std::string text = "# Zelvaro 1.1 DEMO configuration file\n#\n";
+    text += std::string("namespace eval ") + k_namespace + " {\n";
+    for (auto& p : table()) {
+        text += std::string("\n# ") + p.name + "\n#\n" + p.comment + "\n#\n";
+        const param_t& v = fetch(id_of(p));
+        text += std::string("set ") + p.name + " ";
+        switch (p.type) {
+        case param_type::string: text += quote_for_tcl(v.str_value); break;
+        case param_type::integer: text += std::to_string(v.int_value); break;
+        case param_type::boolean: text += v.int_value ? "true" : "false"; break;
+        }
+        text += '\n';
+    }
+    text += std::string("\n\n} ;# namespace ") + k_namespace + "\n";
+    return text;
+}
+
 std::string default_data_dir()
 {
     return path_exists(ZELVARO_DATA_DIR, true) ? ZELVARO_DATA_DIR : ".";
@@ -380,13 +382,27 @@ void read_config_file()
     std::string dir, file;
     if (!get_config_dir_name(dir) || !get_config_file_name(file)) return;
     if (!path_exists(dir, true) || !path_exists(file, false)) write_config_file();
+    if (!g_game.tcl_interp) return;
+    std::optional<std::string> text = read_whole_file(file.c_str());
+    if (!text) return;
+    if (!read_config_text(*text, file)) keep_unreadable_file(file);
+}
+
+bool read_config_text(std::string_view text, const std::string& path)
+{
+    for (auto& p : table()) p.loaded = false;
     Tcl_Interp* interp = g_game.tcl_interp;
-    if (!interp || !path_exists(file, false)) return;
-    if (Tcl_EvalFile(interp, file.c_str()) != TCL_OK) {
-        print_warning(10, "error evaluating %s: %s", file.c_str(), Tcl_GetStringResult(interp));
-        keep_unreadable_file(file);
-    }
+    if (!interp) return false;
+    // The file is written in UTF-8 whatever the locale, so it is read back in UTF-8.
+    Tcl_Encoding utf8 = Tcl_GetEncoding(nullptr, "utf-8");
+    Tcl_DString script;
+    Tcl_ExternalToUtfDString(utf8, text.data(), static_cast<int>(text.size()), &script);
+    Tcl_FreeEncoding(utf8);
+    bool ok = Tcl_EvalEx(interp, Tcl_DStringValue(&script), Tcl_DStringLength(&script), TCL_EVAL_GLOBAL) == TCL_OK;
+    Tcl_DStringFree(&script);
+    if (!ok) print_warning(10, "error evaluating %s: %s", path.c_str(), Tcl_GetStringResult(interp));
     Tcl_ResetResult(interp);
+    return ok;
 }
 
 void write_config_file()

@@ -25,6 +25,7 @@
 #include "config/game_config_params.h"
 
 #include <string>
+#include <string_view>
 
 #include <tcl.h>
 
@@ -52,6 +53,14 @@ void init_game_configuration();
 
 // Evaluates the options file in the game's interpreter, creating it with the defaults if missing.
 void read_config_file();
+
+// Evaluates the text of an options file (path only names it in messages) in
+// the game's interpreter, every parameter marked unloaded first; false after
+// the warning "error evaluating <path>: <result>" when the script fails.
+bool read_config_text(std::string_view text, const std::string& path);
+
+// The options file as write_config_file writes it: every parameter with its comment and current value.
+std::string config_file_text();
 
 // Rewrites the options file with every parameter; on failure warns (level 1) and keeps the old file.
 void write_config_file();

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -50,4 +52,14 @@ void change_dir(const char* dir, std::string* previous)
     int rc = Tcl_FSChdir(path);
     Tcl_DecrRefCount(path);
     if (rc != 0) handle_error(1, "couldn't chdir to %s", dir);
+}
+
+std::optional<std::string> read_whole_file(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(text).str();
 }

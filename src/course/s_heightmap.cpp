@@ -2,6 +2,7 @@
 
 #include "core/debug.h"
 #include "core/error_util.h"
+#include "course/course_bitmaps.h"
 #include "course/s_course.h"
 #include "course/s_terrain.h"
 #include "config/game_config.h"
@@ -403,23 +404,16 @@ bool s_heightmap_load_elevation(s_heightmap* hm, const std::string& path)
     std::string file = absolute_path(path);
     std::unique_ptr<image_t> img = image_load(file.c_str());
     if (!img) return s_script_set_error_msg("couldn't load %s", path.c_str()), false;
+    elevation_params params{tan_angle(hm) * hm->length, hm->base_height_value, hm->elev_scale};
+    std::vector<float> elev;
+    std::string message;
+    if (!elevation_grid_from_image(*img, params, elev, message))
+        return s_script_set_error_msg("%s", message.c_str()), false;
     int nx = img->width, nz = img->height;
-    if (nx < 2 || nz < 2) return s_script_set_error_msg("elevation bitmap must be at least 2x2 pixels"), false;
 
     // New data arrives un-mirrored; bring the old grids back to that layout first.
     if (hm->mirrored) s_heightmap_mirror(hm);
     if (nx != hm->nx || nz != hm->nz) hm->terrain_types.clear();
-    std::vector<float> elev(size_t(nx) * size_t(nz));
-    float slope = tan_angle(hm) * hm->length;
-    for (int r = 0; r < nz; ++r) {
-        const std::uint8_t* row = img->row(nz - 1 - r);
-        float plane = slope * float(r) / float(nz);
-        for (int k = 0; k < nx; ++k) {
-            float grey = float(row[size_t(k) * img->bpp]);
-            elev[size_t(r) * nx + size_t(nx - 1 - k)] =
-                (grey - float(hm->base_height_value)) / 255.0f * hm->elev_scale - plane;
-        }
-    }
     hm->elevations = std::move(elev);
     hm->normals.assign(hm->elevations.size(), vector{0, 1, 0});
     hm->nx = nx, hm->nz = nz;
@@ -440,29 +434,17 @@ bool s_heightmap_load_terrain(s_heightmap* hm, const std::string& path, std::str
     std::string file = absolute_path(path);
     std::unique_ptr<image_t> img = image_load(file.c_str());
     if (!img) return fail(zv_asprintf("couldn't load %s", path.c_str()));
-    if (img->width != hm->nx || img->height != hm->nz)
-        return fail("terrain bitmap must have same dimensions as elevation bitmap");
-    if (img->bpp != 3) return fail("terrain bitmap must have exactly 3 channels (R,G,B)");
-
-    // The grid is built aside and put in place whole: the events serviced
-    // between rows may redraw, and nothing may see a half-filled grid.
     const s_terrain_palette* palette = s_terrain_palette_get_fixed();
-    std::vector<s_terrain*> grid(size_t(hm->nx) * size_t(hm->nz));
-    for (int r = 0; r < hm->nz; ++r) {
-        const std::uint8_t* row = img->row(hm->nz - 1 - r);
-        for (int k = 0; k < hm->nx; ++k) {
-            const std::uint8_t* px = row + size_t(k) * 3;
-            s_terrain* t = nullptr;
-            if (palette) {
-                t = s_terrain_palette_get_mapping(palette, px[0], px[1], px[2]);
-                if (!t) t = s_terrain_palette_get_nearest_mapping(palette, px[0], px[1], px[2]);
-            }
-            if (!t) return fail(zv_asprintf("Terrain %d %d %d unmapped", px[0], px[1], px[2]));
-            int i = hm->mirrored ? k : hm->nx - 1 - k;
-            grid[size_t(r) * hm->nx + size_t(i)] = t;
-        }
-        Tcl_DoOneEvent(TCL_DONT_WAIT | TCL_ALL_EVENTS);
-    }
+    auto lookup = [palette](int r, int g, int b) -> s_terrain* {
+        if (!palette) return nullptr;
+        s_terrain* t = s_terrain_palette_get_mapping(palette, r, g, b);
+        return t ? t : s_terrain_palette_get_nearest_mapping(palette, r, g, b);
+    };
+    std::vector<s_terrain*> grid;
+    std::string error;
+    if (!terrain_grid_from_image(*img, hm->nx, hm->nz, hm->mirrored, lookup,
+                                 [] { Tcl_DoOneEvent(TCL_DONT_WAIT | TCL_ALL_EVENTS); }, grid, error))
+        return fail(error);
     hm->terrain_types = std::move(grid);
     hm->terrain_file = file;
     return true;

@@ -1,5 +1,6 @@
 #include "course/s_object3d_palette.h"
 
+#include "course/course_bitmaps.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
 #include "objsys/s_class.h"
@@ -99,18 +100,9 @@ bool s_object3d_palette_create_instances(s_object3d_palette* p, const std::strin
     s_heightmap_get_dimensions(pl.hm, &pl.width, &pl.length);
     pl.scene = container_at(":scene");
     pl.reset_points = container_at(":reset_points");
-    const int w = int(img->width), h = int(img->height);
-    for (int n = 0; n < h; ++n) {  // stored rows: n = 0 is the picture's bottom row
-        const std::uint8_t* row = img->row(n);
-        for (int i = 0; i < w; ++i) {
-            const std::uint8_t* px = row + std::size_t(i) * img->bpp;
-            s_object3d* obj = s_object3d_palette_lookup(p, px[0], px[1], px[2]);
-            if (!obj) continue;
-            float x = (1.0f - (float(i) + 0.5f) / float(w)) * pl.width;
-            float z = ((float(n) + 0.5f) / float(h) - 1.0f) * pl.length;
-            place_one(pl, obj, x, z);
-        }
-    }
+    object_bitmap_positions(*img, pl.width, pl.length, [&](int r, int g, int b, float x, float z) {
+        if (s_object3d* obj = s_object3d_palette_lookup(p, r, g, b)) place_one(pl, obj, x, z);
+    });
     return true;
 }
 

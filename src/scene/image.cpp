@@ -2,6 +2,7 @@
 
 #include "core/debug.h"
 #include "core/error_util.h"
+#include "core/file_util.h"
 
 #include <png.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -22,10 +24,15 @@
 namespace {
 
 constexpr unsigned MAX_IMAGE_SIDE = 65535;  // the record's sides are 16-bit
+// The largest ancillary chunk (text, colour profile, calibration) a file may carry.
+constexpr png_alloc_size_t k_png_chunk_max = 8u << 20;
 
-// What the error and I/O callbacks of one libpng handle reach through their pointer.
+// What the error and I/O callbacks of one libpng handle reach through their pointer:
+// a file being written, or the bytes being read.
 struct png_io_ctx {
     std::FILE* fp = nullptr;
+    const std::uint8_t* in = nullptr;
+    std::size_t in_left = 0;
     char reason[200] = "";
 };
 
@@ -41,7 +48,10 @@ void on_png_warning(png_structp, png_const_charp msg) { print_debug(DEBUG_TEXTUR
 void read_bytes(png_structp png, png_bytep data, png_size_t length)
 {
     auto* io = static_cast<png_io_ctx*>(png_get_io_ptr(png));
-    if (std::fread(data, 1, length, io->fp) != length) png_error(png, "Read Error");
+    if (length > io->in_left) png_error(png, "Read Error");
+    std::memcpy(data, io->in, length);
+    io->in += length;
+    io->in_left -= length;
 }
 
 void write_bytes(png_structp png, png_bytep data, png_size_t length)
@@ -68,13 +78,12 @@ struct png_read_ctx {
     std::size_t rowbytes = 0;
 };
 
-// Releases the reader's libpng structures and file, however LoadPNG leaves.
+// Releases the reader's libpng structures, however image_decode_png leaves.
 struct png_read_guard {
     png_read_ctx& ctx;
     ~png_read_guard()
     {
         if (ctx.png) png_destroy_read_struct(&ctx.png, ctx.info ? &ctx.info : nullptr, nullptr);
-        if (ctx.io.fp) std::fclose(ctx.io.fp);
     }
 };
 
@@ -120,18 +129,42 @@ bool read_png_end(png_read_ctx* c)
     return true;
 }
 
-bool open_png_reader(png_read_ctx& c, const char* path)
+void warn_read_error(const char* path, const png_read_ctx& c)
 {
-    c.io.fp = std::fopen(path, "rb");
-    if (!c.io.fp) {
-        print_warning(10, "Could not open file: %s!", path);
-        return false;
+    print_warning(10, "error reading PNG image %s: %s", path, c.io.reason);
+}
+
+// True when no chunk before IEND claims more bytes than the file has left. A
+// chunk length is only a claim: libpng allocates and clears a text or
+// calibration chunk of the claimed size (up to 2 GB) before it finds the file
+// short, so a 70-byte file could take gigabytes and seconds.
+bool chunks_fit(const std::uint8_t* bytes, std::size_t size)
+{
+    std::size_t pos = 8;
+    while (size - pos >= 8) {
+        std::size_t length = png_get_uint_32(bytes + pos);
+        if (length > size - pos - 8) return false;
+        if (std::memcmp(bytes + pos + 4, "IEND", 4) == 0) break;
+        pos += 8 + length;
+        if (size - pos < 4) break;  // the CRC is missing: libpng reports it
+        pos += 4;
     }
-    png_byte sig[8];
-    if (std::fread(sig, 1, sizeof sig, c.io.fp) != sizeof sig || png_sig_cmp(sig, 0, sizeof sig) != 0) {
+    return true;
+}
+
+bool open_png_reader(png_read_ctx& c, const std::uint8_t* bytes, std::size_t size, const char* path)
+{
+    if (size < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
         print_warning(10, "Bad png signature!");
         return false;
     }
+    if (!chunks_fit(bytes, size)) {
+        std::snprintf(c.io.reason, sizeof c.io.reason, "a chunk runs past the end of the file");
+        warn_read_error(path, c);
+        return false;
+    }
+    c.io.in = bytes + 8;
+    c.io.in_left = size - 8;
     c.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &c.io, on_png_error, on_png_warning);
     if (!c.png) {
         print_warning(10, "Could not create png read struct. Probably out of memory!");
@@ -143,13 +176,9 @@ bool open_png_reader(png_read_ctx& c, const char* path)
         return false;
     }
     png_set_read_fn(c.png, &c.io, read_bytes);
+    // Decompressed text and colour profiles may grow beyond the file itself.
+    png_set_chunk_malloc_max(c.png, k_png_chunk_max);
     return true;
-}
-
-void warn_read_error(const char* path, const png_read_ctx& c)
-{
-    print_debug(DEBUG_TEXTURE, "PNG %s: %s", path, c.io.reason);
-    print_warning(10, "error reading PNG image");
 }
 
 // True when the decoded layout fits the image record; warns otherwise.
@@ -358,9 +387,19 @@ std::unique_ptr<image_t> image_load(const char* path)
 
 std::unique_ptr<image_t> LoadPNG(const char* path)
 {
+    std::optional<std::string> bytes = read_whole_file(path);
+    if (!bytes) {
+        print_warning(10, "Could not open file: %s!", path);
+        return nullptr;
+    }
+    return image_decode_png(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), path);
+}
+
+std::unique_ptr<image_t> image_decode_png(const std::uint8_t* bytes, std::size_t size, const char* path)
+{
     png_read_ctx ctx;
     png_read_guard guard{ctx};
-    if (!open_png_reader(ctx, path)) return nullptr;
+    if (!open_png_reader(ctx, bytes, size, path)) return nullptr;
     if (!read_png_header(&ctx)) {
         warn_read_error(path, ctx);
         return nullptr;

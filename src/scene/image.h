@@ -52,6 +52,10 @@ std::unique_ptr<image_t> image_load(const char* path);
 // transparency and interlacing are expanded to 8-bit RGB or RGBA); none on failure.
 std::unique_ptr<image_t> LoadPNG(const char* path);
 
+// Decodes PNG bytes as LoadPNG does; name only labels the messages. The one
+// decoder every PNG the game reads goes through.
+std::unique_ptr<image_t> image_decode_png(const std::uint8_t* bytes, std::size_t size, const char* name);
+
 // Writes the image as a PNG, top row of the picture first; false on failure.
 bool WritePNG(const char* path, const image_t& image);
 

@@ -32,14 +32,14 @@ bool read_int(std::string_view& s, int& out)
     return true;
 }
 
-// Reads a leading real the way "%g" would.
+// Reads a leading real the way "%g" would; numbers beyond k_model_max_real count as unreadable.
 bool read_real(std::string_view& s, float& out)
 {
     skip_space(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     double value = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || !std::isfinite(value)) return false;
+    if (ec != std::errc() || !(std::fabs(value) <= k_model_max_real)) return false;
     s.remove_prefix(static_cast<size_t>(end - s.data()));
     out = static_cast<float>(value);
     return true;
@@ -376,6 +376,9 @@ bool model_parser::finish(model_mesh& out)
         return fail(zv_asprintf("strip %d not ended at the end of %s", open_strip_, path_.c_str()));
     if (declared_[static_cast<int>(count_kind::faces)] < 0 || !have_center_ || !have_radius_)
         return fail(zv_asprintf("failed to read all of NUM_FACE, CENTER, and MAX_DIM in %s", path_.c_str()));
+    // Without "nv" there is no vertex table to size (a count of -1 is no size at all).
+    if (declared_[static_cast<int>(count_kind::vertices)] < 0)
+        return fail(zv_asprintf("missing number of vertices (nv) in file %s", path_.c_str()));
     // Declared positions the file never gave stay at the origin.
     mesh_.vertices.resize(static_cast<size_t>(declared_[static_cast<int>(count_kind::vertices)]), point{0, 0, 0});
 

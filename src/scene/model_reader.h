@@ -8,7 +8,8 @@
 // global: it fills a model_mesh the caller owns, and on failure leaves the
 // caller's mesh as it was (the caller parses into a fresh mesh and swaps it in
 // on success). Every index and count is range-checked; counts above
-// k_model_max_count are refused with a message rather than allocated. Lines may
+// k_model_max_count are refused with a message rather than allocated, and
+// reals beyond k_model_max_real as unreadable. Lines may
 // be of any length, end in LF or CRLF, and separate fields by any whitespace;
 // numbers are read in the C locale whatever the process locale is.
 //
@@ -25,6 +26,10 @@
 
 // Highest count a model file may declare for any of nv, nn, nt, ns, nf and a strip's length.
 inline constexpr int k_model_max_count = 1 << 20;
+// Largest magnitude of any real in a model file. Beyond it a float becomes
+// infinite, or the planes and tangents built from it overflow to NaN;
+// larger numbers are refused as unreadable.
+inline constexpr double k_model_max_real = 1e9;
 // Strip indices are 16-bit: at most this many (vertex, normal, UV) combinations.
 inline constexpr int k_model_max_combinations = 65536;
 

@@ -174,6 +174,27 @@ TEST_F(GameConfig, TrickyValuesSurviveWriteAndRead)
     }
 }
 
+// The file is written in UTF-8; a start under a Latin-1 locale used to read it
+// back as Latin-1, so every start and exit turned "ü" into "Ã¼" and longer.
+TEST_F(GameConfig, NonAsciiValuesSurviveWhateverTheLocale)
+{
+    const std::string before = Tcl_GetEncodingName(nullptr);
+    const std::string dir_name = "/home/zoë/Zürich \u00e9 日本";
+    for (const char* encoding : {"utf-8", "iso8859-1"}) {
+        SCOPED_TRACE(encoding);
+        ASSERT_EQ(Tcl_SetSystemEncoding(nullptr, encoding), TCL_OK);
+        fresh_interpreter();
+        setparam_data_dir(dir_name.c_str());
+        write_config_file();
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_EQ(restart_and_read(), "");
+            EXPECT_EQ(getparam_data_dir(), dir_name);
+            write_config_file();
+        }
+    }
+    Tcl_SetSystemEncoding(nullptr, before.c_str());
+}
+
 TEST_F(GameConfig, ScriptCommandErrors)
 {
     read_config_file();

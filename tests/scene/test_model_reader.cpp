@@ -235,6 +235,14 @@ TEST(ModelReader, MalformedFilesFailWithTheirMessage)
         {"nv 3\nnn 1\nnt 1\nns 1\ncn 0 0 0\nmd 1\n", "failed to read all of NUM_FACE, CENTER, and MAX_DIM in T"},
         {"nv 3\nnf 1\nmd 1\n", "failed to read all of NUM_FACE, CENTER, and MAX_DIM in T"},
         {"nv 3\nnf 1\ncn 0 0 0\n", "failed to read all of NUM_FACE, CENTER, and MAX_DIM in T"},
+        // Found by fuzzing: faces, centre and radius but no vertex count.
+        {"nf 1\ncn 0 0 0\nmd 1\n", "missing number of vertices (nv) in file T"},
+        // Found by fuzzing: reals a float cannot hold became infinite, and the
+        // normals, planes and tangents built from them NaN.
+        {"nn 1\nvn -0.7e121 0.7 0\n", "cannot read normal 0 in file T"},
+        {"nv 1\nv 0 2e9 0\n", "cannot read vertex 0 in file T"},
+        {"nt 1\nvt 0 -1e10\n", "cannot read UV 0 in file T"},
+        {"md 1e39\n", "cannot read bounding sphere radius in file T"},
         // Unsafe input the reader refuses rather than trusting.
         {k_head + "s 3 0 1 3\ne\n",
          "strip vertex 3/0/0 on line 13 is out of range (3 vertices, 1 UVs, 1 normals) in T"},

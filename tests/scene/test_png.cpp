@@ -404,6 +404,10 @@ TEST(PngRead, MalformedFilesGiveAWarningAndNoImage)
         {"wider than the record", [](const std::string&) { return header_only_png(70000, 1); }, "larger than an image can hold"},
         {"absurd memory", [](const std::string&) { return header_only_png(60000, 60000); }, "needs too much memory"},
         {"zero width", [](const std::string&) { return header_only_png(0, 5); }, "error reading PNG image"},
+        // Found by fuzzing: libpng took 2 GB and ten seconds on this 50-byte file.
+        {"chunk longer than the file",
+         [](const std::string&) { return header_only_png(4, 4).substr(0, 33) + be32(0x7e7e7e7e) + "pCAL" + "~~~~~~~~"; },
+         "bad.png: a chunk runs past the end of the file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for SECONDS (default 600) each, two at a time, each
+# with its seeds (made by the build from the data tree and the test
+# fixtures), its growing corpus and its format's dictionary; then prints the
+# executions and coverage reached per target.
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]      e.g. scripts/fuzz.sh 20 model png
+#
+# Any crash, leak, timeout (10 s per input) or sanitizer report fails the run;
+# the input that caused it is left in build/fuzz/crashes/<target>/ and the
+# log in build/fuzz/logs/<target>.log. Rerun one input with
+#   build/fuzz/fuzz_<target> build/fuzz/crashes/<target>/<file>
+# Needs clang (the build skips the targets without it). ZELVARO_FUZZ_JOBS sets
+# how many targets run at once (default 2: the machine is shared).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-600}
+shift || true
+build="$top/build"
+fuzz="$build/fuzz"
+jobs=${ZELVARO_FUZZ_JOBS:-2}
+
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+if ! grep -q '^ZELVARO_FUZZ_CXX:FILEPATH=/' "$build/CMakeCache.txt"; then
+  echo "fuzz.sh: no clang++ found; install clang and libclang-rt-14-dev" >&2
+  exit 1
+fi
+cmake --build "$build" -j 2 --target zelvaro_fuzz >/dev/null
+
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  targets=()
+  for exe in "$fuzz"/fuzz_*; do [ -x "$exe" ] && targets+=("${exe##*/fuzz_}"); done
+fi
+
+run_one() {
+  local t=$1
+  mkdir -p "$fuzz/corpus/$t" "$fuzz/crashes/$t" "$fuzz/logs"
+  # The first directory receives the new inputs; the seeds stay as built.
+  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -dict="$fuzz/dicts/$t.dict" -artifact_prefix="$fuzz/crashes/$t/" -print_final_stats=1 \
+      "$fuzz/corpus/$t" "$fuzz/seeds/$t" >"$fuzz/logs/$t.log" 2>&1
+}
+
+declare -A pid_of
+for t in "${targets[@]}"; do
+  [ -x "$fuzz/fuzz_$t" ] || { echo "fuzz.sh: no target '$t'" >&2; exit 1; }
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_one "$t" &
+  pid_of[$t]=$!
+done
+
+failed=0
+printf '%-10s %8s %14s %9s %7s %7s  %s\n' target seconds executions exec/s cov ft result
+for t in "${targets[@]}"; do
+  status=0
+  wait "${pid_of[$t]}" || status=$?
+  log="$fuzz/logs/$t.log"
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  result=ok
+  if [ "$status" -ne 0 ] || grep -qE '^==[0-9]+==ERROR|^SUMMARY: |runtime error:' "$log"; then
+    result="FAILED (see $log)"
+    failed=1
+  fi
+  printf '%-10s %8s %14s %9s %7s %7s  %s\n' "$t" "$seconds" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$result"
+done
+if [ "$failed" -ne 0 ]; then
+  echo "fuzz.sh: inputs kept in:" >&2
+  find "$fuzz/crashes" -type f -newer "$fuzz/dicts" -printf '  %p\n' >&2 || true
+  exit 1
+fi
