@@ -1,13 +1,14 @@
-// Evaluates the bundled scripts the way the game does (quorl_init.tcl and
-// zelvaro_init.tcl in the data directory, then each course.tcl in its own
-// directory) against a stand-in of the engine's script commands, so that
-// script errors, calls with wrong arguments, references to objects never
-// created and files that do not exist show up before the engine has the
-// real commands.
+// The bundled scripts evaluated by the real engine, the way the game does
+// (quorl_init.tcl and zelvaro_init.tcl in the data directory, then each
+// course.tcl in its own directory) through the snapshot tool: any script
+// error, a call with wrong arguments, a reference to an object never created
+// or a file that does not exist fails the run or warns.
+#include "support/test_env.h"
+
 #include <gtest/gtest.h>
-#include <tcl.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,101 +17,61 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kData = ZELVARO_DATA_DIR;
-const fs::path kFake = fs::path(__FILE__).parent_path() / "fake_engine.tcl";
 
-// One interpreter with the stand-in commands; restores the working directory.
-class ScriptRun {
-public:
-    ScriptRun() : old_cwd_(fs::current_path()) {
-        Tcl_FindExecutable(nullptr);
-        interp_ = Tcl_CreateInterp();
-        EXPECT_EQ(eval("source {" + kFake.string() + "}"), TCL_OK) << result();
+struct ScriptRun : ::testing::Test {
+    void SetUp() override
+    {
+        if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
     }
-    ~ScriptRun() {
-        Tcl_DeleteInterp(interp_);
-        fs::current_path(old_cwd_);
-    }
-    ScriptRun(const ScriptRun&) = delete;
-    ScriptRun& operator=(const ScriptRun&) = delete;
-
-    // Evaluates a script file with `dir` as working directory.
-    int source_in(const fs::path& dir, const std::string& file) {
-        fs::current_path(dir);
-        const int status = eval("source " + file);
-        fs::current_path(old_cwd_);
-        return status;
-    }
-    int eval(const std::string& script) { return Tcl_EvalEx(interp_, script.c_str(), -1, TCL_EVAL_GLOBAL); }
-    std::string result() const {
-        const char* info = Tcl_GetVar(interp_, "errorInfo", TCL_GLOBAL_ONLY);
-        return std::string(Tcl_GetStringResult(interp_)) + "\n" + (info ? info : "");
-    }
-    long number(const std::string& script) {
-        EXPECT_EQ(eval(script), TCL_OK) << result();
-        return std::stol(Tcl_GetStringResult(interp_));
-    }
-    std::vector<std::string> loaded_files() {
-        EXPECT_EQ(eval("set ::fake::files"), TCL_OK);
-        int count = 0;
-        Tcl_Obj** items = nullptr;
-        Tcl_ListObjGetElements(interp_, Tcl_GetObjResult(interp_), &count, &items);
+    // Runs the snapshot tool with the bundled data; the words --eval printed.
+    std::vector<std::string> shot(std::vector<std::string> args)
+    {
+        std::vector<std::string> argv{ZELVARO_SHOT_EXE, "--data", kData.string(), "--size", "64x48", "--out",
+                                      home_.path() + "/frame.png"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto r = zv_test::run_process(argv, home_.path(),
+                                      {"ZELVARO_HOME=" + home_.path(), "LIBGL_ALWAYS_SOFTWARE=1",
+                                       "SDL_AUDIODRIVER=dummy"},
+                                      180);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+        std::istringstream words(r.out);
         std::vector<std::string> out;
-        for (int i = 0; i < count; ++i) {
-            out.emplace_back(Tcl_GetString(items[i]));
-        }
+        for (std::string w; words >> w;) out.push_back(w);
         return out;
     }
-
-private:
-    fs::path old_cwd_;
-    Tcl_Interp* interp_ = nullptr;
+    zv_test::TempDir home_;
 };
 
-void expect_files_exist(ScriptRun& run) {
-    const auto files = run.loaded_files();
-    EXPECT_FALSE(files.empty());
-    for (const std::string& f : files) {
-        EXPECT_TRUE(fs::is_regular_file(f)) << "a script loads a missing file: " << f;
-    }
+} // namespace
+
+TEST_F(ScriptRun, StartUpScriptsLoadTheSplashArtAndTheLoadingProcedure)
+{
+    auto out = shot({"--view", "splash", "--eval",
+                     "list [objexists :textures:splash_screen_tl] [objexists :textures:splash_screen_tr] "
+                     "[objexists :textures:splash_screen_bl] [objexists :textures:splash_screen_br] "
+                     "[objexists :textures:snow_particle] [llength [info procs begin_loading_course]]"});
+    EXPECT_EQ(out, (std::vector<std::string>{"1", "1", "1", "1", "1", "1"}));
 }
 
-TEST(ContentScripts, StartUpScriptsEvaluateAndLoadExistingFiles) {
-    ScriptRun run;
-    ASSERT_EQ(run.source_in(kData, "quorl_init.tcl"), TCL_OK) << run.result();
-    ASSERT_EQ(run.source_in(kData, "zelvaro_init.tcl"), TCL_OK) << run.result();
-    expect_files_exist(run);
-    // The splash needs its four logo quarters and the snow flakes.
-    for (const char* name : {"splash_screen_tl", "splash_screen_tr", "splash_screen_bl", "splash_screen_br",
-                             "snow_particle"}) {
-        EXPECT_EQ(run.number(std::string("objexists :textures:") + name), 1) << name;
-    }
-    EXPECT_EQ(run.eval("info procs begin_loading_course"), TCL_OK);
-}
-
-TEST(ContentScripts, EveryCourseEvaluatesUnderEveryCondition) {
-    std::vector<fs::path> courses;
-    for (const auto& e : fs::directory_iterator(kData / "courses")) {
-        if (fs::is_regular_file(e.path() / "course.tcl")) {
-            courses.push_back(e.path());
-        }
-    }
-    ASSERT_GE(courses.size(), 2u);
-    for (const fs::path& course : courses) {
+TEST_F(ScriptRun, EveryCourseLoadsUnderEveryCondition)
+{
+    std::vector<std::string> courses;
+    for (const auto& e : fs::directory_iterator(kData / "courses"))
+        if (fs::is_regular_file(e.path() / "course.tcl")) courses.push_back(e.path().filename().string());
+    ASSERT_GE(courses.size(), 8u);
+    const std::string counts = "list [objget :start_points num_children] [objget :reset_points num_children] "
+                               "[llength [lsearch -all [objget :scene children] *herring*]] "
+                               "[objget :terrains num_children] [objexists :trophy:cup]";
+    for (const std::string& course : courses)
         for (const char* conditions : {"sunny", "cloudy", "night"}) {
-            SCOPED_TRACE(course.string() + " " + conditions);
-            ScriptRun run;
-            ASSERT_EQ(run.source_in(kData, "quorl_init.tcl"), TCL_OK) << run.result();
-            ASSERT_EQ(run.source_in(kData, "zelvaro_init.tcl"), TCL_OK) << run.result();
-            ASSERT_EQ(run.eval(std::string("set ::fake::conditions ") + conditions), TCL_OK);
-            ASSERT_EQ(run.source_in(course, "course.tcl"), TCL_OK) << run.result();
-            expect_files_exist(run);
-            EXPECT_GE(run.number("::fake::children :start_points"), 8);
-            EXPECT_GE(run.number("::fake::children :reset_points"), 8);
-            EXPECT_GE(run.number("llength [dict keys $::fake::objs :scene:herring-*]"), 50);
-            EXPECT_EQ(run.number("::fake::children :terrains"), 4);
-            EXPECT_EQ(run.number("objexists :trophy:cup"), 1);
+            SCOPED_TRACE(course + " " + conditions);
+            auto out = shot({"--course", course, "--conditions", conditions, "--view", "top", "--eval", counts});
+            ASSERT_EQ(out.size(), 5u);
+            EXPECT_GE(std::stoi(out[0]), 8) << "start points";
+            EXPECT_GE(std::stoi(out[1]), 8) << "reset points";
+            EXPECT_GE(std::stoi(out[2]), 50) << "herring";
+            EXPECT_EQ(std::stoi(out[3]), 4) << "terrains";
+            EXPECT_EQ(out[4], "1") << "trophy";
         }
-    }
 }
-
-}  // namespace
