@@ -43,4 +43,4 @@ inline std::string ok(const std::string& script)
     return r.text;
 }
 
-} // namespace anim_test
+}  // namespace anim_test

@@ -75,7 +75,8 @@ TEST(Actions, InstancesAreNamedWithACounterThatSkipsTakenNames)
         EXPECT_EQ(r.substr(0, 2), "1 ") << r;
         names.push_back(r.substr(2));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{":actions:jump:jump-0", ":actions:jump:jump-2", ":actions:jump:jump-3"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{":actions:jump:jump-0", ":actions:jump:jump-2", ":actions:jump:jump-3"}));
     EXPECT_EQ(ok("objget :actions:jump:jump-2 running"), "1");
     EXPECT_EQ(ok("objcall :actions:jump:jump-2 end; objexists :actions:jump:jump-2"), "0");
     EXPECT_EQ(ok("objget :actions:jump:jump-0 running") + ok("objget :actions:jump:jump-3 running"), "11");
@@ -134,7 +135,10 @@ struct recording_node : s_sgnode {
     {
         return sgnode_hook_bit(sgnode_hook::anim) | sgnode_hook_bit(sgnode_hook::stop_anim);
     }
-    void anim_hook(s_object* a) override { log().push_back("anim " + s_object_get_basename(this) + " " + s_object_get_name(a)); }
+    void anim_hook(s_object* a) override
+    {
+        log().push_back("anim " + s_object_get_basename(this) + " " + s_object_get_name(a));
+    }
     void stop_anim_hook(s_object* a) override
     {
         log().push_back("stop " + s_object_get_basename(this) + " " + s_object_get_name(a));
@@ -156,8 +160,9 @@ TEST(Actions, AnimationActionsAnimateAndStopTheSubtreeWithTheSameRoot)
     EXPECT_EQ(ok("objcall :actions:animations:wave start"), "0 null");
     ok("new s_container :anim:wave_curves; new s_anim_curve :anim:wave_curves:c");
     ok("new zz_recording_node :scene:arm; new zz_recording_node :scene:arm:hand; new zz_recording_node :scene:other");
-    EXPECT_EQ(ok("objset :actions:animations:wave -root_anim :anim:wave_curves; objcall :actions:animations:wave start"),
-              "0 null");
+    EXPECT_EQ(
+        ok("objset :actions:animations:wave -root_anim :anim:wave_curves; objcall :actions:animations:wave start"),
+        "0 null");
     struct bad_root {
         const char* script;
         const char* message;
@@ -173,15 +178,17 @@ TEST(Actions, AnimationActionsAnimateAndStopTheSubtreeWithTheSameRoot)
     }
     EXPECT_EQ(ok("objget :actions:animations:wave root_anim"), ":anim:wave_curves");
     log().clear();
-    std::string r = ok("objset :actions:animations:wave -root_object :scene:arm; objcall :actions:animations:wave start");
+    std::string r =
+        ok("objset :actions:animations:wave -root_object :scene:arm; objcall :actions:animations:wave start");
     EXPECT_EQ(r, "1 :actions:animations:wave:wave-2");
     EXPECT_EQ(ok("objget :actions:animations:wave:wave-2 root_object"), ":scene:arm");
     ok("objcall :actions:animations:wave:wave-2 end");
     EXPECT_EQ(log(), (std::vector<std::string>{"anim arm :anim:wave_curves", "anim hand :anim:wave_curves",
                                                "stop arm :anim:wave_curves", "stop hand :anim:wave_curves"}));
     EXPECT_EQ(ok("objget :anim:wave_curves ref_count"), "1") << "only the action holds the root now";
-    ok("objdel :actions:animations:wave; objdel :scene:arm; objdel :scene:other; objdel :anim:wave_curves; objdel :events:not_anim");
+    ok("objdel :actions:animations:wave; objdel :scene:arm; objdel :scene:other; objdel :anim:wave_curves; objdel "
+       ":events:not_anim");
     log().clear();
 }
 
-} // namespace
+}  // namespace

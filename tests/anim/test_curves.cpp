@@ -41,7 +41,8 @@ TEST(AnimNodes, CurvesAndRampsEvaluateAsWorkedOutByHand)
         {k04, "s_anim_curve", 1, 2.0},
         {k04, "s_anim_curve", 0.5f, 0.8125},
         {k13, "s_anim_curve", 4, 7},  // wraps from 0 with length 3
-        {"objset :anim:n -keyframes {{(0,3,0,0)}}; objset :anim:n -loop 1", "s_anim_curve", 5, 3},  // no NaN at length 0
+        {"objset :anim:n -keyframes {{(0,3,0,0)}}; objset :anim:n -loop 1", "s_anim_curve", 5,
+         3},  // no NaN at length 0
         {"", "s_anim_curve", 1, 0},
         {ramp, "s_anim_interp", 1, 5},
         {ramp, "s_anim_interp", 3, 10},
@@ -120,20 +121,22 @@ TEST(CurveFiles, EvaluationMatchesHandValuesForEachTangentAndInfinity)
         {"oscillate twice", with([](auto& f) { f.post = "oscillate"; }), 2.25f, 2.5},
         {"linear end tangent is flat", with([](auto& f) { f.post = "linear"; }), 1.5f, 10},
         {"spline inside", with([&](auto& f) { f.keys = spline2; }), 0.5f, 5},
-        {"spline extrapolates",
-         with([&](auto& f) {
+        {"spline extrapolates", with([&](auto& f) {
              f.keys = spline2;
              f.post = "linear";
          }),
          1.5f, 15},
         {"constant before", {}, -1, 0},
-        {"flat quarter", with([](auto& f) { f.keys = "0 0 flat flat 1 1 0;\n24 10 flat flat 1 1 0;\n"; }), 0.25f, 1.5625},
+        {"flat quarter", with([](auto& f) { f.keys = "0 0 flat flat 1 1 0;\n24 10 flat flat 1 1 0;\n"; }), 0.25f,
+         1.5625},
         {"flat half", with([](auto& f) { f.keys = "0 0 flat flat 1 1 0;\n24 10 flat flat 1 1 0;\n"; }), 0.5f, 5},
-        {"spline three keys",
-         with([](auto& f) { f.keys = "0 0 spline spline 1 1 0;\n24 10 spline spline 1 1 0;\n48 0 spline spline 1 1 0;\n"; }),
+        {"spline three keys", with([](auto& f) {
+             f.keys = "0 0 spline spline 1 1 0;\n24 10 spline spline 1 1 0;\n48 0 spline spline 1 1 0;\n";
+         }),
          0.5f, 6.25},
-        {"spline three keys, second half",
-         with([](auto& f) { f.keys = "0 0 spline spline 1 1 0;\n24 10 spline spline 1 1 0;\n48 0 spline spline 1 1 0;\n"; }),
+        {"spline three keys, second half", with([](auto& f) {
+             f.keys = "0 0 spline spline 1 1 0;\n24 10 spline spline 1 1 0;\n48 0 spline spline 1 1 0;\n";
+         }),
          1.5f, 6.25},
         {"step holds", with([](auto& f) { f.keys = "0 0 linear step 1 1 0;\n24 10 linear linear 1 1 0;\n"; }), 0.5f, 0},
         {"step reaches", with([](auto& f) { f.keys = "0 0 linear step 1 1 0;\n24 10 linear linear 1 1 0;\n"; }), 1, 10},
@@ -144,14 +147,16 @@ TEST(CurveFiles, EvaluationMatchesHandValuesForEachTangentAndInfinity)
          0, 1.5707964},
         {"weighted fixed quarter", with([](auto& f) {
              f.weighted = "1";
-             f.keys = "0 0 fixed fixed 1 1 0 0 0.333333333 0 0.333333333;\n"
-                      "24 10 fixed fixed 1 1 0 0 0.333333333 0 0.333333333;\n";
+             f.keys =
+                 "0 0 fixed fixed 1 1 0 0 0.333333333 0 0.333333333;\n"
+                 "24 10 fixed fixed 1 1 0 0 0.333333333 0 0.333333333;\n";
          }),
          0.25f, 1.5625},
         {"weighted fixed half", with([](auto& f) {
              f.weighted = "1";
-             f.keys = "0 0 fixed fixed 1 1 0 0 0.333333333 0 0.333333333;\n"
-                      "24 10 fixed fixed 1 1 0 0 0.333333333 0 0.333333333;\n";
+             f.keys =
+                 "0 0 fixed fixed 1 1 0 0 0.333333333 0 0.333333333;\n"
+                 "24 10 fixed fixed 1 1 0 0 0.333333333 0 0.333333333;\n";
          }),
          0.5f, 5},
         {"static before", with([](auto& f) {
@@ -210,11 +215,12 @@ TEST(CurveFiles, MalformedFilesAreRefusedWithTheirLine)
         s.replace(s.find(from), from.size(), to);
         return s;
     };
-    std::string huge_keys = replace("keys {\n", "keys {\n" + [] {
-        std::string k;
-        for (int i = 0; i <= k_anim_max_keys; ++i) k += std::to_string(i + 100) + " 0 step step 1 1 0\n";
-        return k;
-    }());
+    std::string huge_keys = replace(
+        "keys {\n", "keys {\n" + [] {
+            std::string k;
+            for (int i = 0; i <= k_anim_max_keys; ++i) k += std::to_string(i + 100) + " 0 step step 1 1 0\n";
+            return k;
+        }());
     const bad_case cases[] = {
         {no_keys_end, "t.anim:16: the file ends inside a keys block"},
         {no_block_end, "t.anim:17: the file ends inside an animData block"},
@@ -239,8 +245,9 @@ TEST(CurveFiles, MalformedFilesAreRefusedWithTheirLine)
 TEST(CurveFiles, OutOfOrderKeysAreDroppedAndAShortAnimLineKeepsItsBlock)
 {
     curve_fixture f;
-    f.keys = "0 0 linear linear 1 1 0;\n1e-30 4 linear linear 1 1 0;\n24 10 linear linear 1 1 0;\n"
-             "24 3 linear linear 1 1 0;\n12 3 linear linear 1 1 0;\n";
+    f.keys =
+        "0 0 linear linear 1 1 0;\n1e-30 4 linear linear 1 1 0;\n24 10 linear linear 1 1 0;\n"
+        "24 3 linear linear 1 1 0;\n12 3 linear linear 1 1 0;\n";
     std::string text = fixture_text(f);
     text.replace(text.find("box 0 0 0;"), 10, "box;");  // no trailing integers
     anim_read_result r = read_text(text);
@@ -266,21 +273,23 @@ TEST(CurveFiles, TheCacheNeverChangesAResult)
     curve_fixture f;
     f.post = "oscillate";
     f.pre = "cycle";
-    f.keys = "0 0 spline step 1 1 0;\n6 4 linear flat 1 1 0;\n12 -2 flat spline 1 1 0;\n18 8 step linear 1 1 0;\n"
-             "24 1 clamped clamped 1 1 0;\n30 3 spline spline 1 1 0;\n";
+    f.keys =
+        "0 0 spline step 1 1 0;\n6 4 linear flat 1 1 0;\n12 -2 flat spline 1 1 0;\n18 8 step linear 1 1 0;\n"
+        "24 1 clamped clamped 1 1 0;\n30 3 spline spline 1 1 0;\n";
     for (const char* weighted : {"0", "1"}) {
         f.weighted = weighted;
         anim_read_result r = read_text(fixture_text(f));
         ASSERT_TRUE(r.channels) << r.error;
         anim_curve& c = (*r.channels)[0].curve;
         std::vector<float> times;
-        for (int i = 0; i <= 200; ++i) times.push_back(-1.5f + i * 0.02f);       // ascending
-        for (int i = 200; i >= 0; --i) times.push_back(-1.5f + i * 0.0173f);     // descending
+        for (int i = 0; i <= 200; ++i) times.push_back(-1.5f + i * 0.02f);  // ascending
+        for (int i = 200; i >= 0; --i) times.push_back(-1.5f + i * 0.0173f);  // descending
         for (int k = 0; k <= 5; ++k) times.insert(times.end(), {k * 0.25f, k * 0.25f - 0.01f, k * 0.25f});
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> any(-3, 4);
         for (int i = 0; i < 300; ++i) times.push_back(any(rng));
-        for (float t : times) ASSERT_EQ(engineAnimEvaluate(&c, t), fresh(c, t)) << "weighted " << weighted << " t " << t;
+        for (float t : times)
+            ASSERT_EQ(engineAnimEvaluate(&c, t), fresh(c, t)) << "weighted " << weighted << " t " << t;
     }
 }
 
@@ -329,7 +338,8 @@ TEST(CurveFiles, EveryTruncationOfTheBundledCurveFilesIsHandled)
                 continue;
             }
             for (anim_channel& ch : *r.channels)
-                for (float t : {-1.0f, 0.0f, 0.3f, 1.7f, 50.0f}) EXPECT_TRUE(std::isfinite(engineAnimEvaluate(&ch.curve, t)));
+                for (float t : {-1.0f, 0.0f, 0.3f, 1.7f, 50.0f})
+                    EXPECT_TRUE(std::isfinite(engineAnimEvaluate(&ch.curve, t)));
         }
     }
     EXPECT_GT(files, 0);
@@ -347,8 +357,7 @@ TEST(AliasContainers, ChannelsBecomeChildrenAndReloadsNeverLeaveDanglingChannels
                       " 0 0 linear linear 1 1 0;\n 48 90 linear linear 1 1 0;\n }\n}\n";
     std::string path = dir.write_file("two.anim", two);
     ok("new s_alias_container :anim:c; objset :anim:c -filename {" + path + "}");
-    EXPECT_EQ(ok("list [objget :anim:c:box-translateX length] [objget :anim:c:left-wing-rotateY length]"),
-              "1.0 2.0");
+    EXPECT_EQ(ok("list [objget :anim:c:box-translateX length] [objget :anim:c:left-wing-rotateY length]"), "1.0 2.0");
     EXPECT_NEAR(value_of("objcall :anim:c:left-wing-rotateY get_value 1 0"), 45, 1e-3);
     // The same path again is not re-read.
     dir.write_file("two.anim", "garbage");
@@ -375,4 +384,4 @@ TEST(AliasContainers, ChannelsBecomeChildrenAndReloadsNeverLeaveDanglingChannels
     ok("objdel :anim:c");
 }
 
-} // namespace
+}  // namespace

@@ -70,12 +70,11 @@ demo_run run_demo(const zv_test::TempDir& home, int frames)
 {
     demo_run d;
     d.png = home.path() + "/frame" + std::to_string(frames) + ".png";
-    std::vector<std::string> argv{ZELVARO_SHOT_EXE, "--data", k_data, "--course", "forest_run", "--size", "320x240",
-                                  "--eval", k_script, "--frames", std::to_string(frames), "--report", k_report,
-                                  "--out", d.png};
-    d.result = zv_test::run_process(argv, home.path(),
-                                    {"ZELVARO_HOME=" + home.path(), "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy"},
-                                    180);
+    std::vector<std::string> argv{ZELVARO_SHOT_EXE, "--data", k_data,   "--course", "forest_run",           "--size",
+                                  "320x240",        "--eval", k_script, "--frames", std::to_string(frames), "--report",
+                                  k_report,         "--out",  d.png};
+    d.result = zv_test::run_process(
+        argv, home.path(), {"ZELVARO_HOME=" + home.path(), "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy"}, 180);
     return d;
 }
 
@@ -157,4 +156,4 @@ TEST(AnimationInTheEngine, ScriptEventsOnThreeClocksAndAMarkerSwayingFromTheBund
                                std::filesystem::copy_options::overwrite_existing);
 }
 
-} // namespace
+}  // namespace

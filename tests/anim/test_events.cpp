@@ -237,8 +237,8 @@ struct logged_action_inst : s_action_inst {
 
 s_class* logged_inst_class()
 {
-    static s_class* cls = s_class_def<logged_action_inst>("zz_logged_inst_ev", "test", s_action_inst_get_class())
-                              .register_class();
+    static s_class* cls =
+        s_class_def<logged_action_inst>("zz_logged_inst_ev", "test", s_action_inst_get_class()).register_class();
     return cls;
 }
 
@@ -282,4 +282,4 @@ TEST(Events, EndActionEventsEndTheirInstanceUnlessDisabledAndCourseResetKeepsRea
     logged_action_inst::log().clear();
 }
 
-} // namespace
+}  // namespace

@@ -23,7 +23,8 @@ TEST(ModelCommands, ArgumentCountsMessagesAndLoading)
          "zib_load_model: invalid number of arguments\nUsage: zib_load_model <model name> <model file>"},
         {"zib_load_model a b c", false,
          "zib_load_model: invalid number of arguments\nUsage: zib_load_model <model name> <model file>"},
-        {"zib_unload_model", false, "zib_unload_model: invalid number of arguments\nUsage: zib_unload_model <model name>"},
+        {"zib_unload_model", false,
+         "zib_unload_model: invalid number of arguments\nUsage: zib_unload_model <model name>"},
         {"zib_load_model zz_m /no/such.obj.strip", false, "zib_load_model: Could not load model /no/such.obj.strip"},
         {"zib_unload_model zz_none", false, "zib_unload_model: Could not find model zz_none"},
         {"zib_load_model zz_m {" + quad + "}; objget :models:zz_m class", true, ":classes:s_model_obj"},
@@ -38,4 +39,4 @@ TEST(ModelCommands, ArgumentCountsMessagesAndLoading)
     }
 }
 
-} // namespace
+}  // namespace

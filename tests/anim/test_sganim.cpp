@@ -84,7 +84,10 @@ TEST(SceneGraphAnimation, ChannelsAddMultiplyAverageAndClampInOrder)
         {{{30, "z_rotation"}, {0.5235987755982988, "z_radians"}}, true, "", "rotation", "0.0 0.0 30.0"},
         // The latest started binding is added first: these add 8 then 5, and 12 then -5.
         {{{5, "x_translation"}, {8, "x_translation"}}, false, "( x_translation , 0 , 10 )", "position", "10.0 0.0 0.0"},
-        {{{-5, "x_translation"}, {12, "x_translation"}}, false, "( x_translation , 0 , 10 )", "position",
+        {{{-5, "x_translation"}, {12, "x_translation"}},
+         false,
+         "( x_translation , 0 , 10 )",
+         "position",
          "5.0 0.0 0.0"},
     };
     for (const combine_case& c : cases) {
@@ -102,8 +105,14 @@ TEST(SceneGraphAnimation, ChannelsAddMultiplyAverageAndClampInOrder)
         s_sgnode_update(node_at(":sga:n"));
         std::string got = ok(std::string("objget :sga:n ") + c.property);
         std::vector<double> want, have;
-        for (std::istringstream a(c.expected); a;) { double d; if (a >> d) want.push_back(d); }
-        for (std::istringstream b(got); b;) { double d; if (b >> d) have.push_back(d); }
+        for (std::istringstream a(c.expected); a;) {
+            double d;
+            if (a >> d) want.push_back(d);
+        }
+        for (std::istringstream b(got); b;) {
+            double d;
+            if (b >> d) have.push_back(d);
+        }
         ASSERT_EQ(have.size(), 3u) << got;
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(have[i], want[i], 1e-4) << list << " → " << got;
         clean();
@@ -140,7 +149,8 @@ TEST(SceneGraphAnimation, StaggerExplicitTimesRestartsAndStopUnderARoot)
     ok("new s_anim_interp :anim:k:ramp; objset :anim:k:ramp -goal 10; objset :anim:k:ramp -length 10");
     ok("new s_container :anim:k:held; new s_anim_interp :anim:k:held:ramp2;"
        "objset :anim:k:held:ramp2 -goal 10; objset :anim:k:held:ramp2 -length 10");
-    ok("objset :sga:n -bound_animations {{( :anim:k:ramp , x_translation , 1 )} {( :anim:k:held:ramp2 , y_translation , 0 )}}");
+    ok("objset :sga:n -bound_animations {{( :anim:k:ramp , x_translation , 1 )} {( :anim:k:held:ramp2 , y_translation "
+       ", 0 )}}");
     g_game.animation_time = 3;
     start_all(":sga:n");
     s_sganim* n = node_at(":sga:n");
@@ -213,7 +223,8 @@ TEST(SceneGraphAnimation, TerrainChannelsKeepTheParentsHeightAboveTheTerrain)
     constant("two", 2);
     ok("new s_sganim :sga:alone; objset :sga:alone -bound_animations {{( :anim:k:two , x_terrain , 1 )}}");
     ok("new s_sgnode :sga:parent; objset :sga:parent -position {0 5 0}");
-    ok("new s_sganim :sga:parent:child; objset :sga:parent:child -bound_animations {{( :anim:k:two , x_terrain , 1 )}}");
+    ok("new s_sganim :sga:parent:child; objset :sga:parent:child -bound_animations {{( :anim:k:two , x_terrain , 1 "
+       ")}}");
     start_all(":sga:alone");
     start_all(":sga:parent");
     s_sgnode_update(node_at(":sga:alone"));
@@ -239,7 +250,8 @@ TEST(SceneGraphAnimation, MalformedSettingsAreRefusedWithTheirMessages)
         {"objset :sga:n -bound_animations {{( :anim:k:zz , x_translation , 1 )}}", "no such object ':anim:k:zz'"},
         {"objset :sga:n -bound_animations {{( :sga:plain , x_translation , 1 )}}",
          "':sga:plain' is not an instance of s_anim"},
-        {"objset :sga:n -bound_animations {{( :anim:k:a , w_translation , 1 )}}", "'w_translation' is not a valid type"},
+        {"objset :sga:n -bound_animations {{( :anim:k:a , w_translation , 1 )}}",
+         "'w_translation' is not a valid type"},
         {"objset :sga:n -bound_animations {{( :anim:k:a , x_scale , 2 )}}", "'2' is not a valid boolean"},
         {"objset :sga:n -animations {:anim:k:a :sga:plain}", ":sga:plain is not an s_anim"},
         {"objset :sga:n -channels {x_scale sideways}", "sideways is not a vaild type name"},
@@ -261,13 +273,13 @@ TEST(SceneGraphAnimation, AnAnimatedNodesWorldMatrixFollowsItsCurveFile)
 {
     world w;
     zv_test::TempDir dir;
-    std::string path = dir.write_file(
-        "slide.anim",
-        "animVersion 1.1;\ntimeUnit film;\nangularUnit deg;\n"
-        "anim translate.translateX translateX slider 0 0 0;\nanimData {\n output linear;\n weighted 0;\n"
-        " keys {\n  0 0 linear linear 1 1 0;\n  24 10 linear linear 1 1 0;\n }\n}\n"
-        "anim rotate.rotateY rotateY slider 0 0 0;\nanimData {\n output angular;\n weighted 0;\n"
-        " keys {\n  0 0 linear linear 1 1 0;\n  24 90 linear linear 1 1 0;\n }\n}\n");
+    std::string path =
+        dir.write_file("slide.anim",
+                       "animVersion 1.1;\ntimeUnit film;\nangularUnit deg;\n"
+                       "anim translate.translateX translateX slider 0 0 0;\nanimData {\n output linear;\n weighted 0;\n"
+                       " keys {\n  0 0 linear linear 1 1 0;\n  24 10 linear linear 1 1 0;\n }\n}\n"
+                       "anim rotate.rotateY rotateY slider 0 0 0;\nanimData {\n output angular;\n weighted 0;\n"
+                       " keys {\n  0 0 linear linear 1 1 0;\n  24 90 linear linear 1 1 0;\n }\n}\n");
     ok("new s_alias_container :anim:k:slide; objset :anim:k:slide -filename {" + path + "}");
     ok("new s_sgnode :sga:base; objset :sga:base -position {1 0 0}; new s_sganim :sga:base:slider;"
        "objset :sga:base:slider -bound_animations {{( :anim:k:slide:slider-translateX , x_translation , 1 )}"
@@ -283,12 +295,13 @@ TEST(SceneGraphAnimation, AnAnimatedNodesWorldMatrixFollowsItsCurveFile)
         EXPECT_NEAR(m[0][0], std::cos(angle), 1e-4) << t;  // rotation about y
     }
     // The container reloading another file leaves the node no dangling channel.
-    std::string other = dir.write_file("other.anim", "animVersion 1.1;\ntimeUnit film;\nangularUnit deg;\n"
-                                                     "anim translate.translateY translateY other 0 0 0;\nanimData {\n"
-                                                     " weighted 0;\n keys {\n  0 3 flat flat 1 1 0;\n }\n}\n");
+    std::string other = dir.write_file("other.anim",
+                                       "animVersion 1.1;\ntimeUnit film;\nangularUnit deg;\n"
+                                       "anim translate.translateY translateY other 0 0 0;\nanimData {\n"
+                                       " weighted 0;\n keys {\n  0 3 flat flat 1 1 0;\n }\n}\n");
     ok("objset :anim:k:slide -filename {" + other + "}");
     s_sgnode_update(n);
     EXPECT_NEAR(s_sgnode_get_world_matrix(n)[3][0], 1, 1e-6);
 }
 
-} // namespace
+}  // namespace

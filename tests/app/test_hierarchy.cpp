@@ -38,20 +38,29 @@ TEST(FixedHierarchy, EveryFixedObjectExistsWithItsClassAndCannotBeDeleted)
 {
     ensure_hierarchy();
     const fixed_row rows[] = {
-        {":servers", "s_container"},          {":servers:render", "s_render_server"},
-        {":modes", "s_container"},            {":modes:splash_screen", "s_splash_screen"},
-        {":models", "s_container"},           {":textures", "s_container"},
-        {":textures:nml_cube_map", "s_texture_cube_nml"}, {":actions:sounds", "s_container"},
-        {":actions:animations", "s_container"}, {":ai_resources", "s_container"},
-        {":octree", "s_octree_node"},         {":collidables", "s_container"},
-        {":collision_responses", "s_container"}, {":ai_resources:ai_target_model", "s_model_obj"},
+        {":servers", "s_container"},
+        {":servers:render", "s_render_server"},
+        {":modes", "s_container"},
+        {":modes:splash_screen", "s_splash_screen"},
+        {":models", "s_container"},
+        {":textures", "s_container"},
+        {":textures:nml_cube_map", "s_texture_cube_nml"},
+        {":actions:sounds", "s_container"},
+        {":actions:animations", "s_container"},
+        {":ai_resources", "s_container"},
+        {":octree", "s_octree_node"},
+        {":collidables", "s_container"},
+        {":collision_responses", "s_container"},
+        {":ai_resources:ai_target_model", "s_model_obj"},
         {":ai_resources:ai_target_collidable", "s_collidable_halfplane"},
-        {":actions", "s_container"},          {":anim", "s_container"},
+        {":actions", "s_container"},
+        {":anim", "s_container"},
         {":events", "s_container"},
     };
     for (const fixed_row& r : rows) {
         EXPECT_EQ(zv_test::eval(std::string("objexists ") + r.path).text, "1") << r.path;
-        EXPECT_EQ(zv_test::eval(std::string("objget ") + r.path + " class").text, std::string(":classes:") + r.cls) << r.path;
+        EXPECT_EQ(zv_test::eval(std::string("objget ") + r.path + " class").text, std::string(":classes:") + r.cls)
+            << r.path;
         auto del = zv_test::eval(std::string("objdel ") + r.path);
         EXPECT_FALSE(del.ok) << r.path;
         EXPECT_NE(del.text.find(std::string("object '") + r.path + "' is in use"), std::string::npos) << del.text;
@@ -165,7 +174,8 @@ TEST(Language, CommandLineIsExactButTheOptionIgnoresCase)
         {{"zelvaro", "--lang", "german"}, nullptr},
     };
     for (const arg_case& c : cases) {
-        const char* got = language_from_command_line(static_cast<int>(c.argv.size()), const_cast<char**>(c.argv.data()));
+        const char* got =
+            language_from_command_line(static_cast<int>(c.argv.size()), const_cast<char**>(c.argv.data()));
         EXPECT_STREQ(got, c.want);
     }
     ensure_hierarchy();
@@ -178,4 +188,4 @@ TEST(Language, CommandLineIsExactButTheOptionIgnoresCase)
     setparam_language("english");
 }
 
-} // namespace
+}  // namespace

@@ -27,7 +27,7 @@ std::vector<std::string> read_layers(const fs::path& file)
     return layers;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Layers, EveryFolderIsListedOnce)
 {

@@ -51,9 +51,9 @@ struct run_case {
     const char* fixture;
     std::vector<std::string> args;
     int status;
-    std::vector<std::string> err_parts;      // each must appear on standard error
-    std::vector<std::string> option_parts;   // each must appear in the options file afterwards
-    bool options_untouched;                  // the options file must be byte-identical
+    std::vector<std::string> err_parts;  // each must appear on standard error
+    std::vector<std::string> option_parts;  // each must appear in the options file afterwards
+    bool options_untouched;  // the options file must be byte-identical
 };
 
 // Test names show the case's name, not the bytes of the record.
@@ -94,23 +94,53 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The data script sees the loading flag, the refresh timer keeps
         // redrawing while it runs, and Tcl's exit afterwards writes the options.
-        run_case{"splash", "splash", {}, 0,
-                 {"loading=1", "after_loading=0"}, {"set first_start false", "set language \"english\""}, false},
-        run_case{"language_german", "exit_at_once", {"--language", "german"}, 0, {}, {"set language \"german\""}, false},
-        run_case{"language_capitalised_ignored", "exit_at_once", {"--language", "German"}, 0, {},
-                 {"set language \"english\""}, false},
-        run_case{"language_without_value_ignored", "exit_at_once", {"--language"}, 0, {},
-                 {"set language \"english\""}, false},
-        run_case{"language_extra_argument_ignored", "exit_at_once", {"--language", "german", "x"}, 0, {},
-                 {"set language \"english\""}, false},
+        run_case{"splash",
+                 "splash",
+                 {},
+                 0,
+                 {"loading=1", "after_loading=0"},
+                 {"set first_start false", "set language \"english\""},
+                 false},
+        run_case{
+            "language_german", "exit_at_once", {"--language", "german"}, 0, {}, {"set language \"german\""}, false},
+        run_case{"language_capitalised_ignored",
+                 "exit_at_once",
+                 {"--language", "German"},
+                 0,
+                 {},
+                 {"set language \"english\""},
+                 false},
+        run_case{"language_without_value_ignored",
+                 "exit_at_once",
+                 {"--language"},
+                 0,
+                 {},
+                 {"set language \"english\""},
+                 false},
+        run_case{"language_extra_argument_ignored",
+                 "exit_at_once",
+                 {"--language", "german", "x"},
+                 0,
+                 {},
+                 {"set language \"english\""},
+                 false},
         // A failing data script is fatal after the window opened: the options are written.
-        run_case{"failing_data_script", "fail_init", {}, 1,
+        run_case{"failing_data_script",
+                 "fail_init",
+                 {},
+                 1,
                  {"*** zelvaro error: error evaluating <data>/zelvaro_init.tcl: deliberate failure in the data script\n"
                   "Please check the value of `data_dir' in the Zelvaro options file"},
-                 {"set first_start false"}, false},
+                 {"set first_start false"},
+                 false},
         // Loading a catalogue without events is refused with a message naming what is missing.
-        run_case{"no_events", "no_events", {}, 1,
-                 {"*** zelvaro error: The data scripts define no events (zib_events)"}, {"set first_start false"}, false},
+        run_case{"no_events",
+                 "no_events",
+                 {},
+                 1,
+                 {"*** zelvaro error: The data scripts define no events (zib_events)"},
+                 {"set first_start false"},
+                 false},
         // A failing object-system script comes before the at-exit handler: nothing is written.
         run_case{"failing_quorl_init", "fail_quorl", {}, 1, {"*** zelvaro error: "}, {}, true}),
     [](const ::testing::TestParamInfo<run_case>& info) { return std::string(info.param.name); });
@@ -159,4 +189,4 @@ TEST(StartupRuns, CloseRequestExitsWithStatusZeroAndWritesOptions)
     EXPECT_TRUE(has(options, "# Zelvaro 1.1 DEMO configuration file")) << options;
 }
 
-} // namespace
+}  // namespace

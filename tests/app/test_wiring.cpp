@@ -68,7 +68,7 @@ protected:
 };
 bool Wiring::started_ = false;
 
-} // namespace
+}  // namespace
 
 TEST_F(Wiring, EveryHookIsInstalled)
 {
@@ -111,10 +111,9 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_EQ(get_gl_reshape_hook(), &reshape);
     EXPECT_EQ(s_mode_get_reshape_func(), &reshape);
     EXPECT_TRUE(winsys_has_before_swap_hook());
-    for (winsys_context_step step :
-         {winsys_context_step::check_stencil, winsys_context_step::delete_textures, winsys_context_step::reset_gl_state,
-          winsys_context_step::init_extensions, winsys_context_step::reload_textures,
-          winsys_context_step::rebuild_display_lists})
+    for (winsys_context_step step : {winsys_context_step::check_stencil, winsys_context_step::delete_textures,
+                                     winsys_context_step::reset_gl_state, winsys_context_step::init_extensions,
+                                     winsys_context_step::reload_textures, winsys_context_step::rebuild_display_lists})
         EXPECT_NE(winsys_get_context_hook(step), nullptr) << static_cast<int>(step);
     EXPECT_NE(get_capture_pointer_source(), nullptr);
     EXPECT_TRUE(course_mgr_get_icon_binder());
@@ -150,17 +149,59 @@ TEST_F(Wiring, InterfaceLearnsWhenLoadingIsOverAndPointerCaptureReadsItsPosition
 
 TEST_F(Wiring, StartUpScriptsBindEveryFontAndScriptsCanRebindThem)
 {
-    const char* const bindings[] = {
-        "splash_subtext", "demo_text2", "speed_mode_text", "button_label", "button_label_hilit",
-        "button_label_disabled", "small_button_label", "small_button_label_hilit", "small_button_label_disabled",
-        "listbox_item", "configure_listbox_item", "configure_menu_label", "ui_title", "menu_label",
-        "event_and_cup_label", "cup_status", "race_description", "race_requirements_label", "race_requirements",
-        "version", "race_over", "race_over_h2h", "race_stats_label", "race_stats_label_h2h", "race_stats",
-        "race_stats_h2h", "race_result_msg", "cup_won", "high_score_title", "high_score_item", "paused", "loading",
-        "loading_subtext", "credits_h1", "credits_h2", "credits_text", "credits_text_small", "flythru_help_text",
-        "console_text", "console_stext", "time_label", "time_value", "time_hundredths", "place_label",
-        "place_value", "diff_time_value", "herring_count", "player_name", "trick_bonus", "speed_digits",
-        "speed_units", "fps", "course_map_text"};
+    const char* const bindings[] = {"splash_subtext",
+                                    "demo_text2",
+                                    "speed_mode_text",
+                                    "button_label",
+                                    "button_label_hilit",
+                                    "button_label_disabled",
+                                    "small_button_label",
+                                    "small_button_label_hilit",
+                                    "small_button_label_disabled",
+                                    "listbox_item",
+                                    "configure_listbox_item",
+                                    "configure_menu_label",
+                                    "ui_title",
+                                    "menu_label",
+                                    "event_and_cup_label",
+                                    "cup_status",
+                                    "race_description",
+                                    "race_requirements_label",
+                                    "race_requirements",
+                                    "version",
+                                    "race_over",
+                                    "race_over_h2h",
+                                    "race_stats_label",
+                                    "race_stats_label_h2h",
+                                    "race_stats",
+                                    "race_stats_h2h",
+                                    "race_result_msg",
+                                    "cup_won",
+                                    "high_score_title",
+                                    "high_score_item",
+                                    "paused",
+                                    "loading",
+                                    "loading_subtext",
+                                    "credits_h1",
+                                    "credits_h2",
+                                    "credits_text",
+                                    "credits_text_small",
+                                    "flythru_help_text",
+                                    "console_text",
+                                    "console_stext",
+                                    "time_label",
+                                    "time_value",
+                                    "time_hundredths",
+                                    "place_label",
+                                    "place_value",
+                                    "diff_time_value",
+                                    "herring_count",
+                                    "player_name",
+                                    "trick_bonus",
+                                    "speed_digits",
+                                    "speed_units",
+                                    "fps",
+                                    "course_map_text"};
     EXPECT_EQ(std::size(bindings), 53u);
     for (const char* name : bindings) {
         const font_binding* b = nullptr;
@@ -212,12 +253,14 @@ TEST_F(Wiring, HeightAboveTerrainOnALoadedCourseIsTheHeightmaps)
     Tcl_Interp* ip = g_game.tcl_interp;
     ASSERT_EQ(Tcl_Eval(ip, "objnew s_sgnode :scene probe"), TCL_OK) << Tcl_GetStringResult(ip);
 
-    struct spot { float x, z, above; } spots[] = {{10, -20, 0}, {30.5f, -150.25f, 2}, {50, -400, 0.5f}};
+    struct spot {
+        float x, z, above;
+    } spots[] = {{10, -20, 0}, {30.5f, -150.25f, 2}, {50, -400, 0.5f}};
     for (const spot& s : spots) {
         SCOPED_TRACE(std::to_string(s.x) + "," + std::to_string(s.z));
         float ground = s_heightmap_get_height(hm, s.x, s.z);
-        std::string pos = "{" + std::to_string(s.x) + " " + std::to_string(ground + s.above + 7) + " " +
-                          std::to_string(s.z) + "}";
+        std::string pos =
+            "{" + std::to_string(s.x) + " " + std::to_string(ground + s.above + 7) + " " + std::to_string(s.z) + "}";
         ASSERT_EQ(Tcl_Eval(ip, ("objset :scene:probe -position " + pos).c_str()), TCL_OK) << Tcl_GetStringResult(ip);
         ASSERT_EQ(Tcl_Eval(ip, "objget :scene:probe height_above_terrain"), TCL_OK) << Tcl_GetStringResult(ip);
         EXPECT_NEAR(std::atof(Tcl_GetStringResult(ip)), s.above + 7, 1e-3);

@@ -14,7 +14,7 @@ namespace zv_test {
 namespace {
 double g_now = 1000.0;
 double read_fake_now() { return g_now; }
-} // namespace
+}  // namespace
 
 void ensure_audio_world()
 {
@@ -74,4 +74,4 @@ int children(const char* path)
     return s_container_num_children(obj->as_container());
 }
 
-} // namespace zv_test
+}  // namespace zv_test

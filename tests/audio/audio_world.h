@@ -36,4 +36,4 @@ private:
 // The number of children of the container at path (-1 when there is none).
 int children(const char* path);
 
-} // namespace zv_test
+}  // namespace zv_test

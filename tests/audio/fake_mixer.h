@@ -130,4 +130,4 @@ public:
     int live_music = 0;
 };
 
-} // namespace zv_test
+}  // namespace zv_test

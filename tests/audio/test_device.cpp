@@ -204,7 +204,7 @@ TEST(BundledSounds, EveryFileTheStartupScriptsBindDecodes)
     }
     EXPECT_GE(sounds, 20);
     const char* contexts[] = {"splash_screen", "start_screen", "loading", "racing",
-                              "paused", "game_over", "cup_won", "credits_screen"};
+                              "paused",        "game_over",    "cup_won", "credits_screen"};
     for (const char* c : contexts) {
         auto* ctx = lookup<s_action_music>(std::string(":music_actions:") + c);
         ASSERT_NE(ctx, nullptr) << c;
@@ -220,4 +220,4 @@ TEST(BundledSounds, EveryFileTheStartupScriptsBindDecodes)
     play_music(nullptr);
 }
 
-} // namespace
+}  // namespace

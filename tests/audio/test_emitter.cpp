@@ -115,4 +115,4 @@ TEST(SoundEmitters, APositiveDelayWaitsAndDisableMuteAndSoundOffEndTheSound)
     EXPECT_EQ(zv_test::children(":actions:sounds:em_wait_a"), 0);
 }
 
-} // namespace
+}  // namespace

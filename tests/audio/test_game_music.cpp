@@ -33,11 +33,10 @@ TEST(GameAudio, TheSplashScreenPlaysItsMusicAndTheGameRunsWithoutADevice)
     if (!zv_test::ensure_display()) GTEST_SKIP() << "no X display";
     zv_test::TempDir home;
     const std::string capture = home.path() + "/mix.raw";
-    const auto run = zv_test::run_process(
-        {ZELVARO_GAME_EXE}, home.path(),
-        {"ZELVARO_HOME=" + home.path(), "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture,
-         "LIBGL_ALWAYS_SOFTWARE=1"},
-        30);
+    const auto run = zv_test::run_process({ZELVARO_GAME_EXE}, home.path(),
+                                          {"ZELVARO_HOME=" + home.path(), "SDL_AUDIODRIVER=disk",
+                                           "SDL_DISKAUDIOFILE=" + capture, "LIBGL_ALWAYS_SOFTWARE=1"},
+                                          30);
     const std::string pcm = zv_test::read_file(capture);
     const double seconds = pcm.size() / (4.0 * 22050);
     ASSERT_GT(seconds, 3.0) << run.err;
@@ -54,14 +53,13 @@ TEST(GameAudio, TheSplashScreenPlaysItsMusicAndTheGameRunsWithoutADevice)
 
     // No driver at all: one warning, the game starts and keeps running until killed.
     zv_test::TempDir home2;
-    const auto silent = zv_test::run_process({ZELVARO_GAME_EXE}, home2.path(),
-                                             {"ZELVARO_HOME=" + home2.path(), "SDL_AUDIODRIVER=no_such_driver",
-                                              "LIBGL_ALWAYS_SOFTWARE=1"},
-                                             10);
+    const auto silent = zv_test::run_process(
+        {ZELVARO_GAME_EXE}, home2.path(),
+        {"ZELVARO_HOME=" + home2.path(), "SDL_AUDIODRIVER=no_such_driver", "LIBGL_ALWAYS_SOFTWARE=1"}, 10);
     const std::string warning = "Couldn't set 22050 Hz 16-bit audio";
     EXPECT_NE(silent.err.find(warning), std::string::npos) << silent.err;
     EXPECT_EQ(silent.err.find(warning), silent.err.rfind(warning)) << silent.err;
     EXPECT_EQ(silent.status, 128 + 9) << silent.err;  // killed at the time limit, not crashed
 }
 
-} // namespace
+}  // namespace

@@ -66,9 +66,8 @@ TEST(SoundTables, PanningBySideOfTheListener)
         int left, right_gain;
     };
     const row rows[] = {
-        {{2, 0, 0}, {1, 0, 0}, 77, 255},    {{-2, 0, 0}, {1, 0, 0}, 255, 77},
-        {{0, 0, -2}, {1, 0, 0}, 255, 255},  {{0.5f, 0, 0}, {1, 0, 0}, 166, 255},
-        {{2, 0, 0}, {-1, 0, 0}, 255, 77},   {{0, 0, 0}, {1, 0, 0}, 255, 255},
+        {{2, 0, 0}, {1, 0, 0}, 77, 255},     {{-2, 0, 0}, {1, 0, 0}, 255, 77}, {{0, 0, -2}, {1, 0, 0}, 255, 255},
+        {{0.5f, 0, 0}, {1, 0, 0}, 166, 255}, {{2, 0, 0}, {-1, 0, 0}, 255, 77}, {{0, 0, 0}, {1, 0, 0}, 255, 255},
     };
     for (const row& r : rows) {
         int left = 0, right = 0;
@@ -186,7 +185,7 @@ TEST(SoundActions, EndEventsEndInstancesAfterLengthTimesPlays)
     eval("zib_load_sound ee_a /d/one_half.wav; zib_bind_sounds ee_ctx ee_a");
     struct row {
         int loops;
-        double end_after;   // 0: never ends by itself
+        double end_after;  // 0: never ends by itself
         int mixer_loops;
     };
     for (const row& r : {row{2, 4.5, -1}, row{0, 1.5, 0}, row{-1, 0, -1}}) {
@@ -353,4 +352,4 @@ TEST(MusicActions, SameContextKeepsPlayingAnotherSwitchesAndOptionsApplyEachFram
     }
 }
 
-} // namespace
+}  // namespace

@@ -31,10 +31,12 @@ TEST(SoundCommands, ArgumentErrorsGiveTheUsageText)
     };
     const error_case cases[] = {
         {"zib_load_sound a", "zib_load_sound: invalid number of arguments\nUsage: zib_load_sound <name> <sound file>"},
-        {"zib_load_sound a b c", "zib_load_sound: invalid number of arguments\nUsage: zib_load_sound <name> <sound file>"},
+        {"zib_load_sound a b c",
+         "zib_load_sound: invalid number of arguments\nUsage: zib_load_sound <name> <sound file>"},
         {"zib_load_music a", "zib_load_music: invalid number of arguments\nUsage: zib_load_music <name> <sound file>"},
         {"zib_bind_sounds",
-         "zib_bind_sounds: invalid number of arguments\nUsage: zib_bind_sounds <sound context> <sound name> [<sound name> ...]"},
+         "zib_bind_sounds: invalid number of arguments\nUsage: zib_bind_sounds <sound context> <sound name> [<sound "
+         "name> ...]"},
         {"zib_bind_music a b",
          "zib_bind_music: invalid number of arguments\nUsage: zib_bind_music <music context> <music name> <loops>"},
         {"zib_bind_music a b c", "invalid value for loops parameter"},
@@ -86,7 +88,8 @@ TEST(SoundContexts, EmptyingTwiceOrEmptyingAScriptMadeContextReleasesNothingTwic
     EXPECT_EQ(ctx->ref_count(), 0);
 
     // A context the script made and holds: the registry never took a reference, so gives none back.
-    EXPECT_TRUE(eval("objnew s_action_sound :actions:sounds rc_script; objcall :actions:sounds:rc_script incr_ref_count").ok);
+    EXPECT_TRUE(
+        eval("objnew s_action_sound :actions:sounds rc_script; objcall :actions:sounds:rc_script incr_ref_count").ok);
     s_object* mine = lookup(":actions:sounds:rc_script");
     eval("zib_bind_sounds rc_script rc_a");
     eval("zib_bind_sounds rc_script");
@@ -192,4 +195,4 @@ TEST(NoAudioDevice, OneWarningThenEverythingIsSilentAndNothingIsCreated)
     EXPECT_EQ(err.find(warning), err.rfind(warning)) << err;
 }
 
-} // namespace
+}  // namespace

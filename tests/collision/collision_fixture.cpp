@@ -73,4 +73,4 @@ collision_node* make_node(const std::string& parent, const std::string& name, po
     return node;
 }
 
-} // namespace zv_test
+}  // namespace zv_test

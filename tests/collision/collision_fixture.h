@@ -58,4 +58,4 @@ T* find(const std::string& path)
     return dynamic_cast<T*>(find_object(path));
 }
 
-} // namespace zv_test
+}  // namespace zv_test

@@ -28,8 +28,10 @@ TEST(CollisionAccum, NetContactTable)
     const net_case cases[] = {
         {"single contact", {{{0, 1, 0}, 0.2f}}, 0.2f, {0, 1, 0}},
         {"corner of two walls", {{{1, 0, 0}, 0.1f}, {{0, 1, 0}, 0.1f}}, std::sqrt(0.02f), {r2, r2, 0}},
-        {"three orthogonal pushes", {{{1, 0, 0}, 0.3f}, {{0, 1, 0}, 0.2f}, {{0, 0, 1}, 0.1f}},
-         std::sqrt(0.14f), {0.3f / std::sqrt(0.14f), 0.2f / std::sqrt(0.14f), 0.1f / std::sqrt(0.14f)}},
+        {"three orthogonal pushes",
+         {{{1, 0, 0}, 0.3f}, {{0, 1, 0}, 0.2f}, {{0, 0, 1}, 0.1f}},
+         std::sqrt(0.14f),
+         {0.3f / std::sqrt(0.14f), 0.2f / std::sqrt(0.14f), 0.1f / std::sqrt(0.14f)}},
         // Equal depths: the first is the deepest; the parallel second adds nothing across it.
         {"tie keeps the first", {{{1, 0, 0}, 0.1f}, {{1, 0, 0}, 0.1f}}, 0.1f, {1, 0, 0}},
         {"opposite walls", {{{1, 0, 0}, 0.2f}, {{-1, 0, 0}, 0.1f}}, 0.2f, {1, 0, 0}},
@@ -65,4 +67,4 @@ TEST(CollisionAccum, TheFortyFirstContactIsDroppedUntilReset)
     EXPECT_EQ(accum.net().depth, 0);
 }
 
-} // namespace
+}  // namespace

@@ -87,27 +87,54 @@ TEST_F(Collidables, ContactTablePerKind)
         {"halfplane 0.3 in front", half, id, {5, 7, -0.3f}, 0.5f, true, 0.2f, {0, 0, -1}, {5, 7, 0}},
         {"halfplane 0.6 in front", half, id, {5, 7, -0.6f}, 0.5f, false, 0, {}, {}},
         {"halfplane deep inside", half, id, {0, 0, 2}, 0.5f, true, 2.5f, {0, 0, -1}, {0, 0, 0}},
-        {"halfplane scaled keeps a unit normal", half, placed({0, 0, 0}, 0, {3, 3, 3}), {0, 0, -0.3f}, 0.5f, true,
-         0.2f, {0, 0, -1}, {0, 0, 0}},
-        {"halfplane turned 90 degrees", half, placed({1, 0, 0}, 90), {0.7f, 0, 0}, 0.5f, true, 0.2f, {-1, 0, 0},
+        {"halfplane scaled keeps a unit normal",
+         half,
+         placed({0, 0, 0}, 0, {3, 3, 3}),
+         {0, 0, -0.3f},
+         0.5f,
+         true,
+         0.2f,
+         {0, 0, -1},
+         {0, 0, 0}},
+        {"halfplane turned 90 degrees",
+         half,
+         placed({1, 0, 0}, 90),
+         {0.7f, 0, 0},
+         0.5f,
+         true,
+         0.2f,
+         {-1, 0, 0},
          {1, 0, 0}},
         // Boundary: one-way wall pushing along local +x, touching on both sides.
         {"boundary 0.3 behind", wall, id, {-0.3f, 0, 0}, 0.5f, true, 0.8f, {1, 0, 0}, {0, 0, 0}},
         {"boundary 0.3 in front", wall, id, {0.3f, 4, 100}, 0.5f, true, 0.2f, {1, 0, 0}, {0, 4, 100}},
         {"boundary beyond r in front", wall, id, {0.6f, 0, 0}, 0.5f, false, 0, {}, {}},
         {"boundary beyond r behind", wall, id, {-0.6f, 0, 0}, 0.5f, false, 0, {}, {}},
-        {"boundary turned 180 pushes -x", wall, placed({10, 0, 0}, 180, {2, 1, 1}), {10.3f, 0, 0}, 0.5f, true, 0.8f,
-         {-1, 0, 0}, {10, 0, 0}},
+        {"boundary turned 180 pushes -x",
+         wall,
+         placed({10, 0, 0}, 180, {2, 1, 1}),
+         {10.3f, 0, 0},
+         0.5f,
+         true,
+         0.8f,
+         {-1, 0, 0},
+         {10, 0, 0}},
         // Herring: height 1 standing on y 0, squared depth, horizontal normal.
         {"herring above its top", fish, id, {0.5f, 1.6f, 0}, 0.5f, false, 0, {}, {}},
         {"herring at its top", fish, id, {0.5f, 1.4f, 0}, 0.5f, true, 1 - 0.25f, {1, 0, 0}, {0.5f, 1.4f, 0}},
         {"herring too far sideways", fish, placed({2, 0, 0}), {3.1f, 0.5f, 0}, 0.5f, false, 0, {}, {}},
-        {"herring translated", fish, placed({2, 0, 3}), {2, 0.5f, 3.6f}, 0.5f, true, 1 - 0.36f, {0, 0, 1},
+        {"herring translated",
+         fish,
+         placed({2, 0, 3}),
+         {2, 0.5f, 3.6f},
+         0.5f,
+         true,
+         1 - 0.36f,
+         {0, 0, 1},
          {2, 0.5f, 3.5f}},
         {"herring centre on its axis pushes up", fish, id, {0, 0.5f, 0}, 0.5f, true, 1, {0, 1, 0}, {0, 1.0f, 0}},
         // Sphere: offset centre, neither rotated nor scaled with the node.
-        {"sphere offset", ball, placed({1, 0, 0}, 90, {5, 5, 5}), {1, 3.2f, 0}, 0.5f, true, 0.3f, {0, 1, 0},
-         {1, 3, 0}},
+        {"sphere offset", ball, placed({1, 0, 0}, 90, {5, 5, 5}), {1, 3.2f, 0}, 0.5f, true, 0.3f, {0, 1, 0}, {1, 3, 0}},
         {"sphere miss", ball, id, {0, 3.6f, 0}, 0.5f, false, 0, {}, {}},
         {"sphere centre at its centre pushes up", ball, id, {0, 2, 0}, 0.5f, true, 1.5f, {0, 1, 0}, {0, 3, 0}},
     };
@@ -129,8 +156,8 @@ TEST_F(Collidables, VolumesContainTheirShapes)
         point o{float(world[3][0]), float(world[3][1]), float(world[3][2])};
         struct shape_points {
             s_collidable* shape;
-            point local;    // a point of the shape in local coordinates (for matrix-placed shapes)
-            point direct;   // or in world coordinates (for unscaled shapes)
+            point local;  // a point of the shape in local coordinates (for matrix-placed shapes)
+            point direct;  // or in world coordinates (for unscaled shapes)
             bool use_local;
         };
         float a = r01(), b = r01(), c = r01();
@@ -235,4 +262,4 @@ TEST_F(Collidables, OnlyMeshesStopTheCameraAndOnlyWhenAllowed)
     EXPECT_EQ(s_collidable_create_bounding_volume(mesh, id, nullptr, nullptr), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -67,8 +67,7 @@ TEST_F(Octree, FiveNodesStayInTheRootTheSixthSplitsIt)
     const point corners[] = {{10, 10, 10}, {-10, 10, 10}, {10, -10, 10}, {-10, -10, -10}, {10, 10, -10}};
     for (int i = 0; i < 5; ++i) add("n" + std::to_string(i), corners[i]);
     EXPECT_EQ(run("objget :otree leaf"), "1");
-    EXPECT_EQ(run("objget :otree sgnodes"), ":oscene:n4 :oscene:n3 :oscene:n2 :oscene:n1 :oscene:n0")
-        << "newest first";
+    EXPECT_EQ(run("objget :otree sgnodes"), ":oscene:n4 :oscene:n3 :oscene:n2 :oscene:n1 :oscene:n0") << "newest first";
     add("n5", {0, 0, 0});  // exactly on every centre plane: no bit set
     EXPECT_EQ(run("objget :otree leaf"), "0");
     EXPECT_EQ(run("objget :otree sgnodes"), "");
@@ -168,8 +167,8 @@ void check_boxes(s_octree_node* cell, std::vector<std::string>& faults)
         if (!inner || !inner->is_defined()) return;
         point lo, hi;
         inner->get_aabb(&lo, &hi);
-        if (!box->is_defined() || lo.x < box->min.x || lo.y < box->min.y || lo.z < box->min.z ||
-            hi.x > box->max.x || hi.y > box->max.y || hi.z > box->max.z)
+        if (!box->is_defined() || lo.x < box->min.x || lo.y < box->min.y || lo.z < box->min.z || hi.x > box->max.x ||
+            hi.y > box->max.y || hi.z > box->max.z)
             faults.push_back(std::string(s_object_get_name(cell)) + " misses " + what);
     };
     if (!cell->leaf) {
@@ -181,7 +180,8 @@ void check_boxes(s_octree_node* cell, std::vector<std::string>& faults)
         if (cell->depth <= 6 && cell->nodes.size() > 0) faults.push_back("inner cell with nodes");
         return;
     }
-    if (cell->depth <= 6 && cell->nodes.size() > 5) faults.push_back(std::string(s_object_get_name(cell)) + " overfull");
+    if (cell->depth <= 6 && cell->nodes.size() > 5)
+        faults.push_back(std::string(s_object_get_name(cell)) + " overfull");
     for (s_sgnode* n : cell->nodes) contains(s_sgnode_get_collidable_bv(n), s_object_get_name(n));
 }
 
@@ -237,16 +237,16 @@ TEST_F(Octree, QueriesMatchABruteForceScanOverRandomScenes)
         for (int op = 0; op < 40; ++op) {
             float pick = unit(rng);
             if (live.size() < 20 || pick < 0.45f) {
-                collision_node* n = add("r" + std::to_string(serial++), random_point(),
-                                        shapes[size_t(unit(rng) * 3.99f)]);
+                collision_node* n =
+                    add("r" + std::to_string(serial++), random_point(), shapes[size_t(unit(rng) * 3.99f)]);
                 if (unit(rng) < 0.2f) s_sgnode_set_euler_rotation(n, 0, unit(rng) * 360, 0);
                 live.push_back(n);
             } else if (pick < 0.8f) {
                 collision_node* n = live[size_t(unit(rng) * float(live.size() - 1))];
                 point p = s_sgnode_get_position(n);
                 bool far = unit(rng) < 0.3f;
-                s_sgnode_set_position(n, far ? random_point()
-                                             : point{p.x + unit(rng) - 0.5f, p.y, p.z + unit(rng) - 0.5f});
+                s_sgnode_set_position(
+                    n, far ? random_point() : point{p.x + unit(rng) - 0.5f, p.y, p.z + unit(rng) - 0.5f});
             } else {
                 size_t k = size_t(unit(rng) * float(live.size() - 1));
                 s_script_objdel(live[k]);
@@ -279,4 +279,4 @@ TEST_F(Octree, QueriesMatchABruteForceScanOverRandomScenes)
     EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
-} // namespace
+}  // namespace

@@ -65,7 +65,8 @@ TEST_F(Responses, ARacerSlidingThroughAHerringLineCollectsEachOnce)
     add("double", {40, 0, 0}, "fish", {"collect", "collect2"});
     add("far", {-60, 0, -60}, "ball", {"push"});
     ASSERT_EQ(run("objget :rtree leaf"), "0");
-    for (float x = -2; x < 45; x += 0.25f) s_octree_node_collide(tree, {{x, 0.5f, 0}, 0.5f}, zv_test::as_player(racer_a), 0.01f);
+    for (float x = -2; x < 45; x += 0.25f)
+        s_octree_node_collide(tree, {{x, 0.5f, 0}, 0.5f}, zv_test::as_player(racer_a), 0.01f);
     EXPECT_EQ(racer_a.herring, 8 + 3);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(run("objexists :rscene:h" + std::to_string(i)), "0");
     EXPECT_EQ(run("objexists :rscene:double"), "0") << "deleted once after both responses";
@@ -133,8 +134,8 @@ TEST_F(Responses, SoundPlaysOncePerDelayForEachNodeAndRacer)
         standin_racer* who;
         bool plays;
     };
-    const step steps[] = {{0, &racer_a, true},  {1, &racer_a, false}, {1, &racer_b, true},
-                          {1.9f, &racer_a, false}, {2, &racer_a, true}, {2.5f, &racer_b, false}};
+    const step steps[] = {{0, &racer_a, true},     {1, &racer_a, false}, {1, &racer_b, true},
+                          {1.9f, &racer_a, false}, {2, &racer_a, true},  {2.5f, &racer_b, false}};
     float saved_time = g_game.game_time;
     for (const step& s : steps) {
         g_game.game_time = s.time;
@@ -163,8 +164,9 @@ TEST_F(Responses, ReboundConservesMomentumBetweenTwoRacers)
 {
     run("objnew s_collision_response_player_rebound :rparts rebound");
     EXPECT_FALSE(zv_test::eval("objset :rparts:rebound -player :rparts:fish").ok);
-    EXPECT_NE(zv_test::eval("objset :rparts:rebound -player :rparts:fish").text.find("'"
-                                                                                   ":rparts:fish' is not an s_player"),
+    EXPECT_NE(zv_test::eval("objset :rparts:rebound -player :rparts:fish")
+                  .text.find("'"
+                             ":rparts:fish' is not an s_player"),
               std::string::npos);
     run("objset :rparts:rebound -player :rparts:b");
     run("objset :rparts:ball -radius 0.5");
@@ -201,8 +203,8 @@ TEST_F(Responses, ReboundConservesMomentumBetweenTwoRacers)
 
 TEST_F(Responses, ScriptGetsNodeAndRacerAsWordsAndErrorsOnlyWarn)
 {
-    s_object* odd = s_script_objnew(find<s_object>(":rparts")->as_container(), "p [set ::pwned 1] $x",
-                                    s_container_get_class());
+    s_object* odd =
+        s_script_objnew(find<s_object>(":rparts")->as_container(), "p [set ::pwned 1] $x", s_container_get_class());
     ASSERT_NE(odd, nullptr);
     racer_a.object = odd;
     run("objnew s_collision_response_script :rparts log; objset :rparts:log -script {lappend ::seen first}; "
@@ -231,4 +233,4 @@ TEST_F(Responses, ScriptGetsNodeAndRacerAsWordsAndErrorsOnlyWarn)
     racer_a.object = find<s_object>(":rparts:a");
 }
 
-} // namespace
+}  // namespace

@@ -90,8 +90,7 @@ TEST_F(Catalogue, BadDataGivesItsMessageAndLeavesNoEvents)
          events_error("Race data is not a list in event data")},
         {"zib_events [cup_event {-name C -icon i -races {} -colour red}]",
          events_error("Unrecognized argument `-colour'")},
-        {"zib_events [cup_event {-icon i -races {} -name}]",
-         events_error("No data supplied for -name in cup data")},
+        {"zib_events [cup_event {-icon i -races {} -name}]", events_error("No data supplied for -name in cup data")},
         {"zib_events [cup_event [list -icon i -races [list \"-course c $req\"]]]",
          events_error("Must specify a name in cup data")},
         {"zib_events [cup_event [list -name C -races [list \"-course c $req\"]]]",
@@ -100,7 +99,8 @@ TEST_F(Catalogue, BadDataGivesItsMessageAndLeavesNoEvents)
         // An empty race list would leave the menus without a first race.
         {"zib_events [cup_event {-name C -icon i -races {}}]", events_error("Must specify a race list in cup data")},
         // Event data.
-        {"zib_events [list [list -name E -icon i -cups \"\\{bad\"]]", events_error("Cup data is not a list in event data")},
+        {"zib_events [list [list -name E -icon i -cups \"\\{bad\"]]",
+         events_error("Cup data is not a list in event data")},
         {"zib_events [list [list -name E -icon i -cups [list \"\\{bad\"]]]", events_error("cup data is not a list")},
         {"zib_events {{-name E -icon i -cups {} -when now}}", events_error("Unrecognized argument `-when'")},
         {"zib_events {{-name E -icon i -cups}}", events_error("No data supplied for -cups in event data")},
@@ -333,4 +333,4 @@ TEST_F(Progress, RacePositionsWithinACup)
     EXPECT_EQ(compare_race_positions(a, a.races[0], cup(1).races[0]), 0);  // not in this cup
 }
 
-} // namespace
+}  // namespace

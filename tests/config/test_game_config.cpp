@@ -98,10 +98,18 @@ TEST_F(GameConfig, FirstRunWritesEveryDefaultInTableOrder)
 TEST_F(GameConfig, DefaultsThroughScriptCommand)
 {
     read_config_file();
-    struct Row { const char* name; std::string value; } rows[] = {
-        {"data_dir", default_data_dir()}, {"language", "english"}, {"fullscreen", "1"},
-        {"x_resolution", "640"},          {"player2_trick_modifier_key", "KP."},
-        {"player1_joystick", "-1"},       {"debug", ""},         {"write_diagnostic_log", "0"},
+    struct Row {
+        const char* name;
+        std::string value;
+    } rows[] = {
+        {"data_dir", default_data_dir()},
+        {"language", "english"},
+        {"fullscreen", "1"},
+        {"x_resolution", "640"},
+        {"player2_trick_modifier_key", "KP."},
+        {"player1_joystick", "-1"},
+        {"debug", ""},
+        {"write_diagnostic_log", "0"},
     };
     for (const auto& row : rows) EXPECT_EQ(eval(std::string("zib_get_param ") + row.name), row.value) << row.name;
     EXPECT_EQ(eval("string is boolean -strict [zib_get_param use_cva]"), "1");
@@ -111,11 +119,15 @@ TEST_F(GameConfig, DefaultsThroughScriptCommand)
 
 TEST_F(GameConfig, ValuesInTheFileFollowTheParsingRules)
 {
-    struct Row { const char* name; const char* text; const char* expected; } rows[] = {
-        {"capture_mouse", "TRUE", "1"}, {"capture_mouse", "1", "1"},  {"capture_mouse", "2", "1"},
-        {"capture_mouse", "yes", "0"},  {"fullscreen", "FALSE", "0"}, {"fullscreen", "no", "1"},
+    struct Row {
+        const char* name;
+        const char* text;
+        const char* expected;
+    } rows[] = {
+        {"capture_mouse", "TRUE", "1"}, {"capture_mouse", "1", "1"},    {"capture_mouse", "2", "1"},
+        {"capture_mouse", "yes", "0"},  {"fullscreen", "FALSE", "0"},   {"fullscreen", "no", "1"},
         {"fullscreen", "0", "0"},       {"x_resolution", "abc", "640"}, {"x_resolution", "0x20", "32"},
-        {"x_resolution", "08", "640"},  {"sound_volume", "-5", "-5"}, {"language", "{german}", "german"},
+        {"x_resolution", "08", "640"},  {"sound_volume", "-5", "-5"},   {"language", "{german}", "german"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + " = " + row.text);
@@ -153,8 +165,8 @@ TEST_F(GameConfig, ErrorHalfWayKeepsEarlierValuesWarnsOnceAndKeepsTheFile)
 TEST_F(GameConfig, TrickyValuesSurviveWriteAndRead)
 {
     const std::vector<std::string> keys = {
-        "\"",   "[",          "]",     "$x",       "\\",         "a b",          "{",
-        "}{",   "[exit 3]",   "\\n",   "line\nnext", "trailing\\", "\"[$x]\" {y}", ";#",
+        "\"", "[",        "]",   "$x",         "\\",         "a b",          "{",
+        "}{", "[exit 3]", "\\n", "line\nnext", "trailing\\", "\"[$x]\" {y}", ";#",
     };
     for (const auto& key : keys) {
         SCOPED_TRACE(key);
@@ -198,10 +210,14 @@ TEST_F(GameConfig, NonAsciiValuesSurviveWhateverTheLocale)
 TEST_F(GameConfig, ScriptCommandErrors)
 {
     read_config_file();
-    struct Row { const char* script; const char* result; } rows[] = {
+    struct Row {
+        const char* script;
+        const char* result;
+    } rows[] = {
         {"zib_get_param", "zib_get_param: invalid number of arguments\nUsage: zib_get_param <parameter name>"},
         {"zib_get_param a b", "zib_get_param: invalid number of arguments\nUsage: zib_get_param <parameter name>"},
-        {"zib_set_param a", "zib_set_param: invalid number of arguments\nUsage: zib_set_param <parameter name> <value>"},
+        {"zib_set_param a",
+         "zib_set_param: invalid number of arguments\nUsage: zib_set_param <parameter name> <value>"},
         {"zib_get_param X_resolution", "zib_get_param: invalid parameter `X_resolution'"},
         {"zib_set_param nope 1", "zib_set_param: invalid parameter `nope'"},
         {"zib_set_param fullscreen maybe",
@@ -286,4 +302,4 @@ TEST_F(GameConfig, WithoutInterpreterDefaultsAndSetsAreCachedUntilTheFileIsRead)
     EXPECT_EQ(getparam_fov(), 60);
 }
 
-} // namespace
+}  // namespace

@@ -24,13 +24,11 @@ TEST(GameLogic, ScoreIsClampedBeforeTheTrickBonus)
         int herring, bonus, score;
     };
     const row rows[] = {
-        {120, 100, 10, 0, 4000},
-        {120, 150, 3, 0, 0},        // -3000 + 600 clamps to 0
-        {120, 150, 3, 200, 200},    // ... before the bonus, which is not clamped
+        {120, 100, 10, 0, 4000},     {120, 150, 3, 0, 0},  // -3000 + 600 clamps to 0
+        {120, 150, 3, 200, 200},  // ... before the bonus, which is not clamped
         {120, 100.375f, 0, 0, 1962},  // 1962.5 truncates toward zero
-        {60, 60.5f, 0, -25, -25},   // -50 clamps to 0; a negative bonus stays
-        {90, 90, 0, 0, 0},
-        {3e38f, 0, 0, 1000, 2147483647},  // saturates instead of overflowing
+        {60, 60.5f, 0, -25, -25},  // -50 clamps to 0; a negative bonus stays
+        {90, 90, 0, 0, 0},           {3e38f, 0, 0, 1000, 2147483647},  // saturates instead of overflowing
     };
     for (const row& r : rows)
         EXPECT_EQ(race_score(r.par, r.time, r.herring, r.bonus), r.score) << r.time << " s, " << r.herring;
@@ -94,7 +92,7 @@ TEST(GameLogic, ApplyingAFinishedRace)
     const event_data_t event = tour();
     struct row {
         const char* name;
-        int cup;                       // 0 = A, 1 = B
+        int cup;  // 0 = A, 1 = B
         const char* race;
         bool won, aborted, practicing, player_raced;
         int score;
@@ -104,31 +102,150 @@ TEST(GameLogic, ApplyingAFinishedRace)
         after_race next;
         cup_attempt after;
         const char* completed_after;
-        int saved_score;               // -1: no result saved; the progress starts with 500 for a1
+        int saved_score;  // -1: no result saved; the progress starts with 500 for a1
     };
     const row rows[] = {
-        {"win in the middle", 0, "a2", true, false, false, true, 900, {4, 0, 1}, "",
-         after_race::race_select, {4, 1, 2}, "", 900},
-        {"win of the last race", 0, "a3", true, false, false, true, 900, {3, 1, 2}, "",
-         after_race::event_select, {3, 2, 2}, "A", 900},
-        {"win of the event's last race", 1, "b3", true, false, false, true, 900, {4, 1, 2}, "A",
-         after_race::credits, {4, 2, 2}, "B", 900},
-        {"re-winning an earlier race", 0, "a1", true, false, false, true, 900, {2, 1, 2}, "",
-         after_race::race_select, {2, 1, 1}, "", 900},
-        {"a loss", 0, "a2", false, false, false, true, 900, {4, 0, 1}, "",
-         after_race::race_select, {3, 0, 1}, "", 900},
-        {"an abort costs a life, records nothing", 0, "a2", false, true, false, true, 900, {4, 0, 1}, "",
-         after_race::race_select, {3, 0, 1}, "", -1},
-        {"no lives to lose", 0, "a2", false, false, false, true, 900, {0, 0, 1}, "",
-         after_race::race_select, {0, 0, 1}, "", 900},
-        {"a lower score is not recorded", 0, "a1", false, false, false, true, 100, {4, -1, 0}, "",
-         after_race::race_select, {3, -1, 0}, "", 500},
-        {"complete cup: recorded, no life lost", 0, "a2", false, false, false, true, 900, {4, -1, 0}, "A",
-         after_race::race_select, {4, -1, 0}, "A", 900},
-        {"practice: recorded only", 0, "a2", false, false, true, true, 900, {4, -1, 0}, "",
-         after_race::race_select, {4, -1, 0}, "", 900},
-        {"spectator race: nothing", 0, "a2", true, false, false, false, 900, {4, 0, 1}, "",
-         after_race::race_select, {4, 0, 1}, "", -1},
+        {"win in the middle",
+         0,
+         "a2",
+         true,
+         false,
+         false,
+         true,
+         900,
+         {4, 0, 1},
+         "",
+         after_race::race_select,
+         {4, 1, 2},
+         "",
+         900},
+        {"win of the last race",
+         0,
+         "a3",
+         true,
+         false,
+         false,
+         true,
+         900,
+         {3, 1, 2},
+         "",
+         after_race::event_select,
+         {3, 2, 2},
+         "A",
+         900},
+        {"win of the event's last race",
+         1,
+         "b3",
+         true,
+         false,
+         false,
+         true,
+         900,
+         {4, 1, 2},
+         "A",
+         after_race::credits,
+         {4, 2, 2},
+         "B",
+         900},
+        {"re-winning an earlier race",
+         0,
+         "a1",
+         true,
+         false,
+         false,
+         true,
+         900,
+         {2, 1, 2},
+         "",
+         after_race::race_select,
+         {2, 1, 1},
+         "",
+         900},
+        {"a loss", 0, "a2", false, false, false, true, 900, {4, 0, 1}, "", after_race::race_select, {3, 0, 1}, "", 900},
+        {"an abort costs a life, records nothing",
+         0,
+         "a2",
+         false,
+         true,
+         false,
+         true,
+         900,
+         {4, 0, 1},
+         "",
+         after_race::race_select,
+         {3, 0, 1},
+         "",
+         -1},
+        {"no lives to lose",
+         0,
+         "a2",
+         false,
+         false,
+         false,
+         true,
+         900,
+         {0, 0, 1},
+         "",
+         after_race::race_select,
+         {0, 0, 1},
+         "",
+         900},
+        {"a lower score is not recorded",
+         0,
+         "a1",
+         false,
+         false,
+         false,
+         true,
+         100,
+         {4, -1, 0},
+         "",
+         after_race::race_select,
+         {3, -1, 0},
+         "",
+         500},
+        {"complete cup: recorded, no life lost",
+         0,
+         "a2",
+         false,
+         false,
+         false,
+         true,
+         900,
+         {4, -1, 0},
+         "A",
+         after_race::race_select,
+         {4, -1, 0},
+         "A",
+         900},
+        {"practice: recorded only",
+         0,
+         "a2",
+         false,
+         false,
+         true,
+         true,
+         900,
+         {4, -1, 0},
+         "",
+         after_race::race_select,
+         {4, -1, 0},
+         "",
+         900},
+        {"spectator race: nothing",
+         0,
+         "a2",
+         true,
+         false,
+         false,
+         false,
+         900,
+         {4, 0, 1},
+         "",
+         after_race::race_select,
+         {4, 0, 1},
+         "",
+         -1},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -208,4 +325,4 @@ TEST(GameLogic, LastRaceAndBestResults)
     EXPECT_TRUE(did_player_beat_best_results(progress, "a1", 501));
 }
 
-} // namespace
+}  // namespace

@@ -61,7 +61,8 @@ void bundled_game()
     init_course_manager();
     setparam_data_dir(kData.c_str());
     std::string cwd = must("pwd");
-    must("cd {" + kData + "}; source quorl_init.tcl; source tcl/util.tcl; source tcl/textures.tcl; "
+    must("cd {" + kData +
+         "}; source quorl_init.tcl; source tcl/util.tcl; source tcl/textures.tcl; "
          "source tcl/courselib.tcl; source tcl/events.tcl; source tcl/loading.tcl");
     must("cd {" + cwd + "}");
     ready = true;
@@ -160,7 +161,7 @@ void check_octree_against_scan(s_heightmap* hm)
     EXPECT_EQ(zv_test::eval("objget :octree leaf").text, "0");
 }
 
-} // namespace
+}  // namespace
 
 TEST(BundledCourses, LoadThroughTheEngineWithObjectsOnTheTerrain)
 {

@@ -32,7 +32,8 @@ struct Picture {
 };
 
 // Reads a PNG in its own channel layout (grey, grey+alpha, RGB, RGBA).
-bool read_png(const std::string& path, Picture& pic) {
+bool read_png(const std::string& path, Picture& pic)
+{
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) {
@@ -50,7 +51,8 @@ bool read_png(const std::string& path, Picture& pic) {
     return ok;
 }
 
-std::vector<fs::path> files_with_suffix(const fs::path& root, const std::string& suffix) {
+std::vector<fs::path> files_with_suffix(const fs::path& root, const std::string& suffix)
+{
     std::vector<fs::path> out;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         const std::string name = e.path().filename().string();
@@ -63,7 +65,8 @@ std::vector<fs::path> files_with_suffix(const fs::path& root, const std::string&
     return out;
 }
 
-std::string slurp(const fs::path& p) {
+std::string slurp(const fs::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -71,7 +74,8 @@ std::string slurp(const fs::path& p) {
 }
 
 // Colours of the "name {r g b}" lines in the block opened by `command`.
-std::map<std::string, std::vector<int>> declared_colours(const std::string& script, const std::string& command) {
+std::map<std::string, std::vector<int>> declared_colours(const std::string& script, const std::string& command)
+{
     std::map<std::string, std::vector<int>> out;
     const std::size_t at = script.find(command);
     if (at == std::string::npos) {
@@ -92,7 +96,8 @@ std::map<std::string, std::vector<int>> declared_colours(const std::string& scri
 
 int packed(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16; }
 
-TEST(ContentCourses, BitmapsMatchTheirDeclarations) {
+TEST(ContentCourses, BitmapsMatchTheirDeclarations)
+{
     const auto scripts = files_with_suffix(fs::path(kData) / "courses", "course.tcl");
     ASSERT_GE(scripts.size(), 2u);
     for (const fs::path& script : scripts) {
@@ -141,7 +146,8 @@ TEST(ContentCourses, BitmapsMatchTheirDeclarations) {
 }
 
 // Structural check of one ".obj.strip" file; returns the problems found.
-std::vector<std::string> check_model(const fs::path& path) {
+std::vector<std::string> check_model(const fs::path& path)
+{
     std::vector<std::string> problems;
     std::ifstream in(path);
     std::string line;
@@ -214,8 +220,7 @@ std::vector<std::string> check_model(const fs::path& path) {
             s >> xyz[0] >> xyz[1] >> xyz[2];
             (key == "v" ? pos : nrm).push_back(xyz);
             ++(key == "v" ? v : vn);
-        }
-        else if (key == "vt") ++vt;
+        } else if (key == "vt") ++vt;
         else if (key == "ns") {
             s >> ns;
             if (nv < 0) problems.push_back(where + "ns before nv");
@@ -259,7 +264,8 @@ std::vector<std::string> check_model(const fs::path& path) {
     return problems;
 }
 
-TEST(ContentModels, EveryModelFileIsWellFormed) {
+TEST(ContentModels, EveryModelFileIsWellFormed)
+{
     const auto models = files_with_suffix(kData, ".obj.strip");
     ASSERT_GE(models.size(), 8u);
     for (const fs::path& model : models) {
@@ -270,7 +276,8 @@ TEST(ContentModels, EveryModelFileIsWellFormed) {
 
 // Mean absolute difference between column x and column x + 1 (wrapping),
 // over all rows and channels.
-double column_step(const Picture& p, int x) {
+double column_step(const Picture& p, int x)
+{
     const int x2 = (x + 1) % p.width;
     double sum = 0.0;
     for (int y = 0; y < p.height; ++y) {
@@ -283,7 +290,8 @@ double column_step(const Picture& p, int x) {
 }
 
 // The same across rows, through a transposed copy.
-Picture transposed(const Picture& p) {
+Picture transposed(const Picture& p)
+{
     Picture t = p;
     t.width = p.height;
     t.height = p.width;
@@ -298,7 +306,8 @@ Picture transposed(const Picture& p) {
     return t;
 }
 
-TEST(ContentTextures, TerrainTexturesTileWithoutSeams) {
+TEST(ContentTextures, TerrainTexturesTileWithoutSeams)
+{
     // The step across the wrap-around edge must look like any other step
     // between neighbouring columns (and rows).
     for (const char* name : {"snow", "packed_snow", "ice", "rock", "snow_trans0", "rock_trans1", "track_mark"}) {
@@ -323,7 +332,8 @@ TEST(ContentTextures, TerrainTexturesTileWithoutSeams) {
 // them. So in each sky set the mountainsides still show a little below the
 // horizon, and further down the faces turn into the fog colour the course
 // library uses with that sky.
-TEST(ContentSky, MountainsidesReachDownIntoTheFogColour) {
+TEST(ContentSky, MountainsidesReachDownIntoTheFogColour)
+{
     Tcl_FindExecutable(nullptr);
     Tcl_Interp* interp = Tcl_CreateInterp();
     const std::string lib = (fs::path(kData) / "tcl/courselib.tcl").string();
@@ -361,7 +371,8 @@ TEST(ContentSky, MountainsidesReachDownIntoTheFogColour) {
 }
 
 // Every regular file below root, relative name -> bytes.
-std::map<std::string, std::string> tree(const fs::path& root) {
+std::map<std::string, std::string> tree(const fs::path& root)
+{
     std::map<std::string, std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (e.is_regular_file()) {
@@ -371,7 +382,8 @@ std::map<std::string, std::string> tree(const fs::path& root) {
     return out;
 }
 
-TEST(ContentGenerators, SameProgramGivesSameBytes) {
+TEST(ContentGenerators, SameProgramGivesSameBytes)
+{
     // The build already ran each generator into the data tree; a second run
     // into a fresh directory must write exactly the same files.
     for (const char* generator : {ZV_GEN_TEXTURES, ZV_GEN_MODELS, ZV_GEN_COURSE, ZV_GEN_SOUNDS}) {

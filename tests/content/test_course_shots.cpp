@@ -56,11 +56,10 @@ TEST(CourseShots, EveryCourseFromTheStartAndFromAbove)
     fs::create_directories(kOut);
     zv_test::TempDir home;
     auto shot = [&](const std::string& course, const char* view, const char* size, const std::string& out) {
-        return zv_test::run_process({ZELVARO_SHOT_EXE, "--data", ZELVARO_DATA_DIR, "--course", course, "--view", view,
-                                     "--size", size, "--out", out},
-                                    home.path(),
-                                    {"ZELVARO_HOME=" + home.path(), "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy"},
-                                    180);
+        return zv_test::run_process(
+            {ZELVARO_SHOT_EXE, "--data", ZELVARO_DATA_DIR, "--course", course, "--view", view, "--size", size, "--out",
+             out},
+            home.path(), {"ZELVARO_HOME=" + home.path(), "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy"}, 180);
     };
     std::map<std::string, std::unique_ptr<image_t>> starts;
     const auto dirs = course_dirs();
@@ -97,4 +96,4 @@ TEST(CourseShots, EveryCourseFromTheStartAndFromAbove)
     EXPECT_LT(mean_brightness(*starts["moonlit_hollow"], 0, 300), 0.7 * mean_brightness(*starts["forest_run"], 0, 300));
 }
 
-} // namespace
+}  // namespace

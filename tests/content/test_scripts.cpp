@@ -26,13 +26,12 @@ struct ScriptRun : ::testing::Test {
     // Runs the snapshot tool with the bundled data; the words --eval printed.
     std::vector<std::string> shot(std::vector<std::string> args)
     {
-        std::vector<std::string> argv{ZELVARO_SHOT_EXE, "--data", kData.string(), "--size", "64x48", "--out",
+        std::vector<std::string> argv{ZELVARO_SHOT_EXE,           "--data", kData.string(), "--size", "64x48", "--out",
                                       home_.path() + "/frame.png"};
         argv.insert(argv.end(), args.begin(), args.end());
-        auto r = zv_test::run_process(argv, home_.path(),
-                                      {"ZELVARO_HOME=" + home_.path(), "LIBGL_ALWAYS_SOFTWARE=1",
-                                       "SDL_AUDIODRIVER=dummy"},
-                                      180);
+        auto r = zv_test::run_process(
+            argv, home_.path(), {"ZELVARO_HOME=" + home_.path(), "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy"},
+            180);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
         std::istringstream words(r.out);
@@ -43,7 +42,7 @@ struct ScriptRun : ::testing::Test {
     zv_test::TempDir home_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ScriptRun, StartUpScriptsLoadTheSplashArtAndTheLoadingProcedure)
 {
@@ -60,9 +59,10 @@ TEST_F(ScriptRun, EveryCourseLoadsUnderEveryCondition)
     for (const auto& e : fs::directory_iterator(kData / "courses"))
         if (fs::is_regular_file(e.path() / "course.tcl")) courses.push_back(e.path().filename().string());
     ASSERT_GE(courses.size(), 8u);
-    const std::string counts = "list [objget :start_points num_children] [objget :reset_points num_children] "
-                               "[llength [lsearch -all [objget :scene children] *herring*]] "
-                               "[objget :terrains num_children] [objexists :trophy:cup]";
+    const std::string counts =
+        "list [objget :start_points num_children] [objget :reset_points num_children] "
+        "[llength [lsearch -all [objget :scene children] *herring*]] "
+        "[objget :terrains num_children] [objexists :trophy:cup]";
     for (const std::string& course : courses)
         for (const char* conditions : {"sunny", "cloudy", "night"}) {
             SCOPED_TRACE(course + " " + conditions);

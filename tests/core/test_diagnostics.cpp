@@ -46,9 +46,8 @@ std::set<std::string> active_modes()
     return names;
 }
 
-const std::set<std::string> k_all = {"ode",  "quadtree", "control", "sound",      "texture",
-                                     "view", "gl_ext",   "font",    "ui",         "game_logic",
-                                     "save", "joystick", "gl_info", "collision"};
+const std::set<std::string> k_all = {"ode",  "quadtree", "control",    "sound", "texture",  "view",    "gl_ext",
+                                     "font", "ui",       "game_logic", "save",  "joystick", "gl_info", "collision"};
 
 std::set<std::string> all_but(const std::string& name)
 {
@@ -59,7 +58,11 @@ std::set<std::string> all_but(const std::string& name)
 
 TEST_F(Diagnostics, InitDebugWords)
 {
-    struct Row { const char* text; std::set<std::string> active; std::string warnings; } rows[] = {
+    struct Row {
+        const char* text;
+        std::set<std::string> active;
+        std::string warnings;
+    } rows[] = {
         {"all -sound", all_but("sound"), ""},
         {"ALL", k_all, ""},
         {"-all view", {"view"}, ""},
@@ -88,7 +91,11 @@ TEST_F(Diagnostics, DebugWarningsAreLevel50)
 
 TEST_F(Diagnostics, WarningLevels)
 {
-    struct Row { int warning_level; int level; bool printed; } rows[] = {
+    struct Row {
+        int warning_level;
+        int level;
+        bool printed;
+    } rows[] = {
         {0, 1, false}, {0, 0, true}, {1, 1, true}, {1, 2, false}, {100, 100, true}, {100, 101, false}, {20, 20, true},
     };
     for (const auto& row : rows) {
@@ -191,8 +198,8 @@ TEST_F(DiagnosticsDeathTest, DiagnosticLogCapturesStandardError)
     size_t os_at = log.find("OS:              Linux ");
     ASSERT_NE(os_at, std::string::npos) << log;
     size_t os_end = log.find('\n', os_at);
-    std::string expected = "Zelvaro Diagnostic Log\n\n" + generated + date + " GMT\n" +
-                           "ZV Version:      1.1 DEMO\n" + log.substr(os_at, os_end + 1 - os_at) + "\n" +
+    std::string expected = "Zelvaro Diagnostic Log\n\n" + generated + date + " GMT\n" + "ZV Version:      1.1 DEMO\n" +
+                           log.substr(os_at, os_end + 1 - os_at) + "\n" +
                            "%%% zelvaro warning: into the log\n"
                            "zelvaro debug (quadtree): quadtree on\n"
                            "zelvaro debug (gl_info): gl_info on\n";
@@ -214,4 +221,4 @@ TEST_F(DiagnosticsDeathTest, UnopenableLogLeavesStandardErrorAlone)
         "couldn't open diagnostic_log.txt for writing: Is a directory\n%%% zelvaro warning: still here\n$");
 }
 
-} // namespace
+}  // namespace

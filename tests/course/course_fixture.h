@@ -92,7 +92,8 @@ private:
 // The elevation formula for grey value g on grid row j.
 inline float elevation(int g, int j, int base, float scale, float angle_deg, float length, int nz)
 {
-    return float(g - base) / 255.0f * scale - std::tan(angle_deg * float(ZV_DEG_TO_RAD)) * length * float(j) / float(nz);
+    return float(g - base) / 255.0f * scale -
+           std::tan(angle_deg * float(ZV_DEG_TO_RAD)) * length * float(j) / float(nz);
 }
 
-} // namespace course_test
+}  // namespace course_test

@@ -31,8 +31,7 @@ std::string course_script(const std::string& extra_before_load = "", const std::
            "set hm :course:heightmap\n"
            "objset $hm -width 46 -length 62 -play_width 40 -play_length 60 -angle 20 -elev_scale 30\n" +
            extra_before_load + "objcall $hm load_elevation " + elev + "\n" +
-           (terrain.empty() ? "" : "objcall $hm load_terrain " + terrain + "\n") +
-           "objset :course -start_pt {20 3}\n";
+           (terrain.empty() ? "" : "objcall $hm load_terrain " + terrain + "\n") + "objset :course -start_pt {20 3}\n";
 }
 
 void write_fixture(const course_data& data, const std::string& name)
@@ -53,7 +52,7 @@ std::string load_capturing(s_course* c, const std::string& name)
     return err;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Course, LoadsThroughCourseTclAndAnswersQueries)
 {
@@ -82,8 +81,7 @@ TEST(Course, LoadsThroughCourseTclAndAnswersQueries)
     // The bitmap is linear in column and row, so every point (grid or not) lies on one plane.
     auto expected = [](float u, float v) {
         float g = 60 + 2 * (k_nx - 1 - u) + 4 * v;
-        return (g - 127) / 255 * 30 -
-               std::tan(20 * float(ZV_DEG_TO_RAD)) * 62 * v / k_nz;
+        return (g - 127) / 255 * 30 - std::tan(20 * float(ZV_DEG_TO_RAD)) * 62 * v / k_nz;
     };
     for (auto [u, v] : {std::pair{0.f, 0.f}, {23.f, 31.f}, {7.f, 12.f}, {3.4f, 17.8f}, {22.9f, 0.3f}}) {
         float x = u / (k_nx - 1) * 46, z = -v / (k_nz - 1) * 62;
@@ -102,8 +100,8 @@ TEST(Course, LoadsThroughCourseTclAndAnswersQueries)
     ASSERT_TRUE(s_script_lookup_object(":terrains:snow", &snow));
     ASSERT_TRUE(s_script_lookup_object(":terrains:ice", &ice));
     ASSERT_TRUE(s_script_lookup_object(":terrains:rock", &rock));
-    EXPECT_EQ(s_heightmap_get_max_surface_type(hm, 1, -1), snow);   // right-hand side (picture left is ice)
-    EXPECT_EQ(s_heightmap_get_max_surface_type(hm, 45, -1), ice);   // largest x = picture column 0
+    EXPECT_EQ(s_heightmap_get_max_surface_type(hm, 1, -1), snow);  // right-hand side (picture left is ice)
+    EXPECT_EQ(s_heightmap_get_max_surface_type(hm, 45, -1), ice);  // largest x = picture column 0
     EXPECT_EQ(s_heightmap_get_max_surface_type(hm, 20, -61), rock);
     EXPECT_EQ(dynamic_cast<s_terrain*>(rock)->number, 2);
     EXPECT_FALSE(hm->vertex_array.empty());
@@ -154,9 +152,10 @@ TEST(Course, SecondLoadLeavesNothingBehind)
     write_fixture(data, "hill");
     write_png(data.file("small", "e.png"), 4, 3, grey([](int, int) { return 127; }));
     write_png(data.file("small", "t.png"), 4, 3, [](int, int) { return std::array<int, 3>{128, 128, 128}; });
-    data.script("small", "objset [objnew s_terrain :terrains stone] -colour {128 128 128}\n"
-                         "objcall :course:heightmap load_elevation e.png\n"
-                         "objcall :course:heightmap load_terrain t.png\n");
+    data.script("small",
+                "objset [objnew s_terrain :terrains stone] -colour {128 128 128}\n"
+                "objcall :course:heightmap load_elevation e.png\n"
+                "objcall :course:heightmap load_terrain t.png\n");
     load_capturing(c, "hill");
     s_course_set_mirroring(c, true);
     std::string warnings = load_capturing(c, "small");
@@ -191,8 +190,8 @@ TEST(Course, MalformedCoursesAreRefusedWithAMessage)
     auto white = [](int, int) { return std::array<int, 3>{255, 255, 255}; };
     struct row {
         std::string name;
-        int ew, eh;         // elevation bitmap size (0: none written)
-        int tw, th, tbpp;   // terrain bitmap size (0: none written)
+        int ew, eh;  // elevation bitmap size (0: none written)
+        int tw, th, tbpp;  // terrain bitmap size (0: none written)
         std::string extra;  // script lines before the loads
         bool load_terrain;
         std::string message;
@@ -275,7 +274,7 @@ TEST(Course, TimeBehindLeader)
     s_course_update_timestamps(&c, 0.5, -1.5f, -2);  // less than 2 below: ignored
     s_course_update_timestamps(&c, 1, -4, -4);
     s_course_update_timestamps(&c, 2, -10, -6);
-    s_course_update_timestamps(&c, 2, -10, 0);       // stopped: nothing
+    s_course_update_timestamps(&c, 2, -10, 0);  // stopped: nothing
     ASSERT_EQ(c.progress_log.size(), 3u);
     struct row {
         double time;
@@ -283,11 +282,11 @@ TEST(Course, TimeBehindLeader)
         double behind;
     };
     const row rows[] = {
-        {3, 1, 3.5},                    // above the first record: leader there at -0.5 s
-        {3, -2, 3 - 0.5},               // between 0 and -4: leader at 0.5 s
-        {3, -4, 2},                     // exactly on a record (used as U)
+        {3, 1, 3.5},  // above the first record: leader there at -0.5 s
+        {3, -2, 3 - 0.5},  // between 0 and -4: leader at 0.5 s
+        {3, -4, 2},  // exactly on a record (used as U)
         {3, -13, 3 - (2 + -3.0 / -6)},  // below the last, extrapolated
-        {2.1, -20, 0},                  // ahead of the extrapolated leader: never negative
+        {2.1, -20, 0},  // ahead of the extrapolated leader: never negative
     };
     for (const row& r : rows) EXPECT_NEAR(s_course_get_time_behind_leader(&c, r.time, r.z), r.behind, 1e-6) << r.z;
     s_course_update_timestamps(&c, 3, -13, -6);

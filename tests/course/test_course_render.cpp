@@ -80,4 +80,4 @@ TEST(CourseRenderGL, TerrainFromAboveInsideTheSky)
     s_course_reset(c);
 }
 
-} // namespace
+}  // namespace

@@ -40,9 +40,13 @@ TEST_F(ZibFog, EveryOptionSetsItsSetting)
         {"-off -on", [](const fog_settings_t& f) { return f.on; }},
         {"-density 0.25", [](const fog_settings_t& f) { return f.density == 0.25f; }},
         {"-colour {0.5 0.5 0.6 1}",
-         [](const fog_settings_t& f) { return f.colour == std::array<float, 4>{0.5f, 0.5f, 0.6f, 1}; }},
+         [](const fog_settings_t& f) {
+             return f.colour == std::array<float, 4>{0.5f, 0.5f, 0.6f, 1};
+         }},
         {"-color {0 0.25 1 0.5}",
-         [](const fog_settings_t& f) { return f.colour == std::array<float, 4>{0, 0.25f, 1, 0.5f}; }},
+         [](const fog_settings_t& f) {
+             return f.colour == std::array<float, 4>{0, 0.25f, 1, 0.5f};
+         }},
         {"-bright -end 33", [](const fog_settings_t& f) { return f.end == 33; }},
     };
     for (const row& r : rows) {
@@ -104,4 +108,4 @@ TEST_F(ZibFog, ResetAndClipDistanceRescaling)
     EXPECT_EQ(get_fog_colour(), (std::array<float, 4>{0.1f, 0.2f, 0.3f, 1}));
 }
 
-} // namespace
+}  // namespace

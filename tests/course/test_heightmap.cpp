@@ -34,7 +34,7 @@ struct hm_fixture {
 
 constexpr float k_eps = 1e-4f;
 
-} // namespace
+}  // namespace
 
 // Picture column k of row r must land in grid column nx-1-k, row r; round trip reproduces the greys.
 TEST(Heightmap, OrientationAndElevationFormula)
@@ -75,13 +75,13 @@ TEST(Heightmap, HeightsPickTheRightTriangle)
         float u, v, bump_weight;
     };
     const row rows[] = {
-        {0.25f, 0.5f, 0.25f},   // even cell, above its diagonal
-        {0.5f, 0.25f, 0.25f},   // even cell, below it
-        {1.25f, 0.5f, 0.5f},    // odd cell, du+dv < 1
+        {0.25f, 0.5f, 0.25f},  // even cell, above its diagonal
+        {0.5f, 0.25f, 0.25f},  // even cell, below it
+        {1.25f, 0.5f, 0.5f},  // odd cell, du+dv < 1
         {1.75f, 0.75f, 0.25f},  // odd cell, du+dv >= 1
-        {1.0f, 1.0f, 1.0f},     // the bump vertex itself
-        {2.0f, 2.0f, 0.0f},     // last column and row
-        {0.5f, 1.5f, 0.5f},     // odd cell (0,1), on its diagonal
+        {1.0f, 1.0f, 1.0f},  // the bump vertex itself
+        {2.0f, 2.0f, 0.0f},  // last column and row
+        {0.5f, 1.5f, 0.5f},  // odd cell (0,1), on its diagonal
     };
     for (const row& r : rows)
         EXPECT_NEAR(s_heightmap_get_height(f.hm, r.u, -r.v), 100.0f * r.bump_weight - p * r.v, 1e-3f)
@@ -180,12 +180,9 @@ TEST(Heightmap, PropertyChecks)
         std::string message;
     };
     const row rows[] = {
-        {"-angle 4.9", false, "angle must be >= 5.000000"},
-        {"-angle 80", true, ""},
-        {"-angle 80.5", false, "angle must be <= 80.000000"},
-        {"-width 0", false, "width must be > 0"},
-        {"-length -1", false, "length must be > 0"},
-        {"-play_width 0", false, "play width must be > 0"},
+        {"-angle 4.9", false, "angle must be >= 5.000000"},   {"-angle 80", true, ""},
+        {"-angle 80.5", false, "angle must be <= 80.000000"}, {"-width 0", false, "width must be > 0"},
+        {"-length -1", false, "length must be > 0"},          {"-play_width 0", false, "play width must be > 0"},
         {"-play_length 0", false, "play length must be > 0"},
     };
     for (const row& r : rows) {
@@ -263,9 +260,9 @@ TEST(Heightmap, WriteBackClampsAndReplaces)
     std::string path = f.png("w.png", 4, 3, grey([&](int k, int r) { return g[r][k]; }));
     f.hm->elev_scale = 8;
     ASSERT_TRUE(s_heightmap_load_elevation(f.hm, path));
-    s_heightmap_adjust_elevation(f.hm, 0, 1, 1000.0f);   // picture column 3: saturates at 255
+    s_heightmap_adjust_elevation(f.hm, 0, 1, 1000.0f);  // picture column 3: saturates at 255
     s_heightmap_adjust_elevation(f.hm, 3, 2, -1000.0f);  // picture column 0: saturates at 0
-    s_heightmap_adjust_elevation(f.hm, 9, 9, 1.0f);      // outside: ignored
+    s_heightmap_adjust_elevation(f.hm, 9, 9, 1.0f);  // outside: ignored
     s_heightmap_mirror(f.hm);
     ASSERT_TRUE(s_heightmap_write_heightmap(f.hm));
     auto back = image_load(path.c_str());

@@ -16,10 +16,10 @@ constexpr float k_width = 30, k_length = 40;
 // Picture pixels of the 4 x 4 object bitmap (top row 0, left column 0).
 std::array<int, 3> object_pixel(int k, int r)
 {
-    if (k == 0 && r == 0) return {250, 10, 10};   // near red: flag
-    if (k == 2 && r == 1) return {0, 250, 0};     // near green: reset point
-    if (k == 1 && r == 2) return {10, 10, 10};    // nearer black than any mapping: nothing
-    if (k == 3 && r == 3) return {0, 0, 0};       // black, though mapped: nothing
+    if (k == 0 && r == 0) return {250, 10, 10};  // near red: flag
+    if (k == 2 && r == 1) return {0, 250, 0};  // near green: reset point
+    if (k == 1 && r == 2) return {10, 10, 10};  // nearer black than any mapping: nothing
+    if (k == 3 && r == 3) return {0, 0, 0};  // black, though mapped: nothing
     return {0, 0, 0};
 }
 
@@ -41,7 +41,7 @@ std::string placement_script()
            "objcall :palette create_instances objects.png\n";
 }
 
-} // namespace
+}  // namespace
 
 TEST(ObjectPalette, PlacesBitmapObjectsWhileTheCourseLoads)
 {
@@ -99,8 +99,9 @@ TEST(ObjectPalette, LookupUsesTheL1DistanceWithTheBlackRule)
         const char* colour;
         const char* result;
     };
-    zv_test::eval("objcall :palette set_mapping {255 0 0} :objects:pal_a; objcall :palette set_mapping {0 0 0} "
-                  ":objects:pal_b");
+    zv_test::eval(
+        "objcall :palette set_mapping {255 0 0} :objects:pal_a; objcall :palette set_mapping {0 0 0} "
+        ":objects:pal_b");
     const row only_red[] = {{"{0 0 0}", "null"}, {"{10 10 10}", "null"}, {"{200 30 30}", ":objects:pal_a"}};
     for (const row& r : only_red)
         EXPECT_EQ(zv_test::eval(std::string("objcall :palette lookup ") + r.colour).text, r.result) << r.colour;
@@ -109,7 +110,8 @@ TEST(ObjectPalette, LookupUsesTheL1DistanceWithTheBlackRule)
     auto bad = zv_test::eval("objcall :palette set_mapping {1 2 3} :palette");
     EXPECT_FALSE(bad.ok);
     EXPECT_NE(bad.text.find("':palette' is not an instance of s_object3d"), std::string::npos) << bad.text;
-    EXPECT_EQ(zv_test::eval("objget :palette mappings").text,
-              "{(  0,   0,   0) => :objects:pal_b} {( 20,  10,  10) => :objects:pal_b} {(255,   0,   0) => :objects:pal_a}");
+    EXPECT_EQ(
+        zv_test::eval("objget :palette mappings").text,
+        "{(  0,   0,   0) => :objects:pal_b} {( 20,  10,  10) => :objects:pal_b} {(255,   0,   0) => :objects:pal_a}");
     zv_test::eval("objcall :palette delete_all_mapping; objdel :objects:pal_a; objdel :objects:pal_b");
 }

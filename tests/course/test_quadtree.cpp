@@ -71,7 +71,9 @@ std::vector<tri> flat_mesh(course_quadtree* t)
 // Twice the signed area in grid units seen from above (positive: counter-clockwise in world).
 long long grid_area2(const grid& g, const tri& t)
 {
-    auto xz = [&](std::uint32_t i) { return std::pair<long long, long long>(i % std::uint32_t(g.nx), i / std::uint32_t(g.nx)); };
+    auto xz = [&](std::uint32_t i) {
+        return std::pair<long long, long long>(i % std::uint32_t(g.nx), i / std::uint32_t(g.nx));
+    };
     auto [ax, az] = xz(t.a);
     auto [bx, bz] = xz(t.b);
     auto [cx, cz] = xz(t.c);
@@ -146,8 +148,9 @@ TEST(QuadtreeMesh, CrackFreeAtEveryEyeAndDetail)
 // terrain), so the unblended triangles of all passes are the flat mesh.
 TEST(QuadtreeMesh, TerrainPassesPartitionTheMesh)
 {
-    grid g = make_grid(33, 65, [](int x, int z) { return ramp(x, z) + noise(x, z); },
-                       [](int x, int z) { return (x * 3 + z) / 11 % 3; });
+    grid g = make_grid(
+        33, 65, [](int x, int z) { return ramp(x, z) + noise(x, z); },
+        [](int x, int z) { return (x * 3 + z) / 11 % 3; });
     course_quadtree_ptr t = build(g, {16, 0, -20}, 75);
     std::multiset<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> flat, opaque;
     for (const tri& x : flat_mesh(t.get())) flat.insert({x.a, x.b, x.c});
@@ -208,8 +211,8 @@ size_t count_at(const grid& g, point eye, int detail)
 
 TEST(QuadtreeRefinement, FollowsDetailAndDistance)
 {
-    grid g = make_grid(65, 257, [](int x, int z) { return ramp(x, z) + 2 * noise(x, z); }, [](int, int) { return 0; },
-                       50, 400);
+    grid g = make_grid(
+        65, 257, [](int x, int z) { return ramp(x, z) + 2 * noise(x, z); }, [](int, int) { return 0; }, 50, 400);
     point near{25, -50, -100}, far{25, 300, -100};
     size_t prev = 0;
     for (int detail : {5, 20, 75, 150, 300}) {
@@ -218,14 +221,16 @@ TEST(QuadtreeRefinement, FollowsDetailAndDistance)
         prev = n;
     }
     EXPECT_GT(count_at(g, near, 75), count_at(g, far, 75));
-    grid flat = make_grid(65, 257, ramp, [](int, int) { return 0; }, 50, 400);
+    grid flat = make_grid(
+        65, 257, ramp, [](int, int) { return 0; }, 50, 400);
     EXPECT_LT(count_at(flat, near, 75) * 10, count_at(g, near, 75)) << "flat single-terrain ground stays coarse";
 }
 
 TEST(QuadtreeRefinement, TerrainChangeForcesVerticesWithin40Units)
 {
     // Even ground, terrain 1 from column 9 on: a change between columns 8 and 9.
-    grid g = make_grid(17, 17, ramp, [](int x, int) { return x >= 9 ? 1 : 0; }, 16, 16);
+    grid g = make_grid(
+        17, 17, ramp, [](int x, int) { return x >= 9 ? 1 : 0; }, 16, 16);
     auto uses_column = [&](course_quadtree* t, int col) {
         for (const tri& x : flat_mesh(t))
             for (std::uint32_t i : {x.a, x.b, x.c})
@@ -271,4 +276,4 @@ TEST(QuadtreeEdit, SetHeightAndTerrainKeepTheMeshSound)
     EXPECT_FALSE(c.tris.empty()) << "the painted terrain gets its pass";
 }
 
-} // namespace
+}  // namespace

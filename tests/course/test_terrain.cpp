@@ -45,7 +45,7 @@ void run(const std::vector<row>& rows)
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(Terrain, PaletteLookupRules)
 {
@@ -148,8 +148,7 @@ TEST(Terrain, ThirtyThirdTerrainIsNotNumbered)
     setup();
     s_terrain_reset_indices();
     testing::internal::CaptureStderr();
-    run({{"objnew s_container : many; for {set i 0} {$i < 33} {incr i} { objnew s_terrain :many t$i }", true,
-          ""}});
+    run({{"objnew s_container : many; for {set i 0} {$i < 33} {incr i} { objnew s_terrain :many t$i }", true, ""}});
     std::string err = testing::internal::GetCapturedStderr();
     s_object* last;
     ASSERT_TRUE(s_script_lookup_object(":many:t32", &last));

@@ -20,7 +20,7 @@ void expect_vec(vector got, vector want, float tol = 1e-5f)
 
 float quat_length(quaternion q) { return std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w); }
 
-} // namespace
+}  // namespace
 
 TEST(Vectors, NormalizeTable)
 {
@@ -33,8 +33,8 @@ TEST(Vectors, NormalizeTable)
         {{3, 4, 0}, 5, {0.6f, 0.8f, 0}},
         {{0, 0, -2}, 2, {0, 0, -1}},
         {{1e30f, 1e30f, 1e30f}, 1.7320508e30f, {0.57735026f, 0.57735026f, 0.57735026f}},  // no overflow
-        {{0, 0, 0}, 0, {0, 0, 0}},            // degenerate: unchanged, 0
-        {{1e-9f, 0, 0}, 0, {1e-9f, 0, 0}},    // too small to matter against 1
+        {{0, 0, 0}, 0, {0, 0, 0}},  // degenerate: unchanged, 0
+        {{1e-9f, 0, 0}, 0, {1e-9f, 0, 0}},  // too small to matter against 1
     };
     for (const auto& c : cases) {
         vector v = c.in;
@@ -64,8 +64,8 @@ TEST(Quaternions, RotationBetweenVectorsTable)
     const Case cases[] = {
         {{1, 0, 0}, {0, 1, 0}},
         {{0, 0, 1}, {0.6f, 0, 0.8f}},
-        {{1, 0, 0}, {1, 0, 0}},           // identical
-        {{1, 0, 0}, {-1, 0, 0}},          // opposite, on each axis
+        {{1, 0, 0}, {1, 0, 0}},  // identical
+        {{1, 0, 0}, {-1, 0, 0}},  // opposite, on each axis
         {{0, 1, 0}, {0, -1, 0}},
         {{0, 0, 1}, {0, 0, -1}},
         {diag, {-diag.x, -diag.y, -diag.z}},  // opposite, general: the listed axis is not unit length
@@ -198,7 +198,7 @@ int side(const triangle& t)
     return neg && pos ? 0 : (pos ? 1 : -1);
 }
 
-} // namespace
+}  // namespace
 
 TEST(TriangleCut, PiecesCoverTheOriginalOnOneSideEach)
 {

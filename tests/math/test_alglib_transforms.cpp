@@ -50,15 +50,11 @@ struct AxisRotationCase {
 
 // Right-handed and counter-clockwise seen from the tip of the axis.
 const AxisRotationCase kAxisRotations[] = {
-    {'z', 90, {1, 0, 0}, {0, 1, 0}},
-    {'z', -90, {1, 0, 0}, {0, -1, 0}},
-    {'x', 90, {0, 1, 0}, {0, 0, 1}},
-    {'y', 90, {0, 0, 1}, {1, 0, 0}},
-    {'y', 180, {1, 2, 3}, {-1, 2, -3}},
-    {'q', 90, {1, 2, 3}, {1, 2, 3}},
+    {'z', 90, {1, 0, 0}, {0, 1, 0}}, {'z', -90, {1, 0, 0}, {0, -1, 0}},  {'x', 90, {0, 1, 0}, {0, 0, 1}},
+    {'y', 90, {0, 0, 1}, {1, 0, 0}}, {'y', 180, {1, 2, 3}, {-1, 2, -3}}, {'q', 90, {1, 2, 3}, {1, 2, 3}},
 };
 
-} // namespace
+}  // namespace
 
 TEST(MatrixConventions, AxisRotationsTurnCounterClockwiseInDegrees)
 {

@@ -29,8 +29,8 @@ void register_caller()
                         for (int i = 0; i < s_cmd_get_int(cmd, 0); ++i) s_cmd_put_int(cmd, i);
                         return true;
                     })
-            .method("echo", "", "", {{s_type::object, 1, "o"}, {s_type::boolean_list, 2, "flags"},
-                                     {s_type::object_list, -1, "objs"}},
+            .method("echo", "", "",
+                    {{s_type::object, 1, "o"}, {s_type::boolean_list, 2, "flags"}, {s_type::object_list, -1, "objs"}},
                     [](caller&, s_cmd& cmd) {
                         s_cmd_put_object(cmd, s_cmd_get_object(cmd, 0));
                         s_cmd_put_bool_list(cmd, s_cmd_get_bool_list(cmd, 1));
@@ -38,19 +38,20 @@ void register_caller()
                         return true;
                     })
             .method("silent_fail", "", "", {}, [](caller&, s_cmd&) { return false; })
-            .method("loud_fail", "", "", {}, [](caller&, s_cmd&) {
-                s_script_set_error_msg("loud %s", "failure");
-                return false;
-            })
+            .method("loud_fail", "", "", {},
+                    [](caller&, s_cmd&) {
+                        s_script_set_error_msg("loud %s", "failure");
+                        return false;
+                    })
             .method("wrong_getter", "", "", {{s_type::integer, 1, "n"}},
                     [](caller&, s_cmd& cmd) { return !s_cmd_get_string(cmd, 0).empty(); })
-            .property<s_type::integer>("picky", "refuses odd values", s_access::rw,
-                                       [](caller& c) { return c.fail_count; },
-                                       [](caller& c, const int& v) {
-                                           if (v % 2 == 0) return c.fail_count = v, true;
-                                           if (v > 100) s_script_set_error_msg("%d is odd", v);
-                                           return false;
-                                       })
+            .property<s_type::integer>(
+                "picky", "refuses odd values", s_access::rw, [](caller& c) { return c.fail_count; },
+                [](caller& c, const int& v) {
+                    if (v % 2 == 0) return c.fail_count = v, true;
+                    if (v > 100) s_script_set_error_msg("%d is odd", v);
+                    return false;
+                })
             .member("ratio", "a scalar", &caller::ratio_holder)
             .register_class();
         return true;
@@ -92,12 +93,15 @@ TEST(ObjsysCommands, ObjsetTriesEveryPairAndReportsTheLast)
         {"objset :cs ratio 1 -ratio x", false,
          "Error (objset): error setting value of property 'ratio' of object ':cs': type mismatch: "
          "expected a scalar (got 'x')"},
-        {"objset :cs -picky 3", false, "Error (objset): error setting value of property 'picky' of object ':cs': "
-                                       "unknown error"},
-        {"objset :cs -picky 101", false, "Error (objset): error setting value of property 'picky' of object ':cs': "
-                                         "101 is odd"},
-        {"objset :cs -picky 5", false, "Error (objset): error setting value of property 'picky' of object ':cs': "
-                                       "unknown error"},
+        {"objset :cs -picky 3", false,
+         "Error (objset): error setting value of property 'picky' of object ':cs': "
+         "unknown error"},
+        {"objset :cs -picky 101", false,
+         "Error (objset): error setting value of property 'picky' of object ':cs': "
+         "101 is odd"},
+        {"objset :cs -picky 5", false,
+         "Error (objset): error setting value of property 'picky' of object ':cs': "
+         "unknown error"},
         {"objset :cs -picky 4; objget :cs picky", true, "4"},
         {"objdel :cs", true, ""},
     });
@@ -129,17 +133,19 @@ TEST(ObjsysCommands, ObjcallConvertsArgumentsAndOutputs)
         {"objcall :cc echo null {1 0} {: :zz}", false,
          "Error (objcall): error in call to method 'echo' of object ':cc': type mismatch in argument 3: "
          "expected a list of objects (got ': :zz', of which ':zz' is of the wrong type)"},
-        {"objcall :cc loud_fail", false, "Error (objcall): error in call to method 'loud_fail' of object ':cc': "
-                                         "loud failure"},
-        {"objcall :cc silent_fail", false, "Error (objcall): error in call to method 'silent_fail' of object ':cc': "
-                                           "unknown error"},
+        {"objcall :cc loud_fail", false,
+         "Error (objcall): error in call to method 'loud_fail' of object ':cc': "
+         "loud failure"},
+        {"objcall :cc silent_fail", false,
+         "Error (objcall): error in call to method 'silent_fail' of object ':cc': "
+         "unknown error"},
         {"objcall :cc wrong_getter 1", false, "Error (objcall): internal error: std::get: wrong index for variant"},
         {"objcall :cc fly", false, "Error (objcall): no such method 'fly' in object ':cc'"},
         {"objcall :cc is_a s_nothing", false,
          "Error (objcall): error in call to method 'is_a' of object ':cc': no such class 's_nothing'"},
         {"list [objcall :cc is_a :classes:s_container] [objcall :cc is_a s_int_test]", true, "1 0"},
-        {"list [objcall :cc:kid has_ancestor :cc] [objcall :cc has_ancestor :cc] [objcall :cc has_ancestor null]",
-         true, "1 1 0"},
+        {"list [objcall :cc:kid has_ancestor :cc] [objcall :cc has_ancestor :cc] [objcall :cc has_ancestor null]", true,
+         "1 1 0"},
         {"objdel :cc", true, ""},
     });
 }
@@ -149,14 +155,16 @@ TEST(ObjsysCommands, ScriptsReleaseOnlyTheirOwnReferences)
     zv_test::objsys_interp();
     run_rows({
         {"objnew s_container : rc", true, ":rc"},
-        {"objcall :rc decr_ref_count", false, "Error (objcall): error in call to method 'decr_ref_count' of object "
-                                              "':rc': reference count must be non-negative"},
+        {"objcall :rc decr_ref_count", false,
+         "Error (objcall): error in call to method 'decr_ref_count' of object "
+         "':rc': reference count must be non-negative"},
         {"objget :rc ref_count", true, "0"},
         {"objcall :rc incr_ref_count; objcall :rc can_delete", true, "0"},
         {"objdel :rc", false, "Error (objdel): object ':rc' is in use"},
         {"objcall :rc decr_ref_count; objget :rc ref_count", true, "0"},
-        {"objcall : decr_ref_count", false, "Error (objcall): error in call to method 'decr_ref_count' of object "
-                                            "':': no reference taken by a script is left to release"},
+        {"objcall : decr_ref_count", false,
+         "Error (objcall): error in call to method 'decr_ref_count' of object "
+         "':': no reference taken by a script is left to release"},
         {"objget : ref_count", true, "2"},
         {"objsel :rc; objdel :rc", false, "Error (objdel): object ':rc' is in use"},
         {"objsel :; objdel rc; objexists :rc", true, "0"},

@@ -25,8 +25,8 @@ TEST(ObjsysContainers, FlushDeletesWhatItCanAndCounts)
 TEST(ObjsysContainers, UniqueNamesLockingAndChildTests)
 {
     zv_test::objsys_interp();
-    run_rows({{"objnew s_container : un; objnew s_container :un obj; objnew s_container :un obj-2", true,
-               ":un:obj-2"}});
+    run_rows(
+        {{"objnew s_container : un; objnew s_container :un obj; objnew s_container :un obj-2", true, ":un:obj-2"}});
     s_object* un = nullptr;
     ASSERT_TRUE(s_script_lookup_object(":un", &un));
     s_container* c = un->as_container();
@@ -36,8 +36,7 @@ TEST(ObjsysContainers, UniqueNamesLockingAndChildTests)
     run_rows({{"objnew s_container :un x", false, "Error (objnew): ':un' is locked"}});
     EXPECT_NE(s_script_objnew(c, "native", s_container_get_class()), nullptr);
     run_rows({
-        {"list [objcall :un is_child :un:native] [objcall :un is_child :] [objcall :un is_child null]", true,
-         "1 0 0"},
+        {"list [objcall :un is_child :un:native] [objcall :un is_child :] [objcall :un is_child null]", true, "1 0 0"},
         {"objget :un locked", true, "1"},
         {"objset :un -serialize_children no; objget :un serialize_children", true, "0"},
         {"objdel :un", true, ""},
@@ -74,8 +73,8 @@ TEST(ObjsysContainers, IteratorWalksAndSurvivesDeletingTheCurrentChild)
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c", "late"}));
     EXPECT_EQ(s_container_num_children(c), 0);
 
-    s_container_iterator* loose = s_script_objnew_as<s_container_iterator>(nullptr, nullptr,
-                                                                           s_container_iterator_get_class());
+    s_container_iterator* loose =
+        s_script_objnew_as<s_container_iterator>(nullptr, nullptr, s_container_iterator_get_class());
     EXPECT_TRUE(loose->is_done());  // no container: nothing to walk
     s_script_objdel(loose);
     s_script_objdel(c);
@@ -91,8 +90,8 @@ TEST(ObjsysContainers, RefHolderKeepsObjectsFromDeletion)
     {
         s_ref<s_object> hold(obj);
         s_ref<s_object> copy = hold;
-        run_rows({{"objget :rh ref_count", true, "2"},
-                  {"objdel :rh", false, "Error (objdel): object ':rh' is in use"}});
+        run_rows(
+            {{"objget :rh ref_count", true, "2"}, {"objdel :rh", false, "Error (objdel): object ':rh' is in use"}});
     }
     run_rows({{"objget :rh ref_count", true, "0"}, {"objdel :rh", true, ""}});
 }

@@ -19,10 +19,18 @@ TEST(ObjsysPaths, NormalisesAgainstTheCurrentObject)
         const char* full;
     };
     const Case cases[] = {
-        {":", "course", ":course"},   {":", ":..:..:x", ":x"},    {":", "x", ":x"},
-        {":pa:pb", "..", ":pa"},      {":pa:pb", ".", ":pa:pb"},  {":pa:pb", "c", ":pa:pb:c"},
-        {":pm", "a:b", ":pm:a:b"},    {":", ":x::y:", ":x:y"},    {":", ":..", ":"},
-        {":", "null", "null"},        {":pa:pb", ":a:.:b", ":a:b"}, {":pa:pb", "..:..:..", ":"},
+        {":", "course", ":course"},
+        {":", ":..:..:x", ":x"},
+        {":", "x", ":x"},
+        {":pa:pb", "..", ":pa"},
+        {":pa:pb", ".", ":pa:pb"},
+        {":pa:pb", "c", ":pa:pb:c"},
+        {":pm", "a:b", ":pm:a:b"},
+        {":", ":x::y:", ":x:y"},
+        {":", ":..", ":"},
+        {":", "null", "null"},
+        {":pa:pb", ":a:.:b", ":a:b"},
+        {":pa:pb", "..:..:..", ":"},
         {":", ":", ":"},
     };
     for (const Case& c : cases) {
@@ -54,8 +62,8 @@ TEST(ObjsysPaths, CreationPreconditionsInOrder)
 
 TEST(ObjsysPaths, ClassesThatCannotWorkAsPlainObjectsAreRefused)
 {
-    for (const char* cls : {"s_iterator", "s_container_iterator", "s_class", "s_property", "s_method",
-                            "s_input_arg", ":classes:s_class"}) {
+    for (const char* cls : {"s_iterator", "s_container_iterator", "s_class", "s_property", "s_method", "s_input_arg",
+                            ":classes:s_class"}) {
         std::string base = std::string(cls).substr(std::string(cls).rfind(':') + 1);
         run_rows({{std::string("objnew ") + cls + " : x", false,
                    "Error (objnew): objects of class '" + base + "' cannot be created by scripts"},
@@ -105,8 +113,8 @@ s_class* move_counter_class()
 TEST(ObjsysPaths, HandleMoveRunsOnceOnTheMovedObjectOnly)
 {
     move_counter_class();
-    run_rows({{"objnew t_move_counter : hm; objnew t_move_counter :hm inner; objnew s_container : hdst", true,
-               ":hdst"}});
+    run_rows(
+        {{"objnew t_move_counter : hm; objnew t_move_counter :hm inner; objnew s_container : hdst", true, ":hdst"}});
     g_moves = 0;
     run_rows({{"objmv :hm :hdst moved", true, ":hdst:moved"}});
     EXPECT_EQ(g_moves, 1);

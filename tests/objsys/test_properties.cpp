@@ -80,7 +80,8 @@ TEST(ObjsysProperties, ClassDescriptorsAreObjects)
         {"objget :classes:s_int_test:properties:intlistvar1_w access", true, "w"},
         {"objget :classes:s_int_test:properties:ref_count description", true, "reference count of object"},
         {"objget :classes:s_container:methods:is_child:args:1 type", true, "object"},
-        {"objget :classes:s_container:methods:is_child:args children", true, ":classes:s_container:methods:is_child:args:1"},
+        {"objget :classes:s_container:methods:is_child:args children", true,
+         ":classes:s_container:methods:is_child:args:1"},
         {"objget :classes:s_container:methods:flush returns", true, "number of descendants that have been deleted"},
         {"objnew s_container :classes:s_int_test:properties x", false,
          "Error (objnew): ':classes:s_int_test:properties' is locked"},
@@ -124,10 +125,11 @@ void register_life_classes()
 {
     static bool done = [] {
         zv_test::objsys_interp();
-        s_class* base = s_class_def<life_base>("t_life_base", "Logs its life.", s_container_get_class())
-                            .property<s_type::string>("name", "hidden name", s_access::r,
-                                                      [](life_base&) { return std::string("shadow"); }, nullptr)
-                            .register_class();
+        s_class* base =
+            s_class_def<life_base>("t_life_base", "Logs its life.", s_container_get_class())
+                .property<s_type::string>(
+                    "name", "hidden name", s_access::r, [](life_base&) { return std::string("shadow"); }, nullptr)
+                .register_class();
         s_class_def<life_derived>("t_life_derived", "Logs more.", base)
             .member("ref_count", "redeclared count", &life_derived::hidden, s_access::r)
             .property<s_type::integer>("fn_only", "neither way direct", s_access::rw, nullptr, nullptr)

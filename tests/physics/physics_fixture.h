@@ -60,10 +60,7 @@ inline std::function<float(float, float)> level(float angle)
 
 inline float speed(const s_player* p) { return std::sqrt(dot_product(p->velocity, p->velocity)); }
 
-inline point on_surface(float x, float z)
-{
-    return {x, s_heightmap_get_height(physics_get_surface(), x, z), z};
-}
+inline point on_surface(float x, float z) { return {x, s_heightmap_get_height(physics_get_surface(), x, z), z}; }
 
 // The drag of a sphere of diameter w at air speed s, from the Reynolds table by hand (double precision).
 inline double reference_drag(double s, double w)
@@ -77,4 +74,4 @@ inline double reference_drag(double s, double w)
 
 inline bool finite(vector v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-} // namespace physics_test
+}  // namespace physics_test

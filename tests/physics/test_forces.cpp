@@ -30,14 +30,14 @@ TEST_F(Forces, SpringStagesDampingThresholdAndClamp)
         float x, approach;  // compression and speed into the surface
         float force;
     } cases[] = {
-        {0.03f, 0, 45},                           // stage 1: 1500·x
+        {0.03f, 0, 45},  // stage 1: 1500·x
         {0.05f, 0, 75},
-        {0.0904f, 0, 75 + 3000 * 0.0404f},        // the weight of 20 kg: 196.2 N
-        {0.11f, 1, 75 + 3000 * 0.06f + 500},      // stage-2 damping up to 0.12
-        {0.13f, 1, 75 + 3000 * 0.08f + 1000},     // stage-3 damping from 0.12, stage-2 spring until 0.17
-        {0.3f, 0, 75 + 360 + 10000 * 0.13f},      // stage 3
-        {0.5f, 0, 3000},                          // clamped
-        {0.02f, -5, 0},                           // pulling away faster than the spring pushes: never negative
+        {0.0904f, 0, 75 + 3000 * 0.0404f},  // the weight of 20 kg: 196.2 N
+        {0.11f, 1, 75 + 3000 * 0.06f + 500},  // stage-2 damping up to 0.12
+        {0.13f, 1, 75 + 3000 * 0.08f + 1000},  // stage-3 damping from 0.12, stage-2 spring until 0.17
+        {0.3f, 0, 75 + 360 + 10000 * 0.13f},  // stage 3
+        {0.5f, 0, 3000},  // clamped
+        {0.02f, -5, 0},  // pulling away faster than the spring pushes: never negative
     };
     for (auto c : cases) {
         vector f = s_player_calc_spring_force(p, c.x, {0, -c.approach, 0}, n);
@@ -58,7 +58,7 @@ TEST_F(Forces, RolledNormalLeansIntoTheTurnAndNeedsSpeedAndGrip)
         {-1, 0.35f, v, -std::sin(30 * float(ZV_DEG_TO_RAD))},
         {1, 0.175f, v, std::sin(15 * float(ZV_DEG_TO_RAD))},
         {1, 0.35f, {0, 0, -1.4f}, 0},  // no lean at the minimum speed
-        {1, 0.35f, {0, 0, 0}, 0},      // no motion: the normal as it is, no NaN
+        {1, 0.35f, {0, 0, 0}, 0},  // no motion: the normal as it is, no NaN
     };
     for (auto c : cases) {
         p->turn_fact = c.turn;
@@ -178,4 +178,4 @@ TEST_F(Forces, ZeroVelocityGivesFiniteForcesEverywhere)
     EXPECT_GT(f.y, -50);  // the spring carries (nearly all of) the weight
 }
 
-} // namespace
+}  // namespace

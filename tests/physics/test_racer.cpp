@@ -59,20 +59,71 @@ protected:
 
 TEST_F(Racer, ScriptFaceDefaultsSettersAndMethods)
 {
-    const char* names[] = {
-        "position", "velocity", "plane_nml", "direction", "herring", "score", "max_speed", "weighted_speed",
-        "braking", "paddling", "turn_fact", "turn_animation", "jump_charging", "begin_jump", "jumping",
-        "jump_charge_start_time", "jump_amt", "jump_start_time", "jump_force", "barrel_roll_left",
-        "barrel_roll_right", "barrel_roll_factor", "front_flip", "back_flip", "flip_factor", "drawable",
-        "animations", "mass", "jump_force_duration", "base_jump_g_force", "max_jump_g_force", "max_paddling_force",
-        "max_paddling_speed", "spring_stage1_compressibility", "spring_stage1_spring_coeff",
-        "spring_stage1_damping_coeff", "spring_stage2_compressibility", "spring_stage2_spring_coeff",
-        "spring_stage2_damping_coeff", "spring_stage3_spring_coeff", "spring_stage3_damping_coeff",
-        "brake_roll_angle", "paddle_roll_angle", "roll_on_turns", "airborne_sound", "flap_sound", "paddle_sound",
-        "jump_charge_sound", "jump_sound", "crash_sound", "trick_sound", "trick_land_sound", "character_width",
-        "character_wind_width", "minimum_crash_gravities", "crash_duration", "sgnode_y_correction",
-        "collision_radius", "track_width", "turn_multiplier", "character", "character_container",
-        "collidable_node", "preview_camera_pos", "preview_camera_dir"};
+    const char* names[] = {"position",
+                           "velocity",
+                           "plane_nml",
+                           "direction",
+                           "herring",
+                           "score",
+                           "max_speed",
+                           "weighted_speed",
+                           "braking",
+                           "paddling",
+                           "turn_fact",
+                           "turn_animation",
+                           "jump_charging",
+                           "begin_jump",
+                           "jumping",
+                           "jump_charge_start_time",
+                           "jump_amt",
+                           "jump_start_time",
+                           "jump_force",
+                           "barrel_roll_left",
+                           "barrel_roll_right",
+                           "barrel_roll_factor",
+                           "front_flip",
+                           "back_flip",
+                           "flip_factor",
+                           "drawable",
+                           "animations",
+                           "mass",
+                           "jump_force_duration",
+                           "base_jump_g_force",
+                           "max_jump_g_force",
+                           "max_paddling_force",
+                           "max_paddling_speed",
+                           "spring_stage1_compressibility",
+                           "spring_stage1_spring_coeff",
+                           "spring_stage1_damping_coeff",
+                           "spring_stage2_compressibility",
+                           "spring_stage2_spring_coeff",
+                           "spring_stage2_damping_coeff",
+                           "spring_stage3_spring_coeff",
+                           "spring_stage3_damping_coeff",
+                           "brake_roll_angle",
+                           "paddle_roll_angle",
+                           "roll_on_turns",
+                           "airborne_sound",
+                           "flap_sound",
+                           "paddle_sound",
+                           "jump_charge_sound",
+                           "jump_sound",
+                           "crash_sound",
+                           "trick_sound",
+                           "trick_land_sound",
+                           "character_width",
+                           "character_wind_width",
+                           "minimum_crash_gravities",
+                           "crash_duration",
+                           "sgnode_y_correction",
+                           "collision_radius",
+                           "track_width",
+                           "turn_multiplier",
+                           "character",
+                           "character_container",
+                           "collidable_node",
+                           "preview_camera_pos",
+                           "preview_camera_dir"};
     const std::vector<s_property_desc>& props = s_player_get_class()->properties;
     ASSERT_EQ(props.size(), std::size(names));
     for (size_t i = 0; i < props.size(); ++i) EXPECT_EQ(props[i].name, names[i]) << i;
@@ -116,7 +167,8 @@ TEST_F(Racer, ScriptFaceDefaultsSettersAndMethods)
         EXPECT_NE(text.find(r.message), std::string::npos) << text;
     }
     must("objset :players:zib -character_container :players:zib_box");
-    EXPECT_EQ(p->character_container.get(), static_cast<s_object*>(s_container_lookup_child(g_game.players, "zib_box")));
+    EXPECT_EQ(p->character_container.get(),
+              static_cast<s_object*>(s_container_lookup_child(g_game.players, "zib_box")));
     must("objset :players:zib -character_container null");
     must("objdel :players:zib_box");
     // The node height follows its correction at once.
@@ -374,7 +426,8 @@ TEST_F(Racer, PaddleStrokesRequestTheirSounds)
 
 TEST_F(Racer, NinePlayersAreEightWithOneWarning)
 {
-    for (int i = 0; i < 8; ++i) s_script_objnew(g_game.players, ("extra" + std::to_string(i)).c_str(), s_player_get_class());
+    for (int i = 0; i < 8; ++i)
+        s_script_objnew(g_game.players, ("extra" + std::to_string(i)).c_str(), s_player_get_class());
     s_player_reset_player_warning();
     testing::internal::CaptureStderr();
     std::vector<s_player*> first = s_player_get_players(), second = s_player_get_players();
@@ -398,4 +451,4 @@ TEST_F(Racer, ACrashOfNoDurationIsOverAtOnce)
     EXPECT_EQ(p->mode, player_mode::racing);
 }
 
-} // namespace
+}  // namespace

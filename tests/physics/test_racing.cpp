@@ -16,7 +16,10 @@ using namespace physics_test;
 
 const std::vector<float> k_60hz{1.0f / 60};
 
-rig_script constant(rig_input in) { return [in](float) { return in; }; }
+rig_script constant(rig_input in)
+{
+    return [in](float) { return in; };
+}
 
 TEST(Racing, SlidesToTheTerminalSpeedOfGravityFrictionAndDrag)
 {
@@ -314,14 +317,15 @@ std::string must(const std::string& script)
 // A tree trunk (sphere collidable, physics response) and herring templates, as course scripts make them.
 void collision_templates()
 {
-    must("objset [objnew s_collidable_sphere :collidables trunk] -radius 0.5 -center {0 0.4 0}\n"
-         "objnew s_collision_response_physics :collision_responses physics\n"
-         "objset [objnew s_object3d :objects tree] -collidable_object :collidables:trunk "
-         "-collision_response_list :collision_responses:physics\n"
-         "objset [objnew s_collision_response_herring :collision_responses herring] -herring_value 1\n"
-         "objnew s_collidable_herring :collidables herring\n"
-         "objset [objnew s_object3d :objects herring] -collidable_object :collidables:herring "
-         "-collision_response_list :collision_responses:herring\n");
+    must(
+        "objset [objnew s_collidable_sphere :collidables trunk] -radius 0.5 -center {0 0.4 0}\n"
+        "objnew s_collision_response_physics :collision_responses physics\n"
+        "objset [objnew s_object3d :objects tree] -collidable_object :collidables:trunk "
+        "-collision_response_list :collision_responses:physics\n"
+        "objset [objnew s_collision_response_herring :collision_responses herring] -herring_value 1\n"
+        "objnew s_collidable_herring :collidables herring\n"
+        "objset [objnew s_object3d :objects herring] -collidable_object :collidables:herring "
+        "-collision_response_list :collision_responses:herring\n");
 }
 
 void place(const char* templ, const std::string& name, point at)
@@ -388,11 +392,11 @@ TEST(Racing, BundledCoursesAreRacedToTheFinish)
         EXPECT_GT(p->weighted_speed, c.min_kmh);
         EXPECT_LT(p->weighted_speed, c.max_kmh);
         EXPECT_GE(p->max_speed, p->weighted_speed);
-        std::printf("%s: finished in %.1f s, average %.1f km/h, top %.1f km/h, %d herring\n", c.dir,
-                    p->finish_time, p->weighted_speed, p->max_speed, p->herring);
+        std::printf("%s: finished in %.1f s, average %.1f km/h, top %.1f km/h, %d herring\n", c.dir, p->finish_time,
+                    p->weighted_speed, p->max_speed, p->herring);
     }
     EXPECT_GT(top[1], top[0]);  // the steep icy course reaches the higher speed
     s_course_reset(g_game.course);
 }
 
-} // namespace
+}  // namespace

@@ -42,8 +42,8 @@ oscillator_run oscillate(const ode_solver& s, int n)
 struct order_case {
     const char* name;
     const ode_solver& solver;
-    int n;           // steps of the coarse run
-    double order;    // global order: halving h divides the error by 2^order
+    int n;  // steps of the coarse run
+    double order;  // global order: halving h divides the error by 2^order
     double est_order;  // the local estimate shrinks by 2^est_order
 };
 
@@ -87,14 +87,15 @@ TEST(Solvers, StepLimitsAndTheTravelRule)
     const struct {
         float h, speed, expected;
     } cases[] = {
-        {0.001f, 2, 0.01f},   // lifted to the smallest step
-        {0.5f, 2, 0.1f},      // at most 0.1 s
-        {0.05f, 10, 0.02f},   // at most 0.2 m of travel
+        {0.001f, 2, 0.01f},  // lifted to the smallest step
+        {0.5f, 2, 0.1f},  // at most 0.1 s
+        {0.05f, 10, 0.02f},  // at most 0.2 m of travel
         {0.05f, 40, 0.005f},  // the travel rule wins over the lower bound
-        {0.05f, 0, 0.05f},    // no motion: no travel limit, no NaN
+        {0.05f, 0, 0.05f},  // no motion: no travel limit, no NaN
     };
-    for (auto c : cases) EXPECT_FLOAT_EQ(adjust_time_step_size(c.h, {0, 0, -c.speed}), c.expected) << c.h << " " << c.speed;
+    for (auto c : cases)
+        EXPECT_FLOAT_EQ(adjust_time_step_size(c.h, {0, 0, -c.speed}), c.expected) << c.h << " " << c.speed;
     EXPECT_FLOAT_EQ(adjust_time_step_size(0.05f, {NAN, 0, 0}), 0.05f);
 }
 
-} // namespace
+}  // namespace

@@ -173,4 +173,4 @@ TEST_F(Fps, SettingsChangeOnlyWhenEnabledAndMeasuredSinceModeInit)
     EXPECT_EQ(getparam_course_detail_level(), 75);
 }
 
-} // namespace
+}  // namespace

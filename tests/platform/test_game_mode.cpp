@@ -80,7 +80,7 @@ TEST_F(ModeMachine, SwitchScenarios)
     struct scenario_t {
         const char* name;
         std::vector<int> requests;  // set_game_mode calls made during mode 0's frame
-        int init_requests_from;     // mode whose init requests init_request_to (-1: none)
+        int init_requests_from;  // mode whose init requests init_request_to (-1: none)
         int init_request_to;
         log_t expected;
         int final_mode;
@@ -89,8 +89,7 @@ TEST_F(ModeMachine, SwitchScenarios)
     const scenario_t scenarios[] = {
         {"only the last of two requests runs", {1, 2}, -1, -1, {"term0", "init2", "loop2"}, 2, 0},
         {"requesting the current mode does nothing", {0}, -1, -1, {"loop0"}, 0, -1},
-        {"an init that requests a third mode", {1}, 1, 3,
-         {"term0", "init1", "term1", "init3", "loop3"}, 3, 1},
+        {"an init that requests a third mode", {1}, 1, 3, {"term0", "init1", "term1", "init3", "loop3"}, 3, 1},
         {"a switch into an empty entry runs no loop", {22}, -1, -1, {"term0"}, 22, 0},
         {"an unknown mode is ignored", {24}, -1, -1, {"loop0"}, 0, -1},
     };
@@ -197,4 +196,4 @@ TEST(Clock, MonotonicClockAdvancesAndEpochClockIsEpoch)
     EXPECT_GT(get_clock_time(), 1.6e9);
 }
 
-} // namespace
+}  // namespace

@@ -107,4 +107,4 @@ TEST(JoystickAxes, ScaleInvertAndWarnOnce)
     set_joystick_device(1, nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -39,12 +39,12 @@ TEST(KeyNames, Spots)
         int code;
         bool special;
     } rows[] = {
-        {"KPenter", true, 271, true}, {"left", true, 276, true}, {"Left", true, 276, true},
-        {"space", true, 32, false},   {"a", true, 97, false},    {"A", true, 65, false},
-        {"%", true, 37, false},       {"CHR_37", true, 37, false}, {"/", true, 47, false},
-        {"backslash", true, 92, false}, {"\\", true, 92, false}, {"KP.", true, 266, true},
-        {"KP0", true, 256, true},     {"KP+", true, 270, true},  {"left_shift", true, 304, true},
-        {"tab", true, 9, false},      {"\xe9", false, 0, false}, {"bogus", false, 0, false},
+        {"KPenter", true, 271, true},   {"left", true, 276, true},   {"Left", true, 276, true},
+        {"space", true, 32, false},     {"a", true, 97, false},      {"A", true, 65, false},
+        {"%", true, 37, false},         {"CHR_37", true, 37, false}, {"/", true, 47, false},
+        {"backslash", true, 92, false}, {"\\", true, 92, false},     {"KP.", true, 266, true},
+        {"KP0", true, 256, true},       {"KP+", true, 270, true},    {"left_shift", true, 304, true},
+        {"tab", true, 9, false},        {"\xe9", false, 0, false},   {"bogus", false, 0, false},
     };
     for (const row_t& r : rows) {
         key_code_t k;
@@ -76,13 +76,13 @@ TEST(KeyStrings, SplitsAndSkipsUnknownTokens)
 TEST(KeyStrings, EveryDefaultBindingIsOneKnownKey)
 {
     const char* (*getters[])() = {
-        getparam_player1_turn_left_key, getparam_player1_turn_right_key, getparam_player1_trick_modifier_key,
-        getparam_player1_brake_key,     getparam_player1_paddle_key,     getparam_player1_jump_key,
-        getparam_player1_change_view_key, getparam_player1_reset_key,    getparam_player1_pause_key,
-        getparam_player2_turn_left_key, getparam_player2_turn_right_key, getparam_player2_trick_modifier_key,
-        getparam_player2_brake_key,     getparam_player2_paddle_key,     getparam_player2_jump_key,
-        getparam_player2_change_view_key, getparam_player2_reset_key,    getparam_player2_pause_key,
-        getparam_screenshot_key,        getparam_prev_player_key,        getparam_next_player_key,
+        getparam_player1_turn_left_key,   getparam_player1_turn_right_key, getparam_player1_trick_modifier_key,
+        getparam_player1_brake_key,       getparam_player1_paddle_key,     getparam_player1_jump_key,
+        getparam_player1_change_view_key, getparam_player1_reset_key,      getparam_player1_pause_key,
+        getparam_player2_turn_left_key,   getparam_player2_turn_right_key, getparam_player2_trick_modifier_key,
+        getparam_player2_brake_key,       getparam_player2_paddle_key,     getparam_player2_jump_key,
+        getparam_player2_change_view_key, getparam_player2_reset_key,      getparam_player2_pause_key,
+        getparam_screenshot_key,          getparam_prev_player_key,        getparam_next_player_key,
     };
     for (auto get : getters) {
         std::vector<key_code_t> keys;
@@ -161,10 +161,9 @@ TEST_F(KeyTables, TablesFollowTheModeAndReadConfigurableKeysOnEntry)
     std::string editor_name = "editor";
     add_keymap_entry(CONFIGURE, BINDING_CONFIGURABLE, nullptr, configured_key, configured);
     // A handler that carries its object, as mode objects bind theirs.
-    add_keymap_entry(EDITOR, BINDING_DEFAULT, nullptr, nullptr,
-                     [&editor_name](int key, bool, bool release, int, int) {
-                         return record(editor_name.c_str(), key, release);
-                     });
+    add_keymap_entry(EDITOR, BINDING_DEFAULT, nullptr, nullptr, [&editor_name](int key, bool, bool release, int, int) {
+        return record(editor_name.c_str(), key, release);
+    });
     EXPECT_EQ(press('x'), (got_t{"conf:120"}));
 
     // Changed while its mode is current: not yet.
@@ -190,4 +189,4 @@ TEST_F(KeyTables, KeymapHoldsAThousandEntries)
     EXPECT_EQ(press('a'), got_t{});
 }
 
-} // namespace
+}  // namespace

@@ -17,8 +17,8 @@ std::vector<std::string> g_calls;
 
 void rec_key(int key, bool special, bool release, int x, int y)
 {
-    g_calls.push_back("key " + std::to_string(key) + (special ? " special" : "") + (release ? " up" : " down") +
-                      " @" + std::to_string(x) + "," + std::to_string(y));
+    g_calls.push_back("key " + std::to_string(key) + (special ? " special" : "") + (release ? " up" : " down") + " @" +
+                      std::to_string(x) + "," + std::to_string(y));
 }
 void rec_mouse(int b, int state, int x, int y)
 {
@@ -66,9 +66,9 @@ TEST_F(WinsysEvents, KeyTranslation)
         bool left_shift;  // right Shift never reaches the translation: it is not "left shift down"
         const char* expected;
     } rows[] = {
-        {'a', true, true, "key 65 down @3,4"},       // letter with left Shift: upper case
-        {'b', true, false, "key 98 down @3,4"},      // right Shift or none: unchanged
-        {'1', true, true, "key 49 down @3,4"},       // digits never change
+        {'a', true, true, "key 65 down @3,4"},  // letter with left Shift: upper case
+        {'b', true, false, "key 98 down @3,4"},  // right Shift or none: unchanged
+        {'1', true, true, "key 49 down @3,4"},  // digits never change
         {';', true, true, "key 59 down @3,4"},
         {SDLK_LEFT, true, true, "key 276 special down @3,4"},
         {SDLK_KP0, false, false, "key 256 special up @3,4"},
@@ -257,4 +257,4 @@ TEST_F(WinsysWindow, PassServicesRedisplayElseIdle)
     EXPECT_EQ(*log, (std::vector<std::string>{"queues", "display", "queues", "idle"}));
 }
 
-} // namespace
+}  // namespace

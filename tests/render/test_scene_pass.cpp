@@ -238,7 +238,9 @@ std::vector<std::string> record_scene(bool spectator, int mode)
 {
     std::vector<std::string> log;
     auto racer_name = [](s_player* r) { return std::to_string(reinterpret_cast<std::uintptr_t>(r)); };
-    auto note = [&log](const std::string& what) { log.push_back(what + "@" + std::to_string(int(get_gl_options_mode()))); };
+    auto note = [&log](const std::string& what) {
+        log.push_back(what + "@" + std::to_string(int(get_gl_options_mode())));
+    };
     scene_pass_hooks hooks;
     hooks.draw_racer = [&](s_player* r, const vector&) { note("racer" + racer_name(r)); };
     hooks.draw_racer_reflection = [&](s_player* r, const vector&) { note("reflection" + racer_name(r)); };
@@ -293,12 +295,12 @@ TEST_F(SceneGl, ScenePassOrderFollowsShadowsReflectionsAndStencil)
     }
     // Spectating skips the local racer (1) everywhere; the results screen draws no particles.
     V spectating = record_scene(true, GAME_OVER);
-    EXPECT_EQ(spectating, (V{"reflection2@11", "marks2@16", "racer2@9", "volume2@27", "volume2@28",
-                             "reflection2@11", "marks2@17", "racer2@10"}));
+    EXPECT_EQ(spectating, (V{"reflection2@11", "marks2@16", "racer2@9", "volume2@27", "volume2@28", "reflection2@11",
+                             "marks2@17", "racer2@10"}));
     set_gl_capabilities(saved);
     setparam_draw_shadows(true);
     setparam_draw_reflections(true);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-} // namespace
+}  // namespace

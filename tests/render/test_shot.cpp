@@ -63,7 +63,8 @@ public:
         std::string course = dir_.path() + "/courses/tiny/";
         write_grey(course + "elev.png", 33, 65,
                    [](int k, int r) { return int(127 + 60 * std::sin(k * 0.4) * std::sin(r * 0.2)); });
-        write_grey(course + "terrain.png", 33, 65, [](int, int) { return 255; }, true);
+        write_grey(
+            course + "terrain.png", 33, 65, [](int, int) { return 255; }, true);
     }
     const std::string& path() const { return dir_.path(); }
 
@@ -83,7 +84,8 @@ std::string sky_marker_eval(const zv_test::TempDir& dir)
             p[0] = 255, p[1] = 0, p[2] = 255;
         }
     WritePNG(file.c_str(), *img);
-    return "zib_load_texture zz_sky_marker {" + file + "} 0; foreach face {front back left right top bottom} "
+    return "zib_load_texture zz_sky_marker {" + file +
+           "} 0; foreach face {front back left right top bottom} "
            "{ zib_bind_texture sky_$face zz_sky_marker };";
 }
 
@@ -97,10 +99,9 @@ struct ShotTest : ::testing::Test {
     {
         std::vector<std::string> argv{ZELVARO_SHOT_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
-        return zv_test::run_process(argv, home_.path(),
-                                    {"ZELVARO_HOME=" + home_.path(), "LIBGL_ALWAYS_SOFTWARE=1",
-                                     "SDL_AUDIODRIVER=dummy"},
-                                    180);
+        return zv_test::run_process(
+            argv, home_.path(), {"ZELVARO_HOME=" + home_.path(), "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy"},
+            180);
     }
     zv_test::TempDir home_;
 };
@@ -321,8 +322,7 @@ TEST_F(ShotTest, FailuresSayWhyAndExitNonZero)
         {{"--data", data.path(), "--course", "tiny", "--view", "side", "--out", out}, "view must be"},
         {{"--data", data.path(), "--course", "tiny", "--conditions", "foggy", "--out", out}, "conditions must be"},
         {{"--data", data.path(), "--course", "tiny", "--frobnicate", "--out", out}, "unknown argument"},
-        {{"--data", data.path(), "--course", "tiny", "--eval", "error {no such thing}", "--out", out},
-         "no such thing"},
+        {{"--data", data.path(), "--course", "tiny", "--eval", "error {no such thing}", "--out", out}, "no such thing"},
         {{"--data", home_.path() + "/missing", "--course", "tiny", "--out", out}, "/missing"},
         {{"--data", data.path(), "--course", "tiny", "--out", home_.path() + "/no/such/dir/x.png"}, "x.png"},
     };
@@ -334,4 +334,4 @@ TEST_F(ShotTest, FailuresSayWhyAndExitNonZero)
     }
 }
 
-} // namespace
+}  // namespace

@@ -54,7 +54,7 @@ void expect_aabb(const s_bounding_volume* bv, point lo, point hi, const std::str
     expect_point(b, hi.x, hi.y, hi.z, what + " max");
 }
 
-} // namespace
+}  // namespace
 
 TEST(BoundingVolume, CornersFollowTheNumbering)
 {
@@ -85,27 +85,67 @@ TEST(BoundingVolume, ExpandReportsOnlyRealChanges)
         return keep.back().get();
     };
     const Case cases[] = {
-        {"empty box by empty box", [&] { return mk_box(0, 0, 0, 0, 0, 0); }, [&] { return mk_box(0, 0, 0, 0, 0, 0); },
-         false, {0, 0, 0}, {0, 0, 0}},
-        {"empty sphere by empty sphere", [&] { return mk_ball(0, 0, 0, 0); }, [&] { return mk_ball(0, 0, 0, 0); },
-         false, {0, 0, 0}, {0, 0, 0}},
-        {"box by empty sphere", [&] { return mk_box(0, 0, 0, 1, 1, 1); }, [&] { return mk_ball(5, 5, 5, 0); }, false,
-         {0, 0, 0}, {1, 1, 1}},
-        {"empty box takes a sphere's box", [&] { return mk_box(0, 0, 0, 0, 0, 0); },
-         [&] { return mk_ball(5, 0, 0, 2); }, true, {3, -2, -2}, {7, 2, 2}},
-        {"box by box", [&] { return mk_box(0, 0, 0, 1, 1, 1); }, [&] { return mk_box(-1, 0.5f, 0.5f, 0.5f, 3, 0.5f); },
-         true, {-1, 0, 0}, {1, 3, 1}},
-        {"box by a box inside it", [&] { return mk_box(0, 0, 0, 4, 4, 4); }, [&] { return mk_box(1, 1, 1, 2, 2, 2); },
-         false, {0, 0, 0}, {4, 4, 4}},
-        {"sphere by a farther box corner", [&] { return mk_ball(0, 0, 0, 1); },
-         [&] { return mk_box(0, 3, 0, 0, 3, 4); }, true, {-5, -5, -5}, {5, 5, 5}},
-        {"sphere by a sphere inside it", [&] { return mk_ball(0, 0, 0, 3); }, [&] { return mk_ball(1, 0, 0, 1); },
-         false, {-3, -3, -3}, {3, 3, 3}},
+        {"empty box by empty box",
+         [&] { return mk_box(0, 0, 0, 0, 0, 0); },
+         [&] { return mk_box(0, 0, 0, 0, 0, 0); },
+         false,
+         {0, 0, 0},
+         {0, 0, 0}},
+        {"empty sphere by empty sphere",
+         [&] { return mk_ball(0, 0, 0, 0); },
+         [&] { return mk_ball(0, 0, 0, 0); },
+         false,
+         {0, 0, 0},
+         {0, 0, 0}},
+        {"box by empty sphere",
+         [&] { return mk_box(0, 0, 0, 1, 1, 1); },
+         [&] { return mk_ball(5, 5, 5, 0); },
+         false,
+         {0, 0, 0},
+         {1, 1, 1}},
+        {"empty box takes a sphere's box",
+         [&] { return mk_box(0, 0, 0, 0, 0, 0); },
+         [&] { return mk_ball(5, 0, 0, 2); },
+         true,
+         {3, -2, -2},
+         {7, 2, 2}},
+        {"box by box",
+         [&] { return mk_box(0, 0, 0, 1, 1, 1); },
+         [&] { return mk_box(-1, 0.5f, 0.5f, 0.5f, 3, 0.5f); },
+         true,
+         {-1, 0, 0},
+         {1, 3, 1}},
+        {"box by a box inside it",
+         [&] { return mk_box(0, 0, 0, 4, 4, 4); },
+         [&] { return mk_box(1, 1, 1, 2, 2, 2); },
+         false,
+         {0, 0, 0},
+         {4, 4, 4}},
+        {"sphere by a farther box corner",
+         [&] { return mk_ball(0, 0, 0, 1); },
+         [&] { return mk_box(0, 3, 0, 0, 3, 4); },
+         true,
+         {-5, -5, -5},
+         {5, 5, 5}},
+        {"sphere by a sphere inside it",
+         [&] { return mk_ball(0, 0, 0, 3); },
+         [&] { return mk_ball(1, 0, 0, 1); },
+         false,
+         {-3, -3, -3},
+         {3, 3, 3}},
         // Concentric: the farthest point has no direction from the centre.
-        {"sphere by a larger concentric sphere", [&] { return mk_ball(1, 1, 1, 1); },
-         [&] { return mk_ball(1, 1, 1, 2); }, true, {-1, -1, -1}, {3, 3, 3}},
-        {"empty sphere takes a box's bounding sphere", [&] { return mk_ball(0, 0, 0, 0); },
-         [&] { return mk_box(0, 0, 0, 2, 0, 0); }, true, {0, -1, -1}, {2, 1, 1}},
+        {"sphere by a larger concentric sphere",
+         [&] { return mk_ball(1, 1, 1, 1); },
+         [&] { return mk_ball(1, 1, 1, 2); },
+         true,
+         {-1, -1, -1},
+         {3, 3, 3}},
+        {"empty sphere takes a box's bounding sphere",
+         [&] { return mk_ball(0, 0, 0, 0); },
+         [&] { return mk_box(0, 0, 0, 2, 0, 0); },
+         true,
+         {0, -1, -1},
+         {2, 1, 1}},
     };
     for (const Case& c : cases) {
         s_bounding_volume* self = c.self();
@@ -256,7 +296,7 @@ namespace {
 // A frustum made of axis planes around [-10, 10]^3, with the box test of the scene pass.
 frustum_clip cube_clip(const point& lo, const point& hi)
 {
-    const plane planes[6] = {{-1, 0, 0, -10}, {1, 0, 0, -10}, {0, -1, 0, -10},
+    const plane planes[6] = {{-1, 0, 0, -10}, {1, 0, 0, -10},  {0, -1, 0, -10},
                              {0, 1, 0, -10},  {0, 0, -1, -10}, {0, 0, 1, -10}};
     frustum_clip result = frustum_clip::inside;
     for (const plane& p : planes) {

@@ -16,14 +16,18 @@ namespace {
 TEST(GlExtensionList, MatchesWholeWordsOnly)
 {
     const char* list = "GL_ARB_texture_cube_map_array GL_ARB_multitexture GL_EXT_fog_coord";
-    struct Case { const char* list; const char* name; bool expected; };
+    struct Case {
+        const char* list;
+        const char* name;
+        bool expected;
+    };
     const Case cases[] = {
         {list, "GL_ARB_multitexture", true},
-        {list, "GL_ARB_texture_cube_map_array", true},          // first word
-        {list, "GL_EXT_fog_coord", true},                       // last word
-        {list, "GL_ARB_texture_cube_map", false},               // prefix of a listed name
+        {list, "GL_ARB_texture_cube_map_array", true},  // first word
+        {list, "GL_EXT_fog_coord", true},  // last word
+        {list, "GL_ARB_texture_cube_map", false},  // prefix of a listed name
         {list, "GL_ARB_multi", false},
-        {list, "ARB_multitexture", false},                      // tail of a listed name
+        {list, "ARB_multitexture", false},  // tail of a listed name
         {list, "GL_EXT_fog", false},
         {list, "", false},
         {list, "GL_ARB_multitexture GL_EXT_fog_coord", false},  // a space inside
@@ -68,9 +72,10 @@ TEST(GlExtensionDetection, EverythingListedAndFound)
 TEST(GlExtensionDetection, UnlistedExtensionsStayAbsentEvenWhenLookupsSucceed)
 {
     // The llvmpipe situation: no NV extensions listed, stubs for every name.
-    const char* mesa = "GL_ARB_multitexture GL_EXT_texture_env_combine GL_ARB_texture_cube_map "
-                       "GL_EXT_compiled_vertex_array GL_EXT_separate_specular_color "
-                       "GL_SGIS_texture_edge_clamp";
+    const char* mesa =
+        "GL_ARB_multitexture GL_EXT_texture_env_combine GL_ARB_texture_cube_map "
+        "GL_EXT_compiled_vertex_array GL_EXT_separate_specular_color "
+        "GL_SGIS_texture_edge_clamp";
     std::vector<std::string> asked;
     FakeLookup lookup;
     lookup.asked = &asked;
@@ -145,9 +150,12 @@ TEST(GlCapabilities, ForcedOffCapabilitiesReadAsAbsentAndBumpFollows)
 
 TEST(StencilDecision, RatesTable)
 {
-    struct Case { double on, off; bool hardware; };
+    struct Case {
+        double on, off;
+        bool hardware;
+    };
     const Case cases[] = {
-        {0.5, 1e10, false}, {9, 9, false}, {10, 50, true}, {10, 100, true},
+        {0.5, 1e10, false}, {9, 9, false},     {10, 50, true}, {10, 100, true},
         {10, 200, false},   {1000, 900, true}, {0, 0, false},
     };
     for (const Case& c : cases)
@@ -265,4 +273,4 @@ TEST(GlFloatArrays, FillFromDoublesAndIntegerLiterals)
     EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
 }
 
-} // namespace
+}  // namespace

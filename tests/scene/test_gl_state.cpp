@@ -14,9 +14,9 @@
 
 namespace {
 
-const GLenum k_caps[gls::num_caps] = {GL_DEPTH_TEST, GL_CULL_FACE, GL_LIGHTING, GL_NORMALIZE,
-                                      GL_ALPHA_TEST, GL_BLEND, GL_STENCIL_TEST, GL_COLOR_MATERIAL};
-const GLenum k_unit_caps[gls::num_unit_bits] = {GL_TEXTURE_2D, GL_TEXTURE_1D, GL_TEXTURE_CUBE_MAP_ARB,
+const GLenum k_caps[gls::num_caps] = {GL_DEPTH_TEST, GL_CULL_FACE, GL_LIGHTING,     GL_NORMALIZE,
+                                      GL_ALPHA_TEST, GL_BLEND,     GL_STENCIL_TEST, GL_COLOR_MATERIAL};
+const GLenum k_unit_caps[gls::num_unit_bits] = {GL_TEXTURE_2D,    GL_TEXTURE_1D,    GL_TEXTURE_CUBE_MAP_ARB,
                                                 GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R};
 
 GLint get_int(GLenum name)
@@ -163,15 +163,9 @@ TEST_F(GlState, SoftwareRendererCapabilities)
     EXPECT_FALSE(is_gl_extension_supported("GL_NV_register_combiners"));
 }
 
-TEST_F(GlState, EveryTransitionLeavesTheRecordedState)
-{
-    run_all_transitions(false);
-}
+TEST_F(GlState, EveryTransitionLeavesTheRecordedState) { run_all_transitions(false); }
 
-TEST_F(GlState, EveryTransitionAfterWrapperChangesLeavesTheRecordedState)
-{
-    run_all_transitions(true);
-}
+TEST_F(GlState, EveryTransitionAfterWrapperChangesLeavesTheRecordedState) { run_all_transitions(true); }
 
 TEST_F(GlState, TransitionsWithCapabilitiesForcedOff)
 {
@@ -186,7 +180,8 @@ TEST_F(GlState, TransitionsWithCapabilitiesForcedOff)
     }
     reset_gl_state();
     run_all_transitions(true);
-    for (gl_set n : {gl_set::terrain_lit, gl_set::objects_lit, gl_set::shadow_inside_back, gl_set::terrain_cube_envmap_lit}) {
+    for (gl_set n :
+         {gl_set::terrain_lit, gl_set::objects_lit, gl_set::shadow_inside_back, gl_set::terrain_cube_envmap_lit}) {
         set_gl_options(n);
         tglEnable(GL_STENCIL_TEST);
         EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST)) << int(n);
@@ -312,9 +307,9 @@ TEST_F(GlState, InformationReport)
     testing::internal::CaptureStderr();
     print_gl_info();
     std::string err = testing::internal::GetCapturedStderr();
-    for (const char* line : {"  vendor: ", "  renderer: ", "  version: ", "  extensions:\n",
-                             "    GL_ARB_multitexture\n", "  maximum lights: 8\n",
-                             "  double buffering: 1\n", "  stencil bits: 8\n"})
+    for (const char* line :
+         {"  vendor: ", "  renderer: ", "  version: ", "  extensions:\n", "    GL_ARB_multitexture\n",
+          "  maximum lights: 8\n", "  double buffering: 1\n", "  stencil bits: 8\n"})
         EXPECT_NE(err.find(line), std::string::npos) << line;
     EXPECT_EQ(err.substr(err.size() - 2), "\n\n");
 }
@@ -328,4 +323,4 @@ TEST_F(GlState, FirstStartDefaultsLeaveSoftwareRendererOptionsAlone)
     EXPECT_TRUE(getparam_use_cva());
 }
 
-} // namespace
+}  // namespace

@@ -12,8 +12,7 @@ namespace {
 model_mesh quad_mesh()
 {
     model_mesh m;
-    model_parse_result r =
-        read_model_file(std::string(ZELVARO_TEST_FIXTURES) + "/models/quad.obj.strip", m);
+    model_parse_result r = read_model_file(std::string(ZELVARO_TEST_FIXTURES) + "/models/quad.obj.strip", m);
     EXPECT_TRUE(r.ok) << r.error;
     return m;
 }
@@ -51,7 +50,11 @@ TEST(ModelCollide, SphereAgainstFacesAndEdges)
         {{-0.5f, 0.25f, 0.6f}, true, 0, {}, {}, 0},
         // Beyond the lower edge: the edge point, depth scaled by the cosine to the face normal;
         // the diagonal of face 1 is within reach as well.
-        {{0.5f, -0.2f, 0.1f}, false, 2, {0.5f, 0, 0}, {0, -0.2f / edge_dist, 0.1f / edge_dist},
+        {{0.5f, -0.2f, 0.1f},
+         false,
+         2,
+         {0.5f, 0, 0},
+         {0, -0.2f / edge_dist, 0.1f / edge_dist},
          (r - edge_dist) * (0.1f / edge_dist)},
     };
     for (const Case& c : cases) {
@@ -94,8 +97,9 @@ TEST(ModelCollide, WorldMatrixMovesTheFaces)
 TEST(ModelCollide, ZeroAreaFacesAreNeverTouched)
 {
     model_mesh m;
-    std::string text = "nv 3\nnn 1\nnt 1\nns 1\nnf 1\ncn 0 0 0\nmd 1\nv 0 0 0\nv 1 0 0\nv 2 0 0\n"
-                       "vn 0 0 1\nvt 0 0\ns 3 0 1 2\ne\n";
+    std::string text =
+        "nv 3\nnn 1\nnt 1\nns 1\nnf 1\ncn 0 0 0\nmd 1\nv 0 0 0\nv 1 0 0\nv 2 0 0\n"
+        "vn 0 0 1\nvt 0 0\ns 3 0 1 2\ne\n";
     ASSERT_TRUE(parse_model_text(text, "T", m).ok);
     model_world_cache cache;
     model_world_cache_refresh(cache, m, 1, identity());
@@ -126,4 +130,4 @@ TEST(ModelCollide, RayHitsMissesAndBest)
     EXPECT_FLOAT_EQ(model_test_ray_triangle({-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {{0, 0.2f, 1}, {0, 0, -0.5f}}), 1.0f);
 }
 
-} // namespace
+}  // namespace

@@ -212,4 +212,4 @@ TEST_F(ModelDraw, BillboardAndTreeQuads)
     EXPECT_TRUE(quad_centre_lit());
 }
 
-} // namespace
+}  // namespace

@@ -82,8 +82,9 @@ TEST(ModelReader, QuadHeaderBoxAndPlanes)
 TEST(ModelReader, OmittedNumbersCarryOverWithinALineOnly)
 {
     // The strip line from the format's own example: "s 4 0/0/0 1/1 2 3".
-    std::string text = "nv 4\nnn 2\nnt 2\nns 1\nnf 2\ncn 0 0 0\nmd 1\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n"
-                       "vn 1 0 0\nvn 0 1 0\nvt 0 0\nvt 0.5 0.25\ns 4 0/0/0 1/1 2 3\ne\n";
+    std::string text =
+        "nv 4\nnn 2\nnt 2\nns 1\nnf 2\ncn 0 0 0\nmd 1\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n"
+        "vn 1 0 0\nvn 0 1 0\nvt 0 0\nvt 0.5 0.25\ns 4 0/0/0 1/1 2 3\ne\n";
     model_mesh m;
     ASSERT_TRUE(parse_model_text(text, "T", m).ok);
     for (int k = 1; k <= 3; ++k) {
@@ -126,8 +127,9 @@ TEST(ModelReader, TangentSpaceFollowsTheUVs)
         expect_vec(m.binormals[k], -1, 0, 0);  // N x T
     }
     // All UVs equal (|D| = 0) and a zero normal: fallbacks keep everything finite and unit.
-    std::string flat = "nv 3\nnn 1\nnt 1\nns 1\nnf 1\ncn 0 0 0\nmd 1\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
-                       "vn 0 0 0\nvt 0 0\ns 3 0 1 2\ne\n";
+    std::string flat =
+        "nv 3\nnn 1\nnt 1\nns 1\nnf 1\ncn 0 0 0\nmd 1\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+        "vn 0 0 0\nvt 0 0\ns 3 0 1 2\ne\n";
     model_mesh z;
     ASSERT_TRUE(parse_model_text(flat, "T", z).ok);
     for (int k = 0; k < 3; ++k) {
@@ -144,8 +146,9 @@ TEST(ModelReader, TangentSpaceFollowsTheUVs)
 TEST(ModelReader, ZeroAreaFacesGetAZeroPlaneNotNaN)
 {
     // Three collinear points: a face with no area.
-    std::string text = "nv 3\nnn 1\nnt 1\nns 1\nnf 1\ncn 0 0 0\nmd 1\nv 0 0 0\nv 1 0 0\nv 2 0 0\n"
-                       "vn 0 0 1\nvt 0 0\ns 3 0 1 2\ne\n";
+    std::string text =
+        "nv 3\nnn 1\nnt 1\nns 1\nnf 1\ncn 0 0 0\nmd 1\nv 0 0 0\nv 1 0 0\nv 2 0 0\n"
+        "vn 0 0 1\nvt 0 0\ns 3 0 1 2\ne\n";
     model_mesh m;
     ASSERT_TRUE(parse_model_text(text, "T", m).ok);
     ASSERT_EQ(m.face_planes.size(), 1u);
@@ -301,4 +304,4 @@ TEST(ModelReader, MissingFileAndFacesBeyondTheDeclaredCount)
     EXPECT_EQ(r.warnings[0], "ignoring 1 faces beyond the declared 1 in T");
 }
 
-} // namespace
+}  // namespace

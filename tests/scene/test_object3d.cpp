@@ -35,8 +35,7 @@ protected:
         for (const char* path : {":o3d_scene", ":o3d"}) {
             s_object* obj = nullptr;
             if (!s_script_lookup_object(path, &obj) || !obj) continue;
-            while (s_container_flush(obj->as_container()) > 0) {
-            }
+            while (s_container_flush(obj->as_container()) > 0) {}
             EXPECT_EQ(s_container_num_children(obj->as_container()), 0) << path;
             s_script_objdel(obj);
         }
@@ -86,9 +85,9 @@ TEST_F(Object3d, CreateInstanceAppliesTheTemplateDefaults)
     // The template is held by its instance.
     EXPECT_FALSE(zv_test::eval("objdel :o3d:tree").ok);
     // The object system's checks come first; any failure reads the same.
-    for (const char* bad : {"objcall :o3d:tree create_instance :o3d_scene t1",
-                            "objcall :o3d:tree create_instance :o3d_scene a:b",
-                            "objcall :o3d:tree create_instance null t9"}) {
+    for (const char* bad :
+         {"objcall :o3d:tree create_instance :o3d_scene t1", "objcall :o3d:tree create_instance :o3d_scene a:b",
+          "objcall :o3d:tree create_instance null t9"}) {
         zv_test::TclResult r = zv_test::eval(bad);
         EXPECT_FALSE(r.ok) << bad;
         EXPECT_NE(r.text.find("Unable to create instance"), std::string::npos) << r.text;
@@ -166,10 +165,9 @@ TEST_F(Object3d, LevelOfDetailSwitchDistances)
         bool hires;
     };
     const row rows[] = {
-        {100.0f, 100, 10, true},   {100.01f, 100, 10, false}, {50.0f, 25, 10, true},
-        {50.01f, 25, 10, false},   {141.4f, 200, 10, true},   {141.5f, 200, 10, false},
-        {70.7f, 100, 5, true},     {70.8f, 100, 5, false},    {0.0f, 100, 0, true},
-        {0.01f, 100, 0, false},
+        {100.0f, 100, 10, true}, {100.01f, 100, 10, false}, {50.0f, 25, 10, true}, {50.01f, 25, 10, false},
+        {141.4f, 200, 10, true}, {141.5f, 200, 10, false},  {70.7f, 100, 5, true}, {70.8f, 100, 5, false},
+        {0.0f, 100, 0, true},    {0.01f, 100, 0, false},
     };
     for (const row& r : rows)
         EXPECT_EQ(s_object3d_use_hires(r.distance * r.distance, 100.0f * 100.0f, r.lowres_distance, r.low_detail),
@@ -322,8 +320,8 @@ TEST_F(Object3d, AnimatedTextureListParsesAndAdvancesByTheClock)
     const struct {
         double time;
         const char* texture;
-    } steps[] = {{10.0, ":o3d:t0"}, {10.5, ":o3d:t0"}, {10.6, ":o3d:t1"}, {10.8, ":o3d:t1"},
-                 {10.9, ":o3d:t0"}, {20.0, ":o3d:t1"}};
+    } steps[] = {{10.0, ":o3d:t0"}, {10.5, ":o3d:t0"}, {10.6, ":o3d:t1"},
+                 {10.8, ":o3d:t1"}, {10.9, ":o3d:t0"}, {20.0, ":o3d:t1"}};
     for (const auto& s : steps) {
         now = s.time;
         s_object3d_advance_anim_texture(a);
@@ -365,4 +363,4 @@ TEST_F(Object3d, CollidableTemplateFilesTheInstanceInTheOctreeOnceAndResponsesOv
     s_object3d_set_collidable_object(solid, nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -29,7 +29,7 @@ struct PngSource {
     bool interlaced = false;
     std::vector<png_color> palette;
     std::vector<png_byte> palette_alpha;  // tRNS for palette images
-    int grey_transparent = -1;            // tRNS for grey images
+    int grey_transparent = -1;  // tRNS for grey images
     std::function<std::vector<unsigned>(int x, int y)> samples;
 };
 
@@ -72,8 +72,7 @@ void write_source_png(const std::string& path, const PngSource& s)
                  s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                  PNG_FILTER_TYPE_BASE);
     if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
-    if (!s.palette_alpha.empty())
-        png_set_tRNS(png, info, s.palette_alpha.data(), int(s.palette_alpha.size()), nullptr);
+    if (!s.palette_alpha.empty()) png_set_tRNS(png, info, s.palette_alpha.data(), int(s.palette_alpha.size()), nullptr);
     if (s.grey_transparent >= 0) {
         png_color_16 c = {};
         c.gray = png_uint_16(s.grey_transparent);
@@ -125,7 +124,10 @@ std::vector<ReadCase> read_cases()
         PngSource s;
         s.width = 7, s.height = 4, s.colour_type = PNG_COLOR_TYPE_GRAY;
         s.samples = [grey](int x, int y) { return std::vector<unsigned>{grey(x, y)}; };
-        cases.push_back({"grey8", s, 3, [grey](int x, int y) { int g = grey(x, y); return rgba{g, g, g, 255}; }});
+        cases.push_back({"grey8", s, 3, [grey](int x, int y) {
+                             int g = grey(x, y);
+                             return rgba{g, g, g, 255};
+                         }});
     }
     {
         PngSource s;
@@ -148,7 +150,10 @@ std::vector<ReadCase> read_cases()
         PngSource s;
         s.width = 4, s.height = 2, s.colour_type = PNG_COLOR_TYPE_GRAY, s.depth = 16;
         s.samples = [](int x, int y) { return std::vector<unsigned>{unsigned((x * 60 + y) << 8 | 0x7f)}; };
-        cases.push_back({"grey16", s, 3, [](int x, int y) { int g = x * 60 + y; return rgba{g, g, g, 255}; }});
+        cases.push_back({"grey16", s, 3, [](int x, int y) {
+                             int g = x * 60 + y;
+                             return rgba{g, g, g, 255};
+                         }});
     }
     {
         PngSource s;
@@ -183,14 +188,14 @@ std::vector<ReadCase> read_cases()
         PngSource s;
         s.width = 4, s.height = 1, s.colour_type = PNG_COLOR_TYPE_GRAY, s.grey_transparent = 20;
         s.samples = [](int x, int) { return std::vector<unsigned>{unsigned(x * 10)}; };
-        cases.push_back({"grey+tRNS", s, 4, [](int x, int) {
-                             return rgba{x * 10, x * 10, x * 10, x == 2 ? 0 : 255};
-                         }});
+        cases.push_back({"grey+tRNS", s, 4, [](int x, int) { return rgba{x * 10, x * 10, x * 10, x == 2 ? 0 : 255}; }});
     }
     {
         PngSource s;
         s.width = 13, s.height = 11, s.interlaced = true;
-        s.samples = [](int x, int y) { return std::vector<unsigned>{unsigned(x * 19), unsigned(y * 23), unsigned(x ^ y)}; };
+        s.samples = [](int x, int y) {
+            return std::vector<unsigned>{unsigned(x * 19), unsigned(y * 23), unsigned(x ^ y)};
+        };
         cases.push_back({"interlaced rgb", s, 3, [](int x, int y) { return rgba{x * 19, y * 23, x ^ y, 255}; }});
     }
     {
@@ -214,7 +219,7 @@ void write_bytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-} // namespace
+}  // namespace
 
 TEST(PngRead, ExpandsEveryColourTypeToRgbOrRgba)
 {
@@ -292,7 +297,8 @@ TEST(PngWrite, RowByRowHandleAndRefusals)
         long w, h;
         const char* message;
     };
-    for (Refusal r : {Refusal{0, 5, "`0' is an invalid scanline width"}, Refusal{5, 0, "`0' is an invalid number of scanlines"}}) {
+    for (Refusal r :
+         {Refusal{0, 5, "`0' is an invalid scanline width"}, Refusal{5, 0, "`0' is an invalid number of scanlines"}}) {
         std::string p = dir.path() + "/refused.png";
         testing::internal::CaptureStderr();
         EXPECT_FALSE(openWPNG(p.c_str(), r.w, r.h, 3));
@@ -334,7 +340,7 @@ TEST(Image, ElevationBitmapClampsOutOfRangeHeights)
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(pixel_at(*img, 0, 0)[0], 255);  // column 2: far above the range
     EXPECT_EQ(pixel_at(*img, 1, 0)[0], 127);
-    EXPECT_EQ(pixel_at(*img, 2, 0)[0], 0);    // column 0: far below
+    EXPECT_EQ(pixel_at(*img, 2, 0)[0], 0);  // column 0: far below
 }
 
 TEST(Image, LoaderIgnoresNamesWithoutPngSilently)
@@ -356,10 +362,7 @@ std::uint32_t crc32_of(const std::string& bytes)
     return ~c;
 }
 
-std::string be32(std::uint32_t v)
-{
-    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
+std::string be32(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 
 std::string chunk(const std::string& type, const std::string& body)
 {
@@ -379,7 +382,7 @@ struct BadFile {
     const char* message;
 };
 
-} // namespace
+}  // namespace
 
 TEST(PngRead, MalformedFilesGiveAWarningAndNoImage)
 {
@@ -395,18 +398,28 @@ TEST(PngRead, MalformedFilesGiveAWarningAndNoImage)
     ASSERT_NE(idat, std::string::npos);
 
     const BadFile cases[] = {
-        {"wrong signature", [](const std::string&) { return std::string("GIF89a not a png at all"); }, "Bad png signature!"},
+        {"wrong signature", [](const std::string&) { return std::string("GIF89a not a png at all"); },
+         "Bad png signature!"},
         {"empty", [](const std::string&) { return std::string(); }, "Bad png signature!"},
         {"truncated in the header", [](const std::string& g) { return g.substr(0, 20); }, "error reading PNG image"},
-        {"truncated in the pixels", [idat](const std::string& g) { return g.substr(0, idat + 40); }, "error reading PNG image"},
-        {"bad CRC in the pixels", [idat](const std::string& g) { std::string b = g; b[idat + 20] ^= 0x55; return b; },
+        {"truncated in the pixels", [idat](const std::string& g) { return g.substr(0, idat + 40); },
          "error reading PNG image"},
-        {"wider than the record", [](const std::string&) { return header_only_png(70000, 1); }, "larger than an image can hold"},
+        {"bad CRC in the pixels",
+         [idat](const std::string& g) {
+             std::string b = g;
+             b[idat + 20] ^= 0x55;
+             return b;
+         },
+         "error reading PNG image"},
+        {"wider than the record", [](const std::string&) { return header_only_png(70000, 1); },
+         "larger than an image can hold"},
         {"absurd memory", [](const std::string&) { return header_only_png(60000, 60000); }, "needs too much memory"},
         {"zero width", [](const std::string&) { return header_only_png(0, 5); }, "error reading PNG image"},
         // Found by fuzzing: libpng took 2 GB and ten seconds on this 50-byte file.
         {"chunk longer than the file",
-         [](const std::string&) { return header_only_png(4, 4).substr(0, 33) + be32(0x7e7e7e7e) + "pCAL" + "~~~~~~~~"; },
+         [](const std::string&) {
+             return header_only_png(4, 4).substr(0, 33) + be32(0x7e7e7e7e) + "pCAL" + "~~~~~~~~";
+         },
          "bad.png: a chunk runs past the end of the file"},
     };
     for (const auto& c : cases) {
@@ -428,7 +441,7 @@ TEST(PngRead, MalformedFilesGiveAWarningAndNoImage)
 
 TEST(Image, SphereMapPicksTheFaceSeenInEachRegion)
 {
-    const rgba colours[6] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
+    const rgba colours[6] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
                              {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
     std::unique_ptr<image_t> faces[6];
     const image_t* face_ptrs[6];
@@ -436,7 +449,8 @@ TEST(Image, SphereMapPicksTheFaceSeenInEachRegion)
         faces[f] = image_create(4, 4, f % 2 ? 4 : 3);  // each face keeps its own layout
         for (int r = 0; r < 4; ++r)
             for (int x = 0; x < 4; ++x)
-                for (int c = 0; c < faces[f]->bpp; ++c) faces[f]->row(r)[x * faces[f]->bpp + c] = std::uint8_t(colours[f][c]);
+                for (int c = 0; c < faces[f]->bpp; ++c)
+                    faces[f]->row(r)[x * faces[f]->bpp + c] = std::uint8_t(colours[f][c]);
         face_ptrs[f] = faces[f].get();
     }
     zv_test::TempDir dir;
@@ -454,11 +468,11 @@ TEST(Image, SphereMapPicksTheFaceSeenInEachRegion)
     };
     const Probe probes[] = {
         {"corner, outside the disc", 0, 0, {0, 0, 0, 255}},
-        {"centre", 127, 127, colours[0]},      // top
-        {"lower rim", 127, 254, colours[1]},   // bottom
+        {"centre", 127, 127, colours[0]},  // top
+        {"lower rim", 127, 254, colours[1]},  // bottom
         {"left of centre", 38, 127, colours[2]},
         {"right of centre", 217, 127, colours[3]},
-        {"above centre", 127, 38, colours[4]},   // front
+        {"above centre", 127, 38, colours[4]},  // front
         {"below centre", 127, 217, colours[5]},  // back
     };
     for (const auto& p : probes) {

@@ -38,7 +38,7 @@ std::unique_ptr<image_t> small_picture()
     return img;
 }
 
-} // namespace
+}  // namespace
 
 using ScreenshotFiles = InTempDir;
 
@@ -118,9 +118,9 @@ TEST_F(ScreenshotFiles, CapturesTheWholeWindow)
     ASSERT_EQ(pixels->height, 48);
     const std::uint8_t* top = pixels->row(47);
     const std::uint8_t* bottom = pixels->row(0);
-    EXPECT_EQ(top[0], 255);      // red top half
+    EXPECT_EQ(top[0], 255);  // red top half
     EXPECT_EQ(top[2], 0);
-    EXPECT_EQ(bottom[0], 0);     // blue bottom half
+    EXPECT_EQ(bottom[0], 0);  // blue bottom half
     EXPECT_EQ(bottom[2], 255);
 
     ASSERT_EQ(status, 0);

@@ -94,7 +94,7 @@ void expect_matrix_near(const matrix& a, const matrix& b, const std::string& wha
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.data()[i], b.data()[i], 1e-6) << what << " element " << i;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SceneGraph, TransformConventions)
 {
@@ -120,9 +120,9 @@ TEST(SceneGraph, TransformConventions)
     s_sgnode_set_scale(n, {2, 3, 4});
     s_sgnode_set_position(n, {5, 6, 7});
     const double* e = s_sgnode_get_cached_matrix(n).data();
-    EXPECT_NEAR(e[2], -2, 1e-6);   // x axis (scaled 2) turned to -z
-    EXPECT_NEAR(e[5], 3, 1e-6);    // y axis scaled 3
-    EXPECT_NEAR(e[8], 4, 1e-6);    // z axis (scaled 4) turned to +x
+    EXPECT_NEAR(e[2], -2, 1e-6);  // x axis (scaled 2) turned to -z
+    EXPECT_NEAR(e[5], 3, 1e-6);  // y axis scaled 3
+    EXPECT_NEAR(e[8], 4, 1e-6);  // z axis (scaled 4) turned to +x
     EXPECT_EQ(e[12], 5);
     EXPECT_EQ(e[13], 6);
     EXPECT_EQ(e[14], 7);
@@ -333,10 +333,9 @@ TEST(SceneGraph, RenderListFlags)
         const char* path;
         std::string flags;
     } rows[] = {
-        {":rl", "-"},           {":rl:near", "3"},   // reflection always with draw
+        {":rl", "-"},          {":rl:near", "3"},  // reflection always with draw
         {":rl:near:kid", "3"},  // inherited reflection
-        {":rl:far", "-"},       {":rl:empty", "-"},  {":rl:glass", "129"},
-        {":rl:nouid", "-"},     {":rl:hidden", "-"},
+        {":rl:far", "-"},      {":rl:empty", "-"}, {":rl:glass", "129"}, {":rl:nouid", "-"}, {":rl:hidden", "-"},
     };
     for (const Row& r : rows) EXPECT_EQ(flags_of(list.data(), n, find(r.path)), r.flags) << r.path;
     EXPECT_EQ(n, 3);
@@ -412,13 +411,13 @@ TEST(SceneGraph, RenderListSortOrder)
         float x;
         std::uint32_t uid;
         bool transparent;
-    } nodes[] = {{"t_near", 1, 9, true}, {"o2_far", 6, 2, false}, {"t_far", 8, 1, true},
+    } nodes[] = {{"t_near", 1, 9, true}, {"o2_far", 6, 2, false},  {"t_far", 8, 1, true},
                  {"o1", 7, 1, false},    {"o2_near", 3, 2, false}, {"nested", -95, 2, false}};
     std::vector<render_data> list;
     for (const Node& d : nodes) {
         std::string parent = std::string(d.name) == "nested" ? ":so:off" : ":so";
-        run("objnew s_test_sgnode " + parent + " " + d.name + "; objset " + parent + ":" + d.name +
-            " -position {" + std::to_string(d.x) + " 0 0}");
+        run("objnew s_test_sgnode " + parent + " " + d.name + "; objset " + parent + ":" + d.name + " -position {" +
+            std::to_string(d.x) + " 0 0}");
         auto* n = find<test_node>(parent + ":" + d.name);
         n->uid = d.uid;
         list.push_back({n, d.uid, 0, std::uint8_t(d.transparent ? 0x81 : 0x01)});

@@ -55,7 +55,10 @@ protected:
         s_texture_set_max_size_override(0);
         zv_test::eval("foreach c [objget :textures children] { catch {objdel $c} }");
     }
-    std::string binding(const char* texture) { return zv_test::eval(std::string("objget :textures:") + texture + " binding").text; }
+    std::string binding(const char* texture)
+    {
+        return zv_test::eval(std::string("objget :textures:") + texture + " binding").text;
+    }
     zv_test::TempDir dir;
 };
 
@@ -116,10 +119,15 @@ TEST_F(Textures, FailuresKeepThePreviousTextureAndReportExactErrors)
         std::string text;
     };
     const err_case cases[] = {
-        {"zib_load_texture a", "zib_load_texture: invalid number of arguments\nUsage: zib_load_texture<texture name> <image file> [repeatable]"},
-        {"zib_load_texture a b c d", "zib_load_texture: invalid number of arguments\nUsage: zib_load_texture<texture name> <image file> [repeatable]"},
+        {"zib_load_texture a",
+         "zib_load_texture: invalid number of arguments\nUsage: zib_load_texture<texture name> <image file> "
+         "[repeatable]"},
+        {"zib_load_texture a b c d",
+         "zib_load_texture: invalid number of arguments\nUsage: zib_load_texture<texture name> <image file> "
+         "[repeatable]"},
         {"zib_load_texture a {" + good + "} yes", "zib_load_texture: invalid repeatable flag"},
-        {"zib_bind_texture a", "zib_bind_texture: invalid number of arguments\nUsage: zib_bind_texture<object name> <texture name>"},
+        {"zib_bind_texture a",
+         "zib_bind_texture: invalid number of arguments\nUsage: zib_bind_texture<object name> <texture name>"},
         {"zib_bind_texture x no_such_texture", "zib_bind_texture: Could not bind texture no_such_texture"},
     };
     for (const err_case& c : cases) {
@@ -164,8 +172,9 @@ TEST_F(Textures, CubeNormalisationMapSizeRulesAndBothCapabilitySides)
     gl_capabilities saved = gl_caps();
     ASSERT_TRUE(zv_test::eval("objnew s_texture_cube_nml :textures nml").ok);
     for (const char* v : {"0", "-4"})
-        EXPECT_NE(zv_test::eval(std::string("objset :textures:nml -cube_nml_size ") + v).text.find("size must be positive"),
-                  std::string::npos);
+        EXPECT_NE(
+            zv_test::eval(std::string("objset :textures:nml -cube_nml_size ") + v).text.find("size must be positive"),
+            std::string::npos);
     EXPECT_NE(zv_test::eval("objset :textures:nml -cube_nml_size 48").text.find("size must be a power of 2"),
               std::string::npos);
 
@@ -262,7 +271,8 @@ TEST(BumpMaths, NonSquarePictureReducesToOneTexel)
         l = downsample_normal_map(l);
         sizes.push_back({l.width, l.height});
     }
-    std::vector<std::pair<int, int>> want{{256, 64}, {128, 32}, {64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}, {2, 1}, {1, 1}};
+    std::vector<std::pair<int, int>> want{{256, 64}, {128, 32}, {64, 16}, {32, 8}, {16, 4},
+                                          {8, 2},    {4, 1},    {2, 1},   {1, 1}};
     EXPECT_EQ(sizes, want);
     EXPECT_FALSE(is_power_of_two(100));
     EXPECT_TRUE(is_power_of_two(64));
@@ -284,4 +294,4 @@ TEST(BumpMaths, NormalisationCubeCentreTexelsPointAlongTheirAxes)
     EXPECT_STREQ(cube_nml_size_problem(4096, 2048), "size exceeds the largest cube map");
 }
 
-} // namespace
+}  // namespace

@@ -100,10 +100,10 @@ TEST_F(FrustumTest, PlanesAndMasks)
     EXPECT_GT(right.nx, 0);
     EXPECT_LT(bottom.ny, 0);
     // Mask bits: 4 for x, 2 for y, 1 for z.
-    EXPECT_EQ(f[0].mask, 1);                                   // near (0, 0, 1)
-    EXPECT_EQ(f[1].mask, 0);                                   // far (0, 0, -1)
-    EXPECT_EQ(f[3].mask, 4 | 1);                               // right (cos g, 0, sin g)
-    EXPECT_EQ(f[4].mask, 2 | 1);                               // top (0, cos b, sin b)
+    EXPECT_EQ(f[0].mask, 1);  // near (0, 0, 1)
+    EXPECT_EQ(f[1].mask, 0);  // far (0, 0, -1)
+    EXPECT_EQ(f[3].mask, 4 | 1);  // right (cos g, 0, sin g)
+    EXPECT_EQ(f[4].mask, 2 | 1);  // top (0, cos b, sin b)
     EXPECT_EQ(frustum_octant_mask({1, 0, 0}), 4);
     EXPECT_EQ(frustum_octant_mask({0, 1, 0}), 2);
     EXPECT_EQ(frustum_octant_mask({0, 0, 1}), 1);
@@ -120,8 +120,8 @@ int brute_force(const scene_view& v, point mn, point mx, double a, double far_di
         point c{(k & 4) ? mx.x : mn.x, (k & 2) ? mx.y : mn.y, (k & 1) ? mx.z : mn.z};
         point e = transform_point(v.view_mat, c);
         double depth = -e.z;
-        double s[6] = {0.1 - depth, depth - far_dist, -e.x - depth * tg, e.x - depth * tg,
-                       e.y - depth * tb, -e.y - depth * tb};
+        double s[6] = {0.1 - depth,      depth - far_dist, -e.x - depth * tg,
+                       e.x - depth * tg, e.y - depth * tb, -e.y - depth * tb};
         for (int i = 0; i < 6; ++i) {
             if (std::fabs(s[i]) < 1e-2) *near_tie = true;
             if (s[i] > 0) ++outside_count[i];
@@ -217,4 +217,4 @@ TEST(Viewports, InterfaceRectanglesScaleToTheWindow)
     EXPECT_EQ(ui_viewport_rect(800, 600, 0, 0, 640, 480), (viewport_rect{0, 0, 800, 600}));
 }
 
-} // namespace
+}  // namespace

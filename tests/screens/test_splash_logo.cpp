@@ -36,10 +36,9 @@ protected:
     // The splash frame at 640 × 480 drawn by the snapshot tool, saved under out.
     std::unique_ptr<image_t> splash(const std::string& data_dir, const std::string& out)
     {
-        auto r = zv_test::run_process({ZELVARO_SHOT_EXE, "--data", data_dir, "--view", "splash", "--out", out},
-                                      home_.path(), {"ZELVARO_HOME=" + home_.path(), "LIBGL_ALWAYS_SOFTWARE=1",
-                                                     "SDL_AUDIODRIVER=dummy"},
-                                      120);
+        auto r = zv_test::run_process(
+            {ZELVARO_SHOT_EXE, "--data", data_dir, "--view", "splash", "--out", out}, home_.path(),
+            {"ZELVARO_HOME=" + home_.path(), "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy"}, 120);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
         return image_load(out.c_str());
@@ -47,13 +46,17 @@ protected:
     zv_test::TempDir home_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SplashLogo, QuartersAreDrawnTexturedInTheirCorners)
 {
     zv_test::TempDir data;
     data.write_file("quorl_init.tcl", zv_test::read_file(std::string(ZELVARO_DATA_DIR) + "/quorl_init.tcl"));
-    struct quarter { const char* name; rgb colour; int dx, dy; } quarters[] = {
+    struct quarter {
+        const char* name;
+        rgb colour;
+        int dx, dy;
+    } quarters[] = {
         {"tl", {200, 30, 40}, -1, -1},
         {"tr", {30, 180, 60}, 1, -1},
         {"bl", {40, 60, 210}, -1, 1},

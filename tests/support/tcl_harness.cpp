@@ -25,4 +25,4 @@ TclResult eval(const std::string& script)
 
 std::string name_table_problem() { return s_script_verify_name_table(); }
 
-} // namespace zv_test
+}  // namespace zv_test

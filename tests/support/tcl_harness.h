@@ -26,4 +26,4 @@ TclResult eval(const std::string& script);
 // "" when the name table matches the tree, else what differs.
 std::string name_table_problem();
 
-} // namespace zv_test
+}  // namespace zv_test

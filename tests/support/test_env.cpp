@@ -89,8 +89,7 @@ bool start_xvfb()
     if (!registered) std::atexit(stop_xvfb);
     registered = true;
     std::string sock = "/tmp/.X11-unix/X" + std::to_string(num);
-    for (int i = 0; i < 100 && !fs::exists(sock); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && !fs::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!fs::exists(sock)) return false;
     setenv("DISPLAY", display.c_str(), 1);
     return true;
@@ -139,8 +138,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     close(err_pipe[1]);
     int fds[2] = {out_pipe[0], err_pipe[0]};
     std::string* sinks[2] = {&result.out, &result.err};
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
     bool killed = false;
     while (fds[0] >= 0 || fds[1] >= 0) {
         pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
@@ -150,7 +149,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
             char buf[4096];
             ssize_t n = read(fds[i], buf, sizeof buf);
             if (n > 0) sinks[i]->append(buf, static_cast<size_t>(n));
-            else if (n == 0 || errno != EINTR) { close(fds[i]); fds[i] = -1; }
+            else if (n == 0 || errno != EINTR) {
+                close(fds[i]);
+                fds[i] = -1;
+            }
         }
         if (!killed && std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
@@ -169,14 +171,12 @@ ProcessResult run_game(const GameRun& run)
     if (!run.data_dir.empty()) {
         fs::path dir = fs::path(run.home) / ".zelvaro-v1";
         fs::create_directories(dir);
-        std::ofstream(dir / "options") << "namespace eval ZelvaroConfig {\nset data_dir {" << run.data_dir
-                                       << "}\n}\n";
+        std::ofstream(dir / "options") << "namespace eval ZelvaroConfig {\nset data_dir {" << run.data_dir << "}\n}\n";
     }
     std::vector<std::string> argv{ZELVARO_GAME_EXE};
     argv.insert(argv.end(), run.args.begin(), run.args.end());
-    std::vector<std::string> env{"ZELVARO_HOME=" + run.home, "SDL_AUDIODRIVER=dummy",
-                                 "LIBGL_ALWAYS_SOFTWARE=1"};
+    std::vector<std::string> env{"ZELVARO_HOME=" + run.home, "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1"};
     return run_process(argv, run.cwd.empty() ? run.home : run.cwd, env, run.timeout_seconds);
 }
 
-} // namespace zv_test
+}  // namespace zv_test

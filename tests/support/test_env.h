@@ -36,17 +36,17 @@ bool ensure_display();
 bool use_private_display();
 
 struct ProcessResult {
-    int status = -1;          // exit status, or 128+signal when killed by a signal
-    std::string err;          // everything written to standard error
-    std::string out;          // everything written to standard output
+    int status = -1;  // exit status, or 128+signal when killed by a signal
+    std::string err;  // everything written to standard error
+    std::string out;  // everything written to standard output
 };
 
 struct GameRun {
-    std::string home;                 // becomes ZELVARO_HOME
-    std::string data_dir;             // written to the options file when not empty
-    std::vector<std::string> args;    // command-line arguments after the program name
-    std::string cwd;                  // working directory; the home when empty
-    double timeout_seconds = 60;      // the game is killed after this long
+    std::string home;  // becomes ZELVARO_HOME
+    std::string data_dir;  // written to the options file when not empty
+    std::vector<std::string> args;  // command-line arguments after the program name
+    std::string cwd;  // working directory; the home when empty
+    double timeout_seconds = 60;  // the game is killed after this long
 };
 
 // Runs the built game executable with a private per-user directory.
@@ -59,4 +59,4 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
 // Reads a whole file; empty when it does not exist.
 std::string read_file(const std::string& path);
 
-} // namespace zv_test
+}  // namespace zv_test

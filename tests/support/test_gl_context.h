@@ -32,4 +32,4 @@ inline bool ensure_gl_context()
     return false;
 }
 
-} // namespace zv_test
+}  // namespace zv_test

@@ -16,7 +16,7 @@ struct Segment {
 
 struct StrokeText {
     std::vector<Segment> segments;  // em units, baseline y = 0, cap height 1
-    float width = 0.0f;             // total advance in em units
+    float width = 0.0f;  // total advance in em units
 };
 
 // Lays out `text` (capitals and spaces) with strokes `stroke` em wide, the

@@ -39,14 +39,12 @@ private:
 
 // Gradient noise in about [-1, 1]; with period > 0 the lattice wraps so the
 // result repeats every `period` units in that axis.
-float noise2(float x, float y, std::uint32_t seed, int period_x = 0,
-             int period_y = 0);
+float noise2(float x, float y, std::uint32_t seed, int period_x = 0, int period_y = 0);
 
 // Fractal sum of `octaves` noise layers (frequency doubling, amplitude times
 // `gain`), normalised to about [-1, 1]; periods double with the frequency so
 // a tileable base stays tileable.
-float fbm2(float x, float y, std::uint32_t seed, int octaves, float gain = 0.5f,
-           int period_x = 0, int period_y = 0);
+float fbm2(float x, float y, std::uint32_t seed, int octaves, float gain = 0.5f, int period_x = 0, int period_y = 0);
 
 // Cellular noise: distances to the nearest and second nearest feature point
 // (one per lattice cell), lattice wrapping with the given period when > 0.

@@ -12,19 +12,24 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-int colour_type_for(int channels) {
+int colour_type_for(int channels)
+{
     switch (channels) {
-    case 1: return PNG_COLOR_TYPE_GRAY;
-    case 3: return PNG_COLOR_TYPE_RGB;
-    case 4: return PNG_COLOR_TYPE_RGBA;
-    default: return -1;
+        case 1:
+            return PNG_COLOR_TYPE_GRAY;
+        case 3:
+            return PNG_COLOR_TYPE_RGB;
+        case 4:
+            return PNG_COLOR_TYPE_RGBA;
+        default:
+            return -1;
     }
 }
 
 }  // namespace
 
-bool write_png(const std::string& path, int width, int height, int channels,
-               const std::vector<std::uint8_t>& pixels) {
+bool write_png(const std::string& path, int width, int height, int channels, const std::vector<std::uint8_t>& pixels)
+{
     const int colour_type = colour_type_for(channels);
     if (colour_type < 0 || width <= 0 || height <= 0 ||
         pixels.size() != static_cast<std::size_t>(width) * height * channels) {
@@ -36,8 +41,7 @@ bool write_png(const std::string& path, int width, int height, int channels,
         std::fprintf(stderr, "write_png: cannot create %s\n", path.c_str());
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr,
-                                              nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -52,8 +56,8 @@ bool write_png(const std::string& path, int width, int height, int channels,
         return false;
     }
     png_init_io(png, file.get());
-    png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     // No time chunk or other varying metadata: equal pictures give equal bytes.
     png_write_info(png, info);
     const std::size_t stride = static_cast<std::size_t>(width) * channels;

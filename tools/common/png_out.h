@@ -15,7 +15,6 @@ namespace zv_tools {
 // Writes `pixels` (width * height * channels bytes, top row first) to `path`;
 // channels is 1 (grey), 3 (RGB) or 4 (RGBA). Returns false and prints the
 // reason on stderr when the file cannot be written.
-bool write_png(const std::string& path, int width, int height, int channels,
-               const std::vector<std::uint8_t>& pixels);
+bool write_png(const std::string& path, int width, int height, int channels, const std::vector<std::uint8_t>& pixels);
 
 }  // namespace zv_tools

@@ -32,8 +32,7 @@ public:
     // Stores a float colour, rounded; grey pictures take the red component.
     void put(int x, int y, const Colour& c);
     // Stores raw bytes for the first `channels()` components.
-    void put_bytes(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                   std::uint8_t a = 255);
+    void put_bytes(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255);
     Colour get(int x, int y) const;
     std::uint8_t byte(int x, int y, int channel) const;
     // Writes the picture as PNG, creating missing directories; false on error.

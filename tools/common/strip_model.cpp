@@ -12,49 +12,55 @@ namespace zv_tools {
 Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3 operator*(const Vec3& a, float f) { return {a.x * f, a.y * f, a.z * f}; }
-Vec3 cross(const Vec3& a, const Vec3& b) {
+Vec3 cross(const Vec3& a, const Vec3& b)
+{
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float length(const Vec3& a) { return std::sqrt(dot(a, a)); }
-Vec3 normalised(const Vec3& a) {
+Vec3 normalised(const Vec3& a)
+{
     const float l = length(a);
     return l > 1e-12f ? a * (1.0f / l) : Vec3{0.0f, 1.0f, 0.0f};
 }
 
-int Mesh::add_position(const Vec3& p) {
+int Mesh::add_position(const Vec3& p)
+{
     positions_.push_back(p);
     return static_cast<int>(positions_.size()) - 1;
 }
 
-int Mesh::add_normal(const Vec3& n) {
+int Mesh::add_normal(const Vec3& n)
+{
     normals_.push_back(normalised(n));
     return static_cast<int>(normals_.size()) - 1;
 }
 
-int Mesh::add_uv(float u, float v) {
+int Mesh::add_uv(float u, float v)
+{
     uvs_.push_back(u);
     uvs_.push_back(v);
     return static_cast<int>(uvs_.size() / 2) - 1;
 }
 
-void Mesh::add_strip(std::vector<Corner> corners) {
+void Mesh::add_strip(std::vector<Corner> corners)
+{
     if (corners.size() >= 3) {
         strips_.push_back(std::move(corners));
     }
 }
 
-void Mesh::add_quad(const Corner& c0, const Corner& c1, const Corner& c2, const Corner& c3) {
+void Mesh::add_quad(const Corner& c0, const Corner& c1, const Corner& c2, const Corner& c3)
+{
     // Strip order 0 1 3 2: the second triangle's winding is flipped back by
     // the strip's alternation, so both stay counter-clockwise.
     add_strip({c0, c1, c3, c2});
 }
 
-void Mesh::add_triangle(const Corner& c0, const Corner& c1, const Corner& c2) {
-    add_strip({c0, c1, c2});
-}
+void Mesh::add_triangle(const Corner& c0, const Corner& c1, const Corner& c2) { add_strip({c0, c1, c2}); }
 
-void Mesh::append(const Mesh& other) {
+void Mesh::append(const Mesh& other)
+{
     const int pv = static_cast<int>(positions_.size());
     const int pn = static_cast<int>(normals_.size());
     const int pt = static_cast<int>(uvs_.size() / 2);
@@ -71,7 +77,8 @@ void Mesh::append(const Mesh& other) {
     }
 }
 
-int Mesh::face_count() const {
+int Mesh::face_count() const
+{
     int faces = 0;
     for (const auto& strip : strips_) {
         for (std::size_t a = 0; a + 2 < strip.size(); ++a) {
@@ -90,7 +97,8 @@ namespace {
 constexpr std::size_t kMaxLine = 72;
 
 // Keyword followed by n reals with four decimals.
-std::string reals(const char* keyword, int n, double a, double b = 0.0, double c = 0.0) {
+std::string reals(const char* keyword, int n, double a, double b = 0.0, double c = 0.0)
+{
     char buf[128];
     if (n == 1) {
         std::snprintf(buf, sizeof buf, "%s %.4f", keyword, a);
@@ -102,11 +110,13 @@ std::string reals(const char* keyword, int n, double a, double b = 0.0, double c
     return buf;
 }
 
-std::string token(const Corner& c) {
+std::string token(const Corner& c)
+{
     return std::to_string(c.v) + "/" + std::to_string(c.t) + "/" + std::to_string(c.n);
 }
 
-void write_strip(std::ofstream& out, const std::vector<Corner>& strip) {
+void write_strip(std::ofstream& out, const std::vector<Corner>& strip)
+{
     std::string line = "s " + std::to_string(strip.size());
     for (const Corner& c : strip) {
         const std::string t = token(c);
@@ -122,7 +132,8 @@ void write_strip(std::ofstream& out, const std::vector<Corner>& strip) {
 
 }  // namespace
 
-bool write_strip_model(const std::string& path, const Mesh& mesh, const std::string& comment) {
+bool write_strip_model(const std::string& path, const Mesh& mesh, const std::string& comment)
+{
     const std::filesystem::path p(path);
     if (p.has_parent_path() && !make_dirs(p.parent_path().string())) {
         return false;

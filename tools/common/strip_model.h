@@ -58,7 +58,6 @@ private:
 };
 
 // Writes the mesh as a ".obj.strip" file; false (with a message) on error.
-bool write_strip_model(const std::string& path, const Mesh& mesh,
-                       const std::string& comment);
+bool write_strip_model(const std::string& path, const Mesh& mesh, const std::string& comment);
 
 }  // namespace zv_tools

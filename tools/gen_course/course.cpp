@@ -32,29 +32,31 @@ struct ObjectDef {
     std::uint8_t r, g, b;
 };
 // Well separated exact colours; black means nothing.
-constexpr ObjectDef kObjects[kObjectKinds] = {
-    {"fir", 0, 255, 0}, {"pine", 0, 120, 40}, {"spruce", 40, 200, 120}, {"boulder", 160, 160, 160},
-    {"flag", 255, 0, 0}, {"fence", 0, 0, 255}};
+constexpr ObjectDef kObjects[kObjectKinds] = {{"fir", 0, 255, 0},       {"pine", 0, 120, 40},
+                                              {"spruce", 40, 200, 120}, {"boulder", 160, 160, 160},
+                                              {"flag", 255, 0, 0},      {"fence", 0, 0, 255}};
 
 struct Patch {
     float d, offset, rx, rd;
 };
 
 struct Jump {
-    float d;       // where the kicker starts
+    float d;  // where the kicker starts
     float height;  // lip height
 };
 
 class CourseBuilder {
 public:
-    explicit CourseBuilder(const CourseParams& p) : p_(p), rng_(p.seed) {
+    explicit CourseBuilder(const CourseParams& p) : p_(p), rng_(p.seed)
+    {
         for (float& ph : phase_) {
             ph = rng_.range(0.0f, 2.0f * kPi);
         }
         place_features();
     }
 
-    bool write(const std::string& dir) {
+    bool write(const std::string& dir)
+    {
         shape();
         paint();
         start_d_ = readable_start();
@@ -70,11 +72,11 @@ private:
     float phase_[6] = {};
     std::vector<Patch> ice_, rock_;
     std::vector<Jump> jumps_;
-    std::vector<float> rock_gates_;     // distances of the boulder gates
+    std::vector<float> rock_gates_;  // distances of the boulder gates
     float start_d_ = 6.0f;
-    std::vector<float> dev_;            // deviation from the course plane per grid vertex
-    std::vector<std::uint8_t> grey_;    // encoded elevation per grid vertex
-    std::vector<int> terrain_;          // terrain per grid vertex
+    std::vector<float> dev_;  // deviation from the course plane per grid vertex
+    std::vector<std::uint8_t> grey_;  // encoded elevation per grid vertex
+    std::vector<int> terrain_;  // terrain per grid vertex
     float elev_scale_ = 1.0f;
     Image objects_{1, 1, 3};
 
@@ -84,7 +86,8 @@ private:
     float grid_d(int j) const { return static_cast<float>(j) / (nz() - 1) * p_.length; }
 
     // Racing line: a gentle double sway around the middle of the course.
-    float centre_x(float d) const {
+    float centre_x(float d) const
+    {
         const float sway = 0.7f * std::sin(2.0f * kPi * d / p_.sway_period + phase_[0]) +
                            0.3f * std::sin(2.0f * kPi * d / (p_.sway_period * 0.42f) + phase_[1]);
         // No sway at the start, so the start grid sits square across the slope.
@@ -93,20 +96,23 @@ private:
 
     // Deviation along the slope: the integral of a varying extra slope, so the
     // run alternates steeper pitches and flatter shelves without ever climbing.
-    float along(float d) const {
+    float along(float d) const
+    {
         const float k = std::tan(p_.angle * kPi / 180.0f) * p_.slope_variation;
         const float w1 = 2.0f * kPi / 180.0f, w2 = 2.0f * kPi / 70.0f;
         return -k * (0.65f * (std::cos(phase_[2]) - std::cos(w1 * d + phase_[2])) / w1 +
                      0.35f * (std::cos(phase_[3]) - std::cos(w2 * d + phase_[3])) / w2);
     }
 
-    float across(float x, float d) const {
+    float across(float x, float d) const
+    {
         const float u = std::fabs(x - centre_x(d)) / (p_.width * 0.5f);
         const float t = std::fmax(0.0f, u - 0.25f) / 0.75f;
         return p_.bank * t * t;
     }
 
-    float kicker(float x, float d) const {
+    float kicker(float x, float d) const
+    {
         float h = 0.0f;
         const float lateral = 1.0f - smoothstep(p_.track_half, p_.track_half + 4.0f, std::fabs(x - centre_x(d)));
         for (const Jump& j : jumps_) {
@@ -122,7 +128,8 @@ private:
         return h * lateral;
     }
 
-    void place_features() {
+    void place_features()
+    {
         const float usable = p_.play_length - 60.0f;
         for (int k = 0; k < p_.jumps; ++k) {
             const float d = 50.0f + usable * (k + 0.5f) / p_.jumps + rng_.range(-10.0f, 10.0f);
@@ -144,19 +151,21 @@ private:
         }
     }
 
-    static bool inside(const Patch& patch, float dx, float dd, float wobble) {
+    static bool inside(const Patch& patch, float dx, float dd, float wobble)
+    {
         const float u = dx / patch.rx, v = dd / patch.rd;
         return u * u + v * v < 1.0f + wobble;
     }
 
-    void shape() {
+    void shape()
+    {
         dev_.assign(static_cast<std::size_t>(nx()) * nz(), 0.0f);
         float lo = 1e9f, hi = -1e9f;
         for (int j = 0; j < nz(); ++j) {
             for (int i = 0; i < nx(); ++i) {
                 const float x = grid_x(i), d = grid_d(j);
-                const float v = along(d) + across(x, d) + kicker(x, d) +
-                                p_.bumps * fbm2(x / 9.0f, d / 9.0f, p_.seed + 1u, 4);
+                const float v =
+                    along(d) + across(x, d) + kicker(x, d) + p_.bumps * fbm2(x / 9.0f, d / 9.0f, p_.seed + 1u, 4);
                 dev_[j * nx() + i] = v;
                 lo = std::fmin(lo, v);
                 hi = std::fmax(hi, v);
@@ -174,13 +183,15 @@ private:
     }
 
     // Elevation of a grid vertex exactly as the game computes it from the bitmap.
-    float elevation(int i, int j) const {
+    float elevation(int i, int j) const
+    {
         return (static_cast<float>(grey_[j * nx() + i]) - kBaseHeight) / 255.0f * elev_scale_ -
                std::tan(p_.angle * kPi / 180.0f) * p_.length * j / nz();
     }
 
     // Terrain height at world (x, z) with the game's triangulation of the grid.
-    float height(float x, float z) const {
+    float height(float x, float z) const
+    {
         const float u = std::fmin(std::fmax(x / p_.width * (nx() - 1), 0.0f), nx() - 1.0f);
         const float v = std::fmin(std::fmax(-z / p_.length * (nz() - 1), 0.0f), nz() - 1.0f);
         int i0 = static_cast<int>(u), i1 = static_cast<int>(u + 0.9999f);
@@ -193,13 +204,30 @@ private:
         }
         const float du = u - i0, dv = v - j0;
         int P[2], Q[2], O[2];
-        auto set = [](int* t, int a, int b) { t[0] = a; t[1] = b; };
+        auto set = [](int* t, int a, int b) {
+            t[0] = a;
+            t[1] = b;
+        };
         if ((i0 + j0) % 2 == 0) {
-            if (dv >= du) { set(P, i1, j1); set(Q, i0, j1); set(O, i0, j0); }
-            else { set(P, i0, j0); set(Q, i1, j0); set(O, i1, j1); }
+            if (dv >= du) {
+                set(P, i1, j1);
+                set(Q, i0, j1);
+                set(O, i0, j0);
+            } else {
+                set(P, i0, j0);
+                set(Q, i1, j0);
+                set(O, i1, j1);
+            }
         } else {
-            if (du + dv >= 1.0f) { set(P, i1, j1); set(Q, i0, j1); set(O, i1, j0); }
-            else { set(P, i0, j0); set(Q, i1, j0); set(O, i0, j1); }
+            if (du + dv >= 1.0f) {
+                set(P, i1, j1);
+                set(Q, i0, j1);
+                set(O, i1, j0);
+            } else {
+                set(P, i0, j0);
+                set(Q, i1, j0);
+                set(O, i0, j1);
+            }
         }
         const float D = static_cast<float>((P[0] - O[0]) * (Q[1] - O[1]) - (P[1] - O[1]) * (Q[0] - O[0]));
         const float a = ((Q[1] - O[1]) * (u - O[0]) - (Q[0] - O[0]) * (v - O[1])) / D;
@@ -207,7 +235,8 @@ private:
         return a * elevation(P[0], P[1]) + b * elevation(Q[0], Q[1]) + (1.0f - a - b) * elevation(O[0], O[1]);
     }
 
-    void paint() {
+    void paint()
+    {
         terrain_.assign(dev_.size(), kSnow);
         for (int j = 0; j < nz(); ++j) {
             for (int i = 0; i < nx(); ++i) {
@@ -233,25 +262,30 @@ private:
         }
     }
 
-    int terrain_at(float x, float d) const {
+    int terrain_at(float x, float d) const
+    {
         const int i = static_cast<int>(std::lround(x / p_.width * (nx() - 1)));
         const int j = static_cast<int>(std::lround(d / p_.length * (nz() - 1)));
         return terrain_[std::clamp(j, 0, nz() - 1) * nx() + std::clamp(i, 0, nx() - 1)];
     }
 
     // Object bitmap pixel for world x and distance d (left column = largest x).
-    int pixel_col(float x) const {
+    int pixel_col(float x) const
+    {
         const int w = objects_.width();
         return std::clamp(static_cast<int>(std::floor((1.0f - x / p_.width) * w)), 0, w - 1);
     }
-    int pixel_row(float d) const {
+    int pixel_row(float d) const
+    {
         const int h = objects_.height();
         return std::clamp(static_cast<int>(std::floor(d / p_.length * h)), 0, h - 1);
     }
-    void mark(int col, int row, ObjectKind k) {
+    void mark(int col, int row, ObjectKind k)
+    {
         objects_.put_bytes(col, row, kObjects[k].r, kObjects[k].g, kObjects[k].b);
     }
-    bool free_around(int col, int row, int radius) const {
+    bool free_around(int col, int row, int radius) const
+    {
         for (int y = row - radius; y <= row + radius; ++y) {
             for (int x = col - radius; x <= col + radius; ++x) {
                 if (x >= 0 && y >= 0 && x < objects_.width() && y < objects_.height() &&
@@ -263,7 +297,8 @@ private:
         return true;
     }
 
-    void scatter() {
+    void scatter()
+    {
         const int w = nx() - 1, h = nz() - 1;
         objects_ = Image(w, h, 3);
         const float margin = (p_.width - p_.play_width) * 0.5f;
@@ -271,8 +306,7 @@ private:
         // section per 4 rows.
         for (int row = 0; row < h; row += 4) {
             const float d = (row + 0.5f) / h * p_.length;
-            if (p_.fenced || d < start_d_ + 34.0f ||
-                (d > p_.play_length - 40.0f && d < p_.play_length + 10.0f)) {
+            if (p_.fenced || d < start_d_ + 34.0f || (d > p_.play_length - 40.0f && d < p_.play_length + 10.0f)) {
                 mark(pixel_col(margin + 0.5f), row, kFence);
                 mark(pixel_col(p_.width - margin - 0.5f), row, kFence);
             }
@@ -330,11 +364,12 @@ private:
     // (eye 2 m up, looking down the course parallel to its plane, 60 degree
     // field of view): the number of line samples in view and not hidden by
     // nearer terrain. A start on a crest sees almost none.
-    int visible_line(float d0) const {
+    int visible_line(float d0) const
+    {
         const float a = p_.angle * kPi / 180.0f;
         const float ex = centre_x(d0), ez = -d0, ey = height(ex, ez) + 2.0f;
         const float fy = -std::sin(a), fz = -std::cos(a);  // view direction
-        const float uy = std::cos(a), uz = -std::sin(a);   // view up
+        const float uy = std::cos(a), uz = -std::sin(a);  // view up
         const float tan_v = std::tan(30.0f * kPi / 180.0f), tan_h = tan_v * 4.0f / 3.0f;
         int seen = 0;
         for (float d = d0 + 8.0f; d < std::fmin(d0 + 130.0f, p_.play_length); d += 4.0f) {
@@ -355,7 +390,8 @@ private:
 
     // The first start position (within the top 70 m) from which the course
     // reads nearly as well as from the best one.
-    float readable_start() const {
+    float readable_start() const
+    {
         int best = 0;
         for (float d = 6.0f; d <= 70.0f; d += 2.0f) {
             best = std::max(best, visible_line(d));
@@ -371,7 +407,8 @@ private:
     // A rough run time down the racing line: speed grows with the local
     // pitch. The catalogue derives its requirements from it until real runs
     // are measured.
-    float estimated_run_time() const {
+    float estimated_run_time() const
+    {
         float t = 0.0f;
         for (float d = start_d_; d < p_.play_length; d += 5.0f) {
             const float drop = height(centre_x(d), -d) - height(centre_x(d + 5.0f), -(d + 5.0f));
@@ -382,7 +419,8 @@ private:
     }
 
     // Facts the catalogue derives race requirements from, as a Tcl dict.
-    bool write_facts(const std::string& path) const {
+    bool write_facts(const std::string& path) const
+    {
         char buf[256];
         std::snprintf(buf, sizeof buf, "herring %d play_length %.0f run_time %.1f jumps %d\n",
                       p_.herring_lines * p_.herring_per_line, p_.play_length, estimated_run_time(),
@@ -392,7 +430,8 @@ private:
         return static_cast<bool>(out);
     }
 
-    bool write_elevation(const std::string& path) const {
+    bool write_elevation(const std::string& path) const
+    {
         Image img(nx(), nz(), 1);
         for (int j = 0; j < nz(); ++j) {
             for (int i = 0; i < nx(); ++i) {
@@ -403,7 +442,8 @@ private:
         return img.save(path);
     }
 
-    bool write_terrain(const std::string& path) const {
+    bool write_terrain(const std::string& path) const
+    {
         Image img(nx(), nz(), 3);
         for (int j = 0; j < nz(); ++j) {
             for (int i = 0; i < nx(); ++i) {
@@ -416,7 +456,8 @@ private:
 
     // Hill-shaded top view, stretched across to fill the square; the picture
     // is oriented like the bitmaps (top = start, left = largest x).
-    bool write_preview(const std::string& path) const {
+    bool write_preview(const std::string& path) const
+    {
         constexpr int kSize = 256;
         static const Colour kColours[4] = {
             {0.95f, 0.97f, 1.0f}, {0.84f, 0.87f, 0.96f}, {0.58f, 0.80f, 0.96f}, {0.50f, 0.45f, 0.40f}};
@@ -460,7 +501,8 @@ private:
                 const std::uint8_t r = objects_.byte(col, row, 0), g = objects_.byte(col, row, 1);
                 const std::uint8_t b = objects_.byte(col, row, 2);
                 int kind = 0;
-                while (kind < kObjectKinds && !(kObjects[kind].r == r && kObjects[kind].g == g && kObjects[kind].b == b)) {
+                while (kind < kObjectKinds &&
+                       !(kObjects[kind].r == r && kObjects[kind].g == g && kObjects[kind].b == b)) {
                     ++kind;
                 }
                 Colour c;
@@ -485,13 +527,15 @@ private:
         return img.save(path);
     }
 
-    std::string point(float x, float d, float lift) const {
+    std::string point(float x, float d, float lift) const
+    {
         char buf[96];
         std::snprintf(buf, sizeof buf, "{%.2f %.2f %.2f}", x, height(x, -d) + lift, -d);
         return buf;
     }
 
-    bool write_script(const std::string& path) {
+    bool write_script(const std::string& path)
+    {
         std::ostringstream s;
         char buf[256];
         s << "# " << p_.name << ": written by zv_gen_course (seed " << p_.seed << ").\n"
@@ -555,7 +599,8 @@ private:
 
 }  // namespace
 
-bool generate_course(const std::string& data_dir, const CourseParams& p) {
+bool generate_course(const std::string& data_dir, const CourseParams& p)
+{
     const std::string dir = data_dir + "/courses/" + p.dir;
     if (!make_dirs(dir)) {
         return false;

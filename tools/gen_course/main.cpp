@@ -9,7 +9,8 @@
 
 namespace {
 
-std::vector<zv_tools::CourseParams> bundled_courses() {
+std::vector<zv_tools::CourseParams> bundled_courses()
+{
     return {
         {
             .dir = "forest_run",
@@ -206,7 +207,8 @@ std::vector<zv_tools::CourseParams> bundled_courses() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <data dir> [course dir ...]\n", argv[0]);
         return 2;

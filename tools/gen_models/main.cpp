@@ -20,7 +20,8 @@ namespace {
 constexpr UvRect kBark{0.0f, 0.0f, 0.5f, 1.0f};
 constexpr UvRect kNeedles{0.5f, 0.0f, 1.0f, 1.0f};
 
-Mesh fir() {
+Mesh fir()
+{
     Mesh m = make_lathe({{0.22f, 0.0f}, {0.16f, 1.2f}, {0.06f, 6.8f}}, 8, kBark);
     // Three skirts of branches, each a cone closed underneath.
     const float layers[3][3] = {{2.3f, 0.9f, 3.6f}, {1.7f, 2.7f, 3.0f}, {1.1f, 4.3f, 2.7f}};
@@ -30,23 +31,22 @@ Mesh fir() {
     return m;
 }
 
-bool write_models(const std::string& dir) {
+bool write_models(const std::string& dir)
+{
     const std::string md = dir + "/models";
     // Trees: the fir mesh is in metres; the crossed-quad tree is 2 x 1 units
     // scaled by its template, so its trunk mesh is in the same units.
     bool ok = write_strip_model(md + "/fir.obj.strip", fir(), "fir tree, 7 m");
-    ok = ok && write_strip_model(md + "/fir_trunk.obj.strip",
-                                 make_lathe({{0.35f, 0.0f}, {0.3f, 3.0f}}, 8, kBark), "fir trunk collision");
-    ok = ok && write_strip_model(md + "/tree_trunk.obj.strip",
-                                 make_lathe({{0.07f, 0.0f}, {0.05f, 0.5f}}, 8, kBark), "quad tree trunk");
+    ok = ok && write_strip_model(md + "/fir_trunk.obj.strip", make_lathe({{0.35f, 0.0f}, {0.3f, 3.0f}}, 8, kBark),
+                                 "fir trunk collision");
+    ok = ok && write_strip_model(md + "/tree_trunk.obj.strip", make_lathe({{0.07f, 0.0f}, {0.05f, 0.5f}}, 8, kBark),
+                                 "quad tree trunk");
     // Slalom flag: pole striped by its texture, a cloth panel near the top.
     Mesh flag = make_lathe({{0.03f, 0.0f}, {0.03f, 1.8f}}, 6, {0.0f, 0.0f, 0.25f, 1.0f});
     flag.append(make_box({0.03f, 1.25f, -0.015f}, {0.6f, 1.75f, 0.015f}, {0.3f, 0.0f, 1.0f, 1.0f}));
     ok = ok && write_strip_model(md + "/flag.obj.strip", flag, "slalom flag");
-    ok = ok && write_strip_model(md + "/boulder.obj.strip",
-                                 make_boulder({1.2f, 0.9f, 1.0f}, 501u, 2, {}), "boulder");
-    ok = ok && write_strip_model(md + "/slab.obj.strip",
-                                 make_boulder({1.6f, 0.45f, 1.1f}, 502u, 2, {}), "flat rock");
+    ok = ok && write_strip_model(md + "/boulder.obj.strip", make_boulder({1.2f, 0.9f, 1.0f}, 501u, 2, {}), "boulder");
+    ok = ok && write_strip_model(md + "/slab.obj.strip", make_boulder({1.6f, 0.45f, 1.1f}, 502u, 2, {}), "flat rock");
     // Fence section along -z, 4 units long: one post at its start, two rails.
     Mesh fence = make_box({-0.06f, 0.0f, -0.06f}, {0.06f, 1.1f, 0.06f}, {0.0f, 0.0f, 0.25f, 1.0f});
     for (float y : {0.45f, 0.85f}) {
@@ -61,9 +61,16 @@ bool write_models(const std::string& dir) {
     ok = ok && write_strip_model(md + "/finish.obj.strip", finish, "finish banner, 12 m");
     // Trophy: a lathe cup on a stem and foot, about 0.6 units tall.
     ok = ok && write_strip_model(md + "/trophy.obj.strip",
-                                 make_lathe({{0.0f, 0.0f}, {0.2f, 0.0f}, {0.2f, 0.05f}, {0.12f, 0.08f},
-                                             {0.04f, 0.12f}, {0.035f, 0.28f}, {0.08f, 0.32f},
-                                             {0.17f, 0.40f}, {0.21f, 0.52f}, {0.23f, 0.62f},
+                                 make_lathe({{0.0f, 0.0f},
+                                             {0.2f, 0.0f},
+                                             {0.2f, 0.05f},
+                                             {0.12f, 0.08f},
+                                             {0.04f, 0.12f},
+                                             {0.035f, 0.28f},
+                                             {0.08f, 0.32f},
+                                             {0.17f, 0.40f},
+                                             {0.21f, 0.52f},
+                                             {0.23f, 0.62f},
                                              {0.0f, 0.62f}},
                                             24, {}),
                                  "trophy cup");
@@ -71,13 +78,14 @@ bool write_models(const std::string& dir) {
 }
 
 // Conifer silhouette for billboards: tiers of drooping branches on a trunk.
-bool tree_texture(const std::string& path) {
+bool tree_texture(const std::string& path)
+{
     constexpr int kW = 128, kH = 128;
     Image img(kW, kH, 4);
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
             const float u = (x + 0.5f) / kW * 2.0f - 1.0f;  // -1..1 across
-            const float h = 1.0f - (y + 0.5f) / kH;         // 0 bottom .. 1 top
+            const float h = 1.0f - (y + 0.5f) / kH;  // 0 bottom .. 1 top
             Colour c{0, 0, 0, 0};
             if (std::fabs(u) < 0.06f && h < 0.25f) {
                 c = {0.35f, 0.24f, 0.15f, 1.0f};
@@ -90,8 +98,8 @@ bool tree_texture(const std::string& path) {
             if (h > 0.12f && std::fabs(u) < width + ragged) {
                 const float shade = 0.75f + 0.25f * frac - 0.2f * std::fabs(u) / std::fmax(width, 0.05f);
                 const float snow = smoothstep(0.75f, 0.95f, frac) * (0.5f + 0.5f * fbm2(u * 9, h * 9, 602u, 2));
-                c = mix(Colour{0.10f * shade, 0.32f * shade, 0.16f * shade, 1.0f},
-                        Colour{0.92f, 0.95f, 1.0f, 1.0f}, clamp01(snow));
+                c = mix(Colour{0.10f * shade, 0.32f * shade, 0.16f * shade, 1.0f}, Colour{0.92f, 0.95f, 1.0f, 1.0f},
+                        clamp01(snow));
             }
             img.put(x, y, c);
         }
@@ -100,7 +108,8 @@ bool tree_texture(const std::string& path) {
 }
 
 // Herring for the billboard quad (2 wide x 1 high): a silver fish seen from the side.
-bool herring_texture(const std::string& path) {
+bool herring_texture(const std::string& path)
+{
     constexpr int kW = 128, kH = 64;
     Image img(kW, kH, 4);
     for (int y = 0; y < kH; ++y) {
@@ -129,7 +138,8 @@ bool herring_texture(const std::string& path) {
     return img.save(path);
 }
 
-bool fir_texture(const std::string& path) {
+bool fir_texture(const std::string& path)
+{
     constexpr int kSize = 128;
     Image img(kSize, kSize, 3);
     for (int y = 0; y < kSize; ++y) {
@@ -151,7 +161,8 @@ bool fir_texture(const std::string& path) {
 }
 
 // Flag atlas: pole stripes on the left quarter, the red cloth on the rest.
-bool flag_texture(const std::string& path) {
+bool flag_texture(const std::string& path)
+{
     constexpr int kSize = 64;
     Image img(kSize, kSize, 3);
     for (int y = 0; y < kSize; ++y) {
@@ -169,7 +180,8 @@ bool flag_texture(const std::string& path) {
     return img.save(path);
 }
 
-bool wood_texture(const std::string& path) {
+bool wood_texture(const std::string& path)
+{
     constexpr int kSize = 64;
     Image img(kSize, kSize, 3);
     for (int y = 0; y < kSize; ++y) {
@@ -183,7 +195,8 @@ bool wood_texture(const std::string& path) {
 
 // Finish banner: posts grey in the bottom quarter, checkered band with the
 // word FINISH in our stroke letters above.
-bool finish_texture(const std::string& path) {
+bool finish_texture(const std::string& path)
+{
     constexpr int kW = 512, kH = 128;
     Image img(kW, kH, 3);
     const StrokeText text = layout_strokes("FINISH", 0.2f, 0.15f, 0.0f);
@@ -207,17 +220,18 @@ bool finish_texture(const std::string& path) {
     return img.save(path);
 }
 
-bool write_textures(const std::string& dir) {
+bool write_textures(const std::string& dir)
+{
     const std::string td = dir + "/textures/models";
-    return tree_texture(td + "/tree.png") && herring_texture(td + "/herring.png") &&
-           fir_texture(td + "/fir.png") && flag_texture(td + "/flag.png") &&
-           wood_texture(td + "/wood.png") && finish_texture(td + "/finish.png");
+    return tree_texture(td + "/tree.png") && herring_texture(td + "/herring.png") && fir_texture(td + "/fir.png") &&
+           flag_texture(td + "/flag.png") && wood_texture(td + "/wood.png") && finish_texture(td + "/finish.png");
 }
 
 }  // namespace
 }  // namespace zv_tools
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <data dir>\n", argv[0]);
         return 2;

@@ -8,7 +8,8 @@
 
 namespace zv_tools {
 
-Mesh make_box(const Vec3& lo, const Vec3& hi, const UvRect& uv) {
+Mesh make_box(const Vec3& lo, const Vec3& hi, const UvRect& uv)
+{
     Mesh m;
     int p[8];
     for (int i = 0; i < 8; ++i) {
@@ -23,11 +24,11 @@ Mesh make_box(const Vec3& lo, const Vec3& hi, const UvRect& uv) {
         int c[4];
     };
     const Face faces[6] = {
-        {{0, 0, 1}, {4, 5, 7, 6}},   // +z
+        {{0, 0, 1}, {4, 5, 7, 6}},  // +z
         {{0, 0, -1}, {1, 0, 2, 3}},  // -z
-        {{1, 0, 0}, {5, 1, 3, 7}},   // +x
+        {{1, 0, 0}, {5, 1, 3, 7}},  // +x
         {{-1, 0, 0}, {0, 4, 6, 2}},  // -x
-        {{0, 1, 0}, {6, 7, 3, 2}},   // +y
+        {{0, 1, 0}, {6, 7, 3, 2}},  // +y
         {{0, -1, 0}, {0, 1, 5, 4}},  // -y
     };
     for (const Face& f : faces) {
@@ -37,8 +38,8 @@ Mesh make_box(const Vec3& lo, const Vec3& hi, const UvRect& uv) {
     return m;
 }
 
-Mesh make_lathe(const std::vector<std::pair<float, float>>& profile, int segments,
-                const UvRect& uv, const Vec3& offset) {
+Mesh make_lathe(const std::vector<std::pair<float, float>>& profile, int segments, const UvRect& uv, const Vec3& offset)
+{
     Mesh m;
     const int rings = static_cast<int>(profile.size());
     constexpr float kTau = 6.2831853f;
@@ -52,9 +53,7 @@ Mesh make_lathe(const std::vector<std::pair<float, float>>& profile, int segment
             m.add_position(offset + Vec3{r * std::sin(a), y, r * std::cos(a)});
         }
     }
-    auto pos = [&](int ring, int k) {
-        return profile[ring].first > 0.0f ? first[ring] + k % segments : first[ring];
-    };
+    auto pos = [&](int ring, int k) { return profile[ring].first > 0.0f ? first[ring] + k % segments : first[ring]; };
     // Side normals from the profile's tangent, averaged at inner rings.
     std::vector<std::pair<float, float>> slope(rings);
     for (int i = 0; i < rings; ++i) {
@@ -108,14 +107,15 @@ Mesh make_lathe(const std::vector<std::pair<float, float>>& profile, int segment
     return m;
 }
 
-Mesh make_boulder(const Vec3& radii, std::uint32_t seed, int subdivisions, const UvRect& uv) {
+Mesh make_boulder(const Vec3& radii, std::uint32_t seed, int subdivisions, const UvRect& uv)
+{
     const float t = 1.6180340f;
-    std::vector<Vec3> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                           {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-    std::vector<std::array<int, 3>> f = {
-        {0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-        {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
-        {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
+    std::vector<Vec3> v = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                           {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+    std::vector<std::array<int, 3>> f = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                                         {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                                         {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                                         {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
     for (Vec3& p : v) {
         p = normalised(p);
     }

@@ -22,8 +22,8 @@ Mesh make_box(const Vec3& lo, const Vec3& hi, const UvRect& uv);
 // Surface of revolution about the y axis through `profile` points (radius,
 // height) from bottom to top; a first or last radius of 0 closes that end in
 // a point, otherwise a flat cap closes it.
-Mesh make_lathe(const std::vector<std::pair<float, float>>& profile, int segments,
-                const UvRect& uv, const Vec3& offset = {});
+Mesh make_lathe(const std::vector<std::pair<float, float>>& profile, int segments, const UvRect& uv,
+                const Vec3& offset = {});
 
 // Boulder: a subdivided icosahedron pushed in and out by noise, then squashed
 // by `squash` (x, y, z radii).

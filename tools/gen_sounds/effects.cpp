@@ -18,8 +18,7 @@ Buffer mono(const std::vector<float>& s, float peak)
 }
 
 // A noise bed whose loudness wobbles slowly, with grains (short bursts) on top.
-std::vector<float> grainy_noise(zv_tools::Rng& rng, int n, double grains_per_second, double grain_len,
-                                double grain_hz)
+std::vector<float> grainy_noise(zv_tools::Rng& rng, int n, double grains_per_second, double grain_len, double grain_hz)
 {
     auto bed = white_noise(n, rng);
     const int count = static_cast<int>(grains_per_second * n / k_rate);
@@ -39,7 +38,8 @@ void wobble(std::vector<float>& s, zv_tools::Rng& rng, double hz, float lo)
     double phase2 = rng.unit() * 2 * k_pi;
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = static_cast<double>(i) / k_rate;
-        const double w = 0.5 + 0.3 * std::sin(2 * k_pi * hz * t + phase) + 0.2 * std::sin(2 * k_pi * hz * 2.3 * t + phase2);
+        const double w =
+            0.5 + 0.3 * std::sin(2 * k_pi * hz * t + phase) + 0.2 * std::sin(2 * k_pi * hz * 2.3 * t + phase2);
         s[i] *= static_cast<float>(lo + (1 - lo) * w);
     }
 }
@@ -248,7 +248,7 @@ bool loop_file(const std::string& path, std::vector<float> s, double cross, floa
     return write_ogg(path, mono(make_loop(s, cross), peak), 0.4f);
 }
 
-} // namespace
+}  // namespace
 
 bool make_effects(const std::string& dir)
 {
@@ -277,4 +277,4 @@ bool make_effects(const std::string& dir)
     return ok;
 }
 
-} // namespace zv_sound
+}  // namespace zv_sound

@@ -10,4 +10,4 @@ bool make_effects(const std::string& dir);
 // Writes the eight music pieces into dir; false when a file could not be written.
 bool make_music(const std::string& dir);
 
-} // namespace zv_sound
+}  // namespace zv_sound

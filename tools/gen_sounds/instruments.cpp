@@ -11,8 +11,11 @@ std::vector<float> bell(double midi, double seconds, double brightness)
     struct partial {
         double ratio, amp, tau;
     };
-    const partial parts[] = {{1.0, 1.0, 0.9}, {2.0, 0.45, 0.5}, {3.0, 0.2 * brightness, 0.25},
-                             {4.07, 0.18 * brightness, 0.16}, {5.4, 0.1 * brightness, 0.1}};
+    const partial parts[] = {{1.0, 1.0, 0.9},
+                             {2.0, 0.45, 0.5},
+                             {3.0, 0.2 * brightness, 0.25},
+                             {4.07, 0.18 * brightness, 0.16},
+                             {5.4, 0.1 * brightness, 0.1}};
     std::vector<float> out(n, 0.0f);
     for (const partial& p : parts) {
         if (f * p.ratio >= k_rate / 2.0) continue;
@@ -139,4 +142,4 @@ std::vector<float> jingle(zv_tools::Rng& rng)
     return out;
 }
 
-} // namespace zv_sound
+}  // namespace zv_sound

@@ -23,4 +23,4 @@ std::vector<float> hat(zv_tools::Rng& rng, double seconds);
 // Sleigh-bell shake: a cluster of tiny jingles.
 std::vector<float> jingle(zv_tools::Rng& rng);
 
-} // namespace zv_sound
+}  // namespace zv_sound

@@ -23,9 +23,9 @@ enum class bass_kind { held, root_fifth, eighths, walking };
 struct style {
     const char* file;
     double bpm;
-    int tonic;                      // MIDI note of the melody's tonic
-    std::vector<int> scale;         // semitones of the seven degrees
-    std::vector<int> progression;   // chord root degree per bar (8 bars)
+    int tonic;  // MIDI note of the melody's tonic
+    std::vector<int> scale;  // semitones of the seven degrees
+    std::vector<int> progression;  // chord root degree per bar (8 bars)
     lead_kind lead;
     drum_kind drums;
     bass_kind bass_line;
@@ -64,9 +64,9 @@ private:
 };
 
 struct note {
-    int step;       // start, in eighths from the bar's start
-    int length;     // in eighths
-    int degree;     // scale degree relative to the tonic
+    int step;  // start, in eighths from the bar's start
+    int length;  // in eighths
+    int degree;  // scale degree relative to the tonic
 };
 
 // Rhythms of one bar in eighths; 0 marks a rest of the following length.
@@ -164,30 +164,31 @@ void render_drums(const style& st, zv_tools::Rng& rng, Buffer& out, int bars, do
             const bool beat = s % 4 == 0;
             const bool eighth = s % 2 == 0;
             switch (st.drums) {
-            case drum_kind::brushes:
-                if (s == 0) out.mix(kick(0.4), at(b, s), g * 0.5f, 0, true);
-                if (eighth) out.mix(hat(rng, 0.05), at(b, s), g * (beat ? 0.25f : 0.15f), 0.3f, true);
-                if (s == 4 || s == 12) out.mix(jingle(rng), at(b, s), g * 0.35f, -0.3f, true);
-                break;
-            case drum_kind::light:
-                if (s == 0 || s == 8 || (s == 10 && b % 2 == 1)) out.mix(kick(0.4), at(b, s), g * 0.8f, 0, true);
-                if (s == 4 || s == 12) out.mix(snare(rng, 220), at(b, s), g * 0.35f, 0.1f, true);
-                if (eighth) out.mix(hat(rng, 0.06), at(b, s), g * (beat ? 0.3f : 0.2f), 0.35f, true);
-                if (s == 6 || s == 14) out.mix(jingle(rng), at(b, s), g * 0.25f, -0.35f, true);
-                break;
-            case drum_kind::driving:
-                if (s == 0 || s == 6 || s == 8 || (s == 11 && b % 2 == 1)) out.mix(kick(0.35), at(b, s), g * 0.9f, 0, true);
-                if (s == 4 || s == 12) out.mix(snare(rng, 200), at(b, s), g * 0.6f, 0.1f, true);
-                if (b % 8 == 7 && s >= 12) out.mix(snare(rng, 200), at(b, s), g * 0.35f, -0.1f, true);
-                out.mix(hat(rng, 0.04), at(b, s), g * (eighth ? 0.28f : 0.14f), 0.35f, true);
-                if (!eighth) out.mix(jingle(rng), at(b, s), g * 0.12f, -0.4f, true);
-                break;
-            case drum_kind::march:
-                if (beat && (s == 0 || s == 8)) out.mix(kick(0.4), at(b, s), g * 0.85f, 0, true);
-                if (s == 4 || s == 12 || (s == 14 && b % 2 == 1) || (s == 15 && b % 2 == 1))
-                    out.mix(snare(rng, 240), at(b, s), g * (s >= 14 ? 0.3f : 0.5f), 0.1f, true);
-                if (eighth) out.mix(jingle(rng), at(b, s), g * 0.3f, -0.35f, true);
-                break;
+                case drum_kind::brushes:
+                    if (s == 0) out.mix(kick(0.4), at(b, s), g * 0.5f, 0, true);
+                    if (eighth) out.mix(hat(rng, 0.05), at(b, s), g * (beat ? 0.25f : 0.15f), 0.3f, true);
+                    if (s == 4 || s == 12) out.mix(jingle(rng), at(b, s), g * 0.35f, -0.3f, true);
+                    break;
+                case drum_kind::light:
+                    if (s == 0 || s == 8 || (s == 10 && b % 2 == 1)) out.mix(kick(0.4), at(b, s), g * 0.8f, 0, true);
+                    if (s == 4 || s == 12) out.mix(snare(rng, 220), at(b, s), g * 0.35f, 0.1f, true);
+                    if (eighth) out.mix(hat(rng, 0.06), at(b, s), g * (beat ? 0.3f : 0.2f), 0.35f, true);
+                    if (s == 6 || s == 14) out.mix(jingle(rng), at(b, s), g * 0.25f, -0.35f, true);
+                    break;
+                case drum_kind::driving:
+                    if (s == 0 || s == 6 || s == 8 || (s == 11 && b % 2 == 1))
+                        out.mix(kick(0.35), at(b, s), g * 0.9f, 0, true);
+                    if (s == 4 || s == 12) out.mix(snare(rng, 200), at(b, s), g * 0.6f, 0.1f, true);
+                    if (b % 8 == 7 && s >= 12) out.mix(snare(rng, 200), at(b, s), g * 0.35f, -0.1f, true);
+                    out.mix(hat(rng, 0.04), at(b, s), g * (eighth ? 0.28f : 0.14f), 0.35f, true);
+                    if (!eighth) out.mix(jingle(rng), at(b, s), g * 0.12f, -0.4f, true);
+                    break;
+                case drum_kind::march:
+                    if (beat && (s == 0 || s == 8)) out.mix(kick(0.4), at(b, s), g * 0.85f, 0, true);
+                    if (s == 4 || s == 12 || (s == 14 && b % 2 == 1) || (s == 15 && b % 2 == 1))
+                        out.mix(snare(rng, 240), at(b, s), g * (s >= 14 ? 0.3f : 0.5f), 0.1f, true);
+                    if (eighth) out.mix(jingle(rng), at(b, s), g * 0.3f, -0.35f, true);
+                    break;
             }
         }
     }
@@ -217,7 +218,8 @@ bool render_piece(const style& st, const std::string& dir)
                                       [&] { return pad(midi, bar_len * 1.15, st.pad_cutoff); });
             out.mix(n, start_of(b, 0), st.pad_level * 0.3f, pans[t], true);
         }
-        const double root = st.tonic - 24 + degree_semis(st.scale, chord) - (degree_semis(st.scale, chord) > 7 ? 12 : 0);
+        const double root =
+            st.tonic - 24 + degree_semis(st.scale, chord) - (degree_semis(st.scale, chord) > 7 ? 12 : 0);
         auto play_bass = [&](double midi, double at_eighths, double len_eighths) {
             const double secs = len_eighths * beat / 2 * 0.95;
             const auto& n = cache.get('b', midi, secs, 0, [&] { return bass(midi, secs); });
@@ -225,18 +227,26 @@ bool render_piece(const style& st, const std::string& dir)
         };
         const double fifth = root + 7;
         switch (st.bass_line) {
-        case bass_kind::held: play_bass(root, 0, 8); break;
-        case bass_kind::root_fifth: play_bass(root, 0, 4); play_bass(fifth, 4, 3); play_bass(root, 7, 1); break;
-        case bass_kind::eighths:
-            for (int e = 0; e < 8; ++e) play_bass(e == 6 ? fifth : root, e, 1);
-            break;
-        case bass_kind::walking: {
-            const int next = st.progression[(b + 1) % per_phrase];
-            const double approach = st.tonic - 24 + degree_semis(st.scale, next) - 1;
-            play_bass(root, 0, 2); play_bass(root + 4 - (st.scale[2] == 3 ? 1 : 0), 2, 2);
-            play_bass(fifth, 4, 2); play_bass(approach, 6, 2);
-            break;
-        }
+            case bass_kind::held:
+                play_bass(root, 0, 8);
+                break;
+            case bass_kind::root_fifth:
+                play_bass(root, 0, 4);
+                play_bass(fifth, 4, 3);
+                play_bass(root, 7, 1);
+                break;
+            case bass_kind::eighths:
+                for (int e = 0; e < 8; ++e) play_bass(e == 6 ? fifth : root, e, 1);
+                break;
+            case bass_kind::walking: {
+                const int next = st.progression[(b + 1) % per_phrase];
+                const double approach = st.tonic - 24 + degree_semis(st.scale, next) - 1;
+                play_bass(root, 0, 2);
+                play_bass(root + 4 - (st.scale[2] == 3 ? 1 : 0), 2, 2);
+                play_bass(fifth, 4, 2);
+                play_bass(approach, 6, 2);
+                break;
+            }
         }
     }
 
@@ -248,9 +258,15 @@ bool render_piece(const style& st, const std::string& dir)
             const double secs = n.length * beat / 2;
             std::vector<float> s;
             switch (st.lead) {
-            case lead_kind::bells: s = cache.get('l', midi, secs, 0, [&] { return bell(midi, std::max(secs, 0.9), 0.8); }); break;
-            case lead_kind::flute: s = flute(midi, secs * 0.97, rng); break;
-            case lead_kind::pluck: s = pluck(midi, std::max(secs, 0.6), rng, 0.996); break;
+                case lead_kind::bells:
+                    s = cache.get('l', midi, secs, 0, [&] { return bell(midi, std::max(secs, 0.9), 0.8); });
+                    break;
+                case lead_kind::flute:
+                    s = flute(midi, secs * 0.97, rng);
+                    break;
+                case lead_kind::pluck:
+                    s = pluck(midi, std::max(secs, 0.6), rng, 0.996);
+                    break;
             }
             out.mix(s, start_of(b, n.step), st.lead_level * 0.4f, 0.12f, true);
             // A soft bell doubles the flute an octave up now and then: sparkle.
@@ -267,32 +283,136 @@ bool render_piece(const style& st, const std::string& dir)
     return write_ogg(dir + "/" + st.file, out, 0.3f);
 }
 
-} // namespace
+}  // namespace
 
 bool make_music(const std::string& dir)
 {
     // file, bpm, tonic, scale, progression, lead, drums, bass, levels (lead, pad, bass, drums), pad cutoff, reverb, seed
     const style pieces[] = {
-        {"splash.ogg", 84, 74, k_minor, {0, 5, 2, 6, 0, 3, 4, 0}, lead_kind::bells, drum_kind::brushes,
-         bass_kind::held, 1.0f, 0.8f, 0.8f, 0.6f, 1200, 0.35f, 0x51},
-        {"start_screen.ogg", 100, 69, k_dorian, {0, 3, 0, 4, 5, 3, 4, 0}, lead_kind::pluck, drum_kind::light,
-         bass_kind::root_fifth, 0.9f, 0.7f, 0.9f, 0.7f, 1500, 0.3f, 0x52},
-        {"loading.ogg", 76, 76, k_minor, {0, 2, 5, 4}, lead_kind::bells, drum_kind::brushes,
-         bass_kind::held, 0.8f, 0.9f, 0.7f, 0.5f, 1000, 0.4f, 0x53},
-        {"racing.ogg", 136, 64, k_minor, {0, 5, 3, 6, 0, 5, 3, 4}, lead_kind::flute, drum_kind::driving,
-         bass_kind::eighths, 0.9f, 0.6f, 1.0f, 0.9f, 1800, 0.2f, 0x54},
-        {"paused.ogg", 64, 72, k_major, {0, 5, 3, 4}, lead_kind::bells, drum_kind::brushes,
-         bass_kind::held, 0.7f, 1.0f, 0.6f, 0.35f, 900, 0.45f, 0x55},
-        {"game_over.ogg", 72, 69, k_minor, {0, 5, 3, 4}, lead_kind::flute, drum_kind::brushes,
-         bass_kind::held, 0.9f, 0.9f, 0.8f, 0.45f, 1100, 0.4f, 0x56},
-        {"cup_won.ogg", 112, 67, k_major, {0, 3, 4, 0, 5, 3, 4, 0}, lead_kind::bells, drum_kind::march,
-         bass_kind::root_fifth, 1.0f, 0.7f, 0.9f, 0.8f, 1700, 0.3f, 0x57},
-        {"credits.ogg", 92, 65, k_major, {0, 5, 1, 4, 0, 2, 3, 4}, lead_kind::flute, drum_kind::light,
-         bass_kind::walking, 0.9f, 0.7f, 0.9f, 0.6f, 1400, 0.3f, 0x58},
+        {"splash.ogg",
+         84,
+         74,
+         k_minor,
+         {0, 5, 2, 6, 0, 3, 4, 0},
+         lead_kind::bells,
+         drum_kind::brushes,
+         bass_kind::held,
+         1.0f,
+         0.8f,
+         0.8f,
+         0.6f,
+         1200,
+         0.35f,
+         0x51},
+        {"start_screen.ogg",
+         100,
+         69,
+         k_dorian,
+         {0, 3, 0, 4, 5, 3, 4, 0},
+         lead_kind::pluck,
+         drum_kind::light,
+         bass_kind::root_fifth,
+         0.9f,
+         0.7f,
+         0.9f,
+         0.7f,
+         1500,
+         0.3f,
+         0x52},
+        {"loading.ogg",
+         76,
+         76,
+         k_minor,
+         {0, 2, 5, 4},
+         lead_kind::bells,
+         drum_kind::brushes,
+         bass_kind::held,
+         0.8f,
+         0.9f,
+         0.7f,
+         0.5f,
+         1000,
+         0.4f,
+         0x53},
+        {"racing.ogg",
+         136,
+         64,
+         k_minor,
+         {0, 5, 3, 6, 0, 5, 3, 4},
+         lead_kind::flute,
+         drum_kind::driving,
+         bass_kind::eighths,
+         0.9f,
+         0.6f,
+         1.0f,
+         0.9f,
+         1800,
+         0.2f,
+         0x54},
+        {"paused.ogg",
+         64,
+         72,
+         k_major,
+         {0, 5, 3, 4},
+         lead_kind::bells,
+         drum_kind::brushes,
+         bass_kind::held,
+         0.7f,
+         1.0f,
+         0.6f,
+         0.35f,
+         900,
+         0.45f,
+         0x55},
+        {"game_over.ogg",
+         72,
+         69,
+         k_minor,
+         {0, 5, 3, 4},
+         lead_kind::flute,
+         drum_kind::brushes,
+         bass_kind::held,
+         0.9f,
+         0.9f,
+         0.8f,
+         0.45f,
+         1100,
+         0.4f,
+         0x56},
+        {"cup_won.ogg",
+         112,
+         67,
+         k_major,
+         {0, 3, 4, 0, 5, 3, 4, 0},
+         lead_kind::bells,
+         drum_kind::march,
+         bass_kind::root_fifth,
+         1.0f,
+         0.7f,
+         0.9f,
+         0.8f,
+         1700,
+         0.3f,
+         0x57},
+        {"credits.ogg",
+         92,
+         65,
+         k_major,
+         {0, 5, 1, 4, 0, 2, 3, 4},
+         lead_kind::flute,
+         drum_kind::light,
+         bass_kind::walking,
+         0.9f,
+         0.7f,
+         0.9f,
+         0.6f,
+         1400,
+         0.3f,
+         0x58},
     };
     bool ok = true;
     for (const style& st : pieces) ok = render_piece(st, dir) && ok;
     return ok;
 }
 
-} // namespace zv_sound
+}  // namespace zv_sound

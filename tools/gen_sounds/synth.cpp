@@ -30,7 +30,8 @@ void Buffer::normalise(float peak)
 {
     float m = 0;
     for (float v : data) m = std::max(m, std::fabs(v));
-    if (m > 0) for (float& v : data) v *= peak / m;
+    if (m > 0)
+        for (float& v : data) v *= peak / m;
 }
 
 int frames_for(double seconds) { return static_cast<int>(std::lround(seconds * k_rate)); }
@@ -72,7 +73,7 @@ std::vector<float> harmonic_sum(int n, double hz, int harmonics, bool odd_only)
     return s;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<float> saw(int n, double hz, int harmonics)
 {
@@ -200,10 +201,7 @@ void bandpass_varying(std::vector<float>& s, const std::vector<float>& centre, d
     }
 }
 
-void bandpass(std::vector<float>& s, double hz, double q)
-{
-    bandpass_varying(s, {static_cast<float>(hz)}, q);
-}
+void bandpass(std::vector<float>& s, double hz, double q) { bandpass_varying(s, {static_cast<float>(hz)}, q); }
 
 void lowpass_varying(std::vector<float>& s, const std::vector<float>& cutoff)
 {
@@ -246,7 +244,7 @@ struct Delay {
     }
 };
 
-} // namespace
+}  // namespace
 
 void loop_reverb(Buffer& b, float wet, float room)
 {
@@ -298,12 +296,9 @@ bool write_bytes(const std::string& path, const std::string& bytes)
     return std::fclose(f) == 0 && ok;
 }
 
-short to_pcm(float v)
-{
-    return static_cast<short>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
-}
+short to_pcm(float v) { return static_cast<short>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); }
 
-} // namespace
+}  // namespace
 
 bool write_wav(const std::string& path, const Buffer& b)
 {
@@ -390,4 +385,4 @@ bool write_ogg(const std::string& path, const Buffer& b, float quality)
     return write_bytes(path, bytes);
 }
 
-} // namespace zv_sound
+}  // namespace zv_sound

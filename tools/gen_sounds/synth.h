@@ -84,4 +84,4 @@ bool write_wav(const std::string& path, const Buffer& b);
 // Ogg Vorbis at the given VBR quality (-0.1 .. 1). Deterministic: fixed stream serial.
 bool write_ogg(const std::string& path, const Buffer& b, float quality);
 
-} // namespace zv_sound
+}  // namespace zv_sound

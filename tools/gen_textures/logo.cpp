@@ -15,7 +15,8 @@ namespace {
 constexpr int kW = 512, kH = 256;
 
 // Source-over compositing of colour c (with its alpha) onto dst.
-void over(Colour& dst, const Colour& c) {
+void over(Colour& dst, const Colour& c)
+{
     const float a = c.a + dst.a * (1.0f - c.a);
     if (a <= 0.0f) {
         dst = {0, 0, 0, 0};
@@ -28,7 +29,8 @@ void over(Colour& dst, const Colour& c) {
 float coverage(float dist_px, float radius_px) { return clamp01(radius_px - dist_px + 0.5f); }
 
 // Crest height (pixels from the top) of the emblem's mountains at column x.
-float crest(float x) {
+float crest(float x)
+{
     const float peaks[3][3] = {{170.0f, 48.0f, 0.95f}, {300.0f, 28.0f, 1.0f}, {395.0f, 62.0f, 0.85f}};
     float top = 1e9f;
     for (const auto& p : peaks) {
@@ -37,7 +39,8 @@ float crest(float x) {
     return top + 3.0f * fbm2(x * 0.05f, 0.0f, 301u, 3);
 }
 
-Colour emblem(float x, float y) {
+Colour emblem(float x, float y)
+{
     const float top = crest(x);
     const float foot = 185.0f;
     if (y < top || y > foot || x < 60.0f || x > 470.0f) {
@@ -53,7 +56,8 @@ Colour emblem(float x, float y) {
     return c;
 }
 
-Colour swoosh(float x, float y) {
+Colour swoosh(float x, float y)
+{
     const float centre = 212.0f - 14.0f * std::sin((x - 40.0f) / 430.0f * 3.14159265f);
     const float t = clamp01((x - 40.0f) / 430.0f);
     const float half = 1.0f + 6.0f * std::sin(t * 3.14159265f);
@@ -64,7 +68,8 @@ Colour swoosh(float x, float y) {
 
 }  // namespace
 
-bool make_logo_textures(const std::string& out_dir) {
+bool make_logo_textures(const std::string& out_dir)
+{
     const StrokeText text = layout_strokes("ZELVARO", 0.2f, 0.1f, 0.2f);
     const float em = 470.0f / text.width;
     const float left = (kW - text.width * em) * 0.5f;
@@ -81,7 +86,7 @@ bool make_logo_textures(const std::string& out_dir) {
             const float ds = stroke_distance(text, ex - 5.0f / em, ey + 5.0f / em) * em;
             const float hw = 0.1f * em;
             over(c, {0.02f, 0.06f, 0.18f, 0.45f * coverage(ds, hw + 3.0f)});  // shadow
-            over(c, {0.05f, 0.12f, 0.32f, coverage(d, hw + 4.0f)});           // outline
+            over(c, {0.05f, 0.12f, 0.32f, coverage(d, hw + 4.0f)});  // outline
             const float g = clamp01((baseline - y) / em);
             Colour fill = mix(Colour{0.62f, 0.82f, 0.98f}, Colour{1.0f, 1.0f, 1.0f}, g);
             fill.a = coverage(d, hw);

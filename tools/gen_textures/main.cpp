@@ -5,17 +5,15 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <data dir>\n", argv[0]);
         return 2;
     }
     const std::string out = argv[1];
-    const bool ok = zv_tools::make_terrain_textures(out) &&
-                    zv_tools::make_sprite_textures(out) &&
-                    zv_tools::make_sky_textures(out) &&
-                    zv_tools::make_logo_textures(out) &&
-                    zv_tools::make_interface_textures(out) &&
-                    zv_tools::make_icon_textures(out);
+    const bool ok = zv_tools::make_terrain_textures(out) && zv_tools::make_sprite_textures(out) &&
+                    zv_tools::make_sky_textures(out) && zv_tools::make_logo_textures(out) &&
+                    zv_tools::make_interface_textures(out) && zv_tools::make_icon_textures(out);
     return ok ? 0 : 1;
 }

@@ -23,33 +23,56 @@ constexpr float kPi = 3.14159265f;
 
 struct SkyStyle {
     Colour zenith, horizon, haze, far_rock, near_rock, snow, ground;
-    float sun_glow;    // 0 = no visible sun
-    float cloud_cover; // 0 = clear, 1 = closed layer
+    float sun_glow;  // 0 = no visible sun
+    float cloud_cover;  // 0 = clear, 1 = closed layer
     Colour cloud_lit, cloud_dark;
     std::uint32_t seed;
     float stars = 0.0f;  // share of the clear sky's star cells that hold a star
-    bool moon = false;   // a moon in the direction of the night light
+    bool moon = false;  // a moon in the direction of the night light
 };
 
-const SkyStyle kSunny{
-    {0.20f, 0.42f, 0.78f}, {0.72f, 0.84f, 0.95f}, {0.80f, 0.87f, 0.95f},
-    {0.55f, 0.62f, 0.74f}, {0.36f, 0.40f, 0.50f}, {0.97f, 0.98f, 1.0f},
-    {0.88f, 0.92f, 0.97f}, 1.0f, 0.45f,
-    {1.0f, 1.0f, 1.0f}, {0.80f, 0.85f, 0.92f}, 101u};
+const SkyStyle kSunny{{0.20f, 0.42f, 0.78f},
+                      {0.72f, 0.84f, 0.95f},
+                      {0.80f, 0.87f, 0.95f},
+                      {0.55f, 0.62f, 0.74f},
+                      {0.36f, 0.40f, 0.50f},
+                      {0.97f, 0.98f, 1.0f},
+                      {0.88f, 0.92f, 0.97f},
+                      1.0f,
+                      0.45f,
+                      {1.0f, 1.0f, 1.0f},
+                      {0.80f, 0.85f, 0.92f},
+                      101u};
 
-const SkyStyle kOvercast{
-    {0.55f, 0.58f, 0.63f}, {0.78f, 0.80f, 0.83f}, {0.80f, 0.81f, 0.84f},
-    {0.62f, 0.64f, 0.68f}, {0.48f, 0.50f, 0.55f}, {0.86f, 0.87f, 0.90f},
-    {0.82f, 0.83f, 0.86f}, 0.0f, 0.9f,
-    {0.80f, 0.81f, 0.84f}, {0.50f, 0.52f, 0.57f}, 202u};
+const SkyStyle kOvercast{{0.55f, 0.58f, 0.63f},
+                         {0.78f, 0.80f, 0.83f},
+                         {0.80f, 0.81f, 0.84f},
+                         {0.62f, 0.64f, 0.68f},
+                         {0.48f, 0.50f, 0.55f},
+                         {0.86f, 0.87f, 0.90f},
+                         {0.82f, 0.83f, 0.86f},
+                         0.0f,
+                         0.9f,
+                         {0.80f, 0.81f, 0.84f},
+                         {0.50f, 0.52f, 0.57f},
+                         202u};
 
 // Night: a deep blue sky with stars and a moon, moonlit snow on the peaks.
 // The haze matches the night fog of the course scripts.
-const SkyStyle kNight{
-    {0.02f, 0.03f, 0.09f}, {0.14f, 0.16f, 0.28f}, {0.25f, 0.27f, 0.38f},
-    {0.16f, 0.18f, 0.28f}, {0.10f, 0.11f, 0.18f}, {0.55f, 0.60f, 0.78f},
-    {0.30f, 0.32f, 0.44f}, 0.0f, 0.25f,
-    {0.22f, 0.24f, 0.34f}, {0.08f, 0.09f, 0.15f}, 303u, 0.12f, true};
+const SkyStyle kNight{{0.02f, 0.03f, 0.09f},
+                      {0.14f, 0.16f, 0.28f},
+                      {0.25f, 0.27f, 0.38f},
+                      {0.16f, 0.18f, 0.28f},
+                      {0.10f, 0.11f, 0.18f},
+                      {0.55f, 0.60f, 0.78f},
+                      {0.30f, 0.32f, 0.44f},
+                      0.0f,
+                      0.25f,
+                      {0.22f, 0.24f, 0.34f},
+                      {0.08f, 0.09f, 0.15f},
+                      303u,
+                      0.12f,
+                      true};
 
 // Lowest elevation (radians) of the mountainsides; below it lies the valley haze.
 constexpr float kMountainFoot = -0.55f;
@@ -63,7 +86,8 @@ Vec3 sun_direction() { return normalised({0.55f, 0.6f, -0.58f}); }
 Vec3 moon_direction() { return normalised({-0.3f, 0.55f, -0.75f}); }
 
 // Ridge height (radians above the horizon) at azimuth phi for one layer.
-float ridge(float phi, std::uint32_t seed, float base, float amp, float radius) {
+float ridge(float phi, std::uint32_t seed, float base, float amp, float radius)
+{
     const float x = std::cos(phi) * radius;
     const float y = std::sin(phi) * radius;
     float n = fbm2(x, y, seed, 4, 0.45f);
@@ -71,7 +95,8 @@ float ridge(float phi, std::uint32_t seed, float base, float amp, float radius) 
     return base + amp * n * n;
 }
 
-Colour mountain(const SkyStyle& st, float phi, float el, float top, bool near_layer, std::uint32_t seed) {
+Colour mountain(const SkyStyle& st, float phi, float el, float top, bool near_layer, std::uint32_t seed)
+{
     // Light side from the slope of the crest line against the sun's azimuth;
     // the sample point drifts sideways with depth so that the boundary between
     // lit and shaded faces runs down from each peak at an angle.
@@ -85,7 +110,7 @@ Colour mountain(const SkyStyle& st, float phi, float el, float top, bool near_la
     const float sun_phi = std::atan2(sun_direction().x, -sun_direction().z);
     // Broad lit and shaded faces: the crest's slope over a few degrees.
     const float side = std::fmax(-1.0f, std::fmin(1.0f, slope / 0.02f)) * (std::sin(phi - sun_phi) > 0 ? 1.0f : -1.0f);
-    const float below = drop / std::fmax(top, 1e-3f);          // 0 at the crest, about 1 at the horizon
+    const float below = drop / std::fmax(top, 1e-3f);  // 0 at the crest, about 1 at the horizon
     const float depth = (top - el) / (top - kMountainFoot);  // 0 at the crest, 1 at the foot
     // Rock shows on steep ribs (diagonal noise) more often further down.
     const float rib = fbm2(phi * 40.0f + el * 25.0f, el * 30.0f - phi * 10.0f, seed + 7u, 4);
@@ -105,7 +130,8 @@ Colour mountain(const SkyStyle& st, float phi, float el, float top, bool near_la
     return mix(c, st.haze, clamp01(haze));
 }
 
-Colour sky_colour(const SkyStyle& st, const Vec3& dir_in) {
+Colour sky_colour(const SkyStyle& st, const Vec3& dir_in)
+{
     const Vec3 d = normalised(dir_in);
     const float el = std::asin(d.y);
     const float phi = std::atan2(d.x, -d.z);
@@ -162,19 +188,27 @@ Colour sky_colour(const SkyStyle& st, const Vec3& dir_in) {
 }
 
 // View direction of face pixel (s, t) in the game's sky-box face table.
-Vec3 face_direction(int face, float s, float t) {
+Vec3 face_direction(int face, float s, float t)
+{
     const float a = 2.0f * s - 1.0f, b = 2.0f * t - 1.0f;
     switch (face) {
-    case 0: return {a, b, -1.0f};          // front
-    case 1: return {a, 1.0f, b};           // top
-    case 2: return {a, -1.0f, -b};         // bottom
-    case 3: return {-1.0f, b, -a};         // left
-    case 4: return {1.0f, b, a};           // right
-    default: return {-a, b, 1.0f};         // back
+        case 0:
+            return {a, b, -1.0f};  // front
+        case 1:
+            return {a, 1.0f, b};  // top
+        case 2:
+            return {a, -1.0f, -b};  // bottom
+        case 3:
+            return {-1.0f, b, -a};  // left
+        case 4:
+            return {1.0f, b, a};  // right
+        default:
+            return {-a, b, 1.0f};  // back
     }
 }
 
-bool sky_set(const std::string& dir, const SkyStyle& st) {
+bool sky_set(const std::string& dir, const SkyStyle& st)
+{
     static const char* const kNames[6] = {"front", "top", "bottom", "left", "right", "back"};
     for (int f = 0; f < 6; ++f) {
         Image img(kFace, kFace, 3);
@@ -192,7 +226,8 @@ bool sky_set(const std::string& dir, const SkyStyle& st) {
 }
 
 // Sphere map: the reflection of the view ray (0, 0, -1) off a mirrored ball.
-bool envmap(const std::string& path, const SkyStyle& st) {
+bool envmap(const std::string& path, const SkyStyle& st)
+{
     constexpr int kSize = 256;
     Image img(kSize, kSize, 3);
     for (int y = 0; y < kSize; ++y) {
@@ -215,9 +250,9 @@ bool envmap(const std::string& path, const SkyStyle& st) {
 
 }  // namespace
 
-bool make_sky_textures(const std::string& out_dir) {
-    return sky_set(out_dir + "/textures/sky/sunny", kSunny) &&
-           sky_set(out_dir + "/textures/sky/overcast", kOvercast) &&
+bool make_sky_textures(const std::string& out_dir)
+{
+    return sky_set(out_dir + "/textures/sky/sunny", kSunny) && sky_set(out_dir + "/textures/sky/overcast", kOvercast) &&
            sky_set(out_dir + "/textures/sky/night", kNight) &&
            envmap(out_dir + "/textures/terrain/ice_envmap.png", kSunny);
 }

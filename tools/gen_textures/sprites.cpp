@@ -14,35 +14,37 @@ namespace {
 constexpr float kPi = 3.14159265f;
 
 // Alpha of flake kind k at (x, y) in [-1, 1]^2 around the quarter's centre.
-float flake(int kind, float x, float y) {
+float flake(int kind, float x, float y)
+{
     const float r = std::sqrt(x * x + y * y);
     switch (kind) {
-    case 0:  // soft round flake
-        return 1.0f - smoothstep(0.2f, 0.85f, r);
-    case 1: {  // six-armed star with a bright core
-        const float a = std::atan2(y, x);
-        const float arm = std::fabs(std::cos(3.0f * a));
-        const float width = 0.10f + 0.25f * (1.0f - r);
-        const float star = smoothstep(1.0f - width, 1.0f, arm) * (1.0f - smoothstep(0.6f, 0.9f, r));
-        return std::fmax(star, 1.0f - smoothstep(0.1f, 0.3f, r));
-    }
-    case 2: {  // a small cluster of three grains
-        const float c[3][2] = {{-0.3f, -0.2f}, {0.35f, -0.1f}, {0.0f, 0.35f}};
-        float a = 0.0f;
-        for (const auto& p : c) {
-            const float d = std::sqrt((x - p[0]) * (x - p[0]) + (y - p[1]) * (y - p[1]));
-            a = std::fmax(a, 1.0f - smoothstep(0.12f, 0.4f, d));
+        case 0:  // soft round flake
+            return 1.0f - smoothstep(0.2f, 0.85f, r);
+        case 1: {  // six-armed star with a bright core
+            const float a = std::atan2(y, x);
+            const float arm = std::fabs(std::cos(3.0f * a));
+            const float width = 0.10f + 0.25f * (1.0f - r);
+            const float star = smoothstep(1.0f - width, 1.0f, arm) * (1.0f - smoothstep(0.6f, 0.9f, r));
+            return std::fmax(star, 1.0f - smoothstep(0.1f, 0.3f, r));
         }
-        return a;
-    }
-    default:  // faint large blob
-        return 0.8f * (1.0f - smoothstep(0.0f, 0.95f, r));
+        case 2: {  // a small cluster of three grains
+            const float c[3][2] = {{-0.3f, -0.2f}, {0.35f, -0.1f}, {0.0f, 0.35f}};
+            float a = 0.0f;
+            for (const auto& p : c) {
+                const float d = std::sqrt((x - p[0]) * (x - p[0]) + (y - p[1]) * (y - p[1]));
+                a = std::fmax(a, 1.0f - smoothstep(0.12f, 0.4f, d));
+            }
+            return a;
+        }
+        default:  // faint large blob
+            return 0.8f * (1.0f - smoothstep(0.0f, 0.95f, r));
     }
 }
 
 // Quarter q in texture space: 0 = (0,0)-(.5,.5), 1 = (.5,0)-(1,.5),
 // 2 = (.5,.5)-(1,1), 3 = (0,.5)-(.5,1); texture t = 0 is the picture's bottom.
-void quarter_origin(int q, int size, int& px, int& py) {
+void quarter_origin(int q, int size, int& px, int& py)
+{
     const int h = size / 2;
     const bool right = q == 1 || q == 2;
     const bool top_in_tex = q == 2 || q == 3;
@@ -50,7 +52,8 @@ void quarter_origin(int q, int size, int& px, int& py) {
     py = top_in_tex ? 0 : h;
 }
 
-bool atlas(const std::string& path, bool spray) {
+bool atlas(const std::string& path, bool spray)
+{
     constexpr int kSize = 64;
     Image img(kSize, kSize, 4);
     for (int q = 0; q < 4; ++q) {
@@ -78,7 +81,8 @@ bool atlas(const std::string& path, bool spray) {
 
 // Track profile across the mark (u in [0, 1]): a pressed trough with
 // slightly darker rims, as left by a sliding belly.
-float trough(float u, float v) {
+float trough(float u, float v)
+{
     const float c = std::fabs(u - 0.5f) * 2.0f;
     const float wobble = 0.04f * std::sin(v * 2.0f * kPi);
     const float body = 1.0f - smoothstep(0.55f + wobble, 0.8f + wobble, c);
@@ -86,7 +90,8 @@ float trough(float u, float v) {
     return clamp01(0.45f * body + 0.35f * rim);
 }
 
-bool tracks(const std::string& dir) {
+bool tracks(const std::string& dir)
+{
     constexpr int kSize = 64;
     Image head(kSize, kSize, 4), mark(kSize, kSize, 4), tail(kSize, kSize, 4);
     const Colour tint{0.72f, 0.78f, 0.90f};
@@ -115,10 +120,10 @@ bool tracks(const std::string& dir) {
 
 }  // namespace
 
-bool make_sprite_textures(const std::string& out_dir) {
+bool make_sprite_textures(const std::string& out_dir)
+{
     return atlas(out_dir + "/textures/particles/snow_particle.png", false) &&
-           atlas(out_dir + "/textures/particles/snow_spray.png", true) &&
-           tracks(out_dir + "/textures/terrain");
+           atlas(out_dir + "/textures/particles/snow_spray.png", true) && tracks(out_dir + "/textures/terrain");
 }
 
 }  // namespace zv_tools

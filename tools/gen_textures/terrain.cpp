@@ -19,7 +19,8 @@ constexpr int kTile = 256;
 using Field = std::vector<float>;
 
 // Samples fn(u, v) with u, v in [0, 1) over the tile.
-Field sample(const std::function<float(float, float)>& fn) {
+Field sample(const std::function<float(float, float)>& fn)
+{
     Field f(kTile * kTile);
     for (int y = 0; y < kTile; ++y) {
         for (int x = 0; x < kTile; ++x) {
@@ -29,14 +30,16 @@ Field sample(const std::function<float(float, float)>& fn) {
     return f;
 }
 
-float at(const Field& f, int x, int y) {
+float at(const Field& f, int x, int y)
+{
     x = (x % kTile + kTile) % kTile;
     y = (y % kTile + kTile) % kTile;
     return f[y * kTile + x];
 }
 
 // Lambert shading of a height field lit from the upper left, 1 on flat ground.
-float shade(const Field& h, int x, int y, float relief) {
+float shade(const Field& h, int x, int y, float relief)
+{
     const float dx = (at(h, x + 1, y) - at(h, x - 1, y)) * relief;
     const float dy = (at(h, x, y + 1) - at(h, x, y - 1)) * relief;
     const float nx = -dx, ny = -dy, nz = 1.0f;
@@ -45,7 +48,8 @@ float shade(const Field& h, int x, int y, float relief) {
     return (nx * lx + ny * ly + nz * lz) / len / lz;
 }
 
-bool save_tile(const std::string& path, const std::function<Colour(int, int)>& fn) {
+bool save_tile(const std::string& path, const std::function<Colour(int, int)>& fn)
+{
     Image img(kTile, kTile, 3);
     for (int y = 0; y < kTile; ++y) {
         for (int x = 0; x < kTile; ++x) {
@@ -55,7 +59,8 @@ bool save_tile(const std::string& path, const std::function<Colour(int, int)>& f
     return img.save(path);
 }
 
-bool snow(const std::string& path) {
+bool snow(const std::string& path)
+{
     const Field drift = sample([](float u, float v) {
         return fbm2(u * 4, v * 4, 11u, 5, 0.5f, 4, 4) + 0.25f * fbm2(u * 32, v * 32, 12u, 2, 0.5f, 32, 32);
     });
@@ -74,7 +79,8 @@ bool snow(const std::string& path) {
     });
 }
 
-bool packed_snow(const std::string& path) {
+bool packed_snow(const std::string& path)
+{
     // Compacted, smoothed snow: soft irregular lumps with only a faint trace of
     // grooming lines. Strong regular ridges read as stripes once the tile
     // repeats down the whole racing line, so they stay a small part of the relief
@@ -96,7 +102,8 @@ bool packed_snow(const std::string& path) {
     });
 }
 
-bool ice(const std::string& path) {
+bool ice(const std::string& path)
+{
     const Field base = sample([](float u, float v) { return fbm2(u * 3, v * 3, 31u, 5, 0.55f, 3, 3); });
     const Field streak = sample([](float u, float v) { return fbm2(u * 2, v * 16, 32u, 3, 0.5f, 2, 16); });
     const Field crack = sample([](float u, float v) {
@@ -117,7 +124,8 @@ bool ice(const std::string& path) {
     });
 }
 
-bool rock(const std::string& path) {
+bool rock(const std::string& path)
+{
     const Field plates = sample([](float u, float v) {
         const CellDistances d = cells2(u * 6, v * 6, 41u, 6);
         return d.f1;
@@ -152,10 +160,10 @@ bool rock(const std::string& path) {
 // centre and clear one cell away; mask 1 opaque at the four edge midpoints;
 // masks 2 and 3 are their complements (the game picks them by which corner
 // carries the terrain). The noisy border is periodic, so the mask tiles.
-bool masks(const std::string& dir, const std::string& name, std::uint32_t seed, float roughness) {
+bool masks(const std::string& dir, const std::string& name, std::uint32_t seed, float roughness)
+{
     constexpr int kSize = 128;
-    Image m[4] = {Image(kSize, kSize, 4), Image(kSize, kSize, 4), Image(kSize, kSize, 4),
-                  Image(kSize, kSize, 4)};
+    Image m[4] = {Image(kSize, kSize, 4), Image(kSize, kSize, 4), Image(kSize, kSize, 4), Image(kSize, kSize, 4)};
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
             const float s = (x + 0.5f) / kSize;
@@ -188,11 +196,11 @@ bool masks(const std::string& dir, const std::string& name, std::uint32_t seed, 
 
 }  // namespace
 
-bool make_terrain_textures(const std::string& out_dir) {
+bool make_terrain_textures(const std::string& out_dir)
+{
     const std::string dir = out_dir + "/textures/terrain";
-    return snow(dir + "/snow.png") && packed_snow(dir + "/packed_snow.png") &&
-           ice(dir + "/ice.png") && rock(dir + "/rock.png") &&
-           masks(dir, "snow", 51u, 0.35f) && masks(dir, "packed_snow", 52u, 0.25f) &&
+    return snow(dir + "/snow.png") && packed_snow(dir + "/packed_snow.png") && ice(dir + "/ice.png") &&
+           rock(dir + "/rock.png") && masks(dir, "snow", 51u, 0.35f) && masks(dir, "packed_snow", 52u, 0.25f) &&
            masks(dir, "ice", 53u, 0.15f) && masks(dir, "rock", 54u, 0.6f);
 }
 

@@ -102,20 +102,23 @@ shot_options parse_arguments(int argc, char** argv)
         else if (arg == "--mirrored") o.mirrored = true;
         else if (arg == "--conditions") o.conditions = value();
         else if (arg == "--profile") o.profile = true;
-        else if (arg == "--eval") { o.eval = value(); o.have_eval = true; }
-        else if (arg == "--report") { o.report = value(); o.have_report = true; }
-        else if (arg == "--frames") {
+        else if (arg == "--eval") {
+            o.eval = value();
+            o.have_eval = true;
+        } else if (arg == "--report") {
+            o.report = value();
+            o.have_report = true;
+        } else if (arg == "--frames") {
             std::string v = value();
             char* end = nullptr;
             long n = std::strtol(v.c_str(), &end, 10);
             if (!end || *end || n < 0 || n > 100000) usage_error("bad frame count: ", v.c_str());
             o.frames = int(n);
-        }
-        else if (arg == "--size") {
+        } else if (arg == "--size") {
             std::string v = value();
             char x = 0, rest = 0;
-            if (std::sscanf(v.c_str(), "%d%c%d%c", &o.width, &x, &o.height, &rest) != 3 || x != 'x' ||
-                o.width < 16 || o.height < 16 || o.width > 4096 || o.height > 4096)
+            if (std::sscanf(v.c_str(), "%d%c%d%c", &o.width, &x, &o.height, &rest) != 3 || x != 'x' || o.width < 16 ||
+                o.height < 16 || o.width > 4096 || o.height > 4096)
                 usage_error("bad size (WxH, 16 to 4096 each): ", v.c_str());
             o.size_given = true;
         } else if (arg == "--bench") {
@@ -241,8 +244,8 @@ void print_fill_rate_limits(const shot_options& o)
 {
     fill_rate_limits l = measure_fill_rate(o.width, o.height, 100, winsys_swap_buffers);
     reset_gl_state();  // the probe set OpenGL state behind the state manager's back
-    std::printf("limits: clear %.1f  1 pass %.1f  2 passes %.1f  3 passes %.1f frames/s\n", l.clear_fps,
-                l.pass_fps[0], l.pass_fps[1], l.pass_fps[2]);
+    std::printf("limits: clear %.1f  1 pass %.1f  2 passes %.1f  3 passes %.1f frames/s\n", l.clear_fps, l.pass_fps[0],
+                l.pass_fps[1], l.pass_fps[2]);
 }
 
 // Average time, share and fragments per frame of each phase of the frame.
@@ -294,12 +297,11 @@ void run_benchmark(s_course* course, const shot_options& o)
                 double(triangles) / seconds);
     std::printf("render-list records (last frame): %d  transparent: %d\n", scene_last_record_count(),
                 scene_last_transparent_count());
-    std::printf("state-manager GL calls/frame: %.1f\n",
-                double(gl_state_call_count() - calls0) / o.bench_frames);
+    std::printf("state-manager GL calls/frame: %.1f\n", double(gl_state_call_count() - calls0) / o.bench_frames);
     if (o.profile) print_profile(o.bench_frames, swap_seconds);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
