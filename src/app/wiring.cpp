@@ -3,6 +3,8 @@
 #include "core/clock.h"
 
 #include "audio/mixer.h"
+#include "audio/s_action_sound.h"
+#include "anim/s_action.h"
 #include "collision/s_collidable.h"
 #include "collision/s_collision_response.h"
 #include "collision/s_octree_node.h"
@@ -92,6 +94,21 @@ void add_collision_hooks(sgnode_environment& env)
 }
 
 // What collision responses need from the racers.
+// A collision's 3D sound: the action started, its instance placed at the contact.
+void install_collision_sound_hooks()
+{
+    collision_sound_hooks hooks;
+    hooks.play_at = [](s_object* action, point where) {
+        auto* a = dynamic_cast<s_action*>(action);
+        s_action_inst* inst = nullptr;
+        if (!a || !s_action_start(a, &inst) || !inst) return;
+        // The instance may already be over (a sound that could not play); only a live 3D one is placed.
+        auto* sound = dynamic_cast<s_action_sound3d_inst*>(inst);
+        if (sound && !s_action_inst_is_over(inst)) s_action_sound3d_inst_set_position(sound, where);
+    };
+    s_collision_set_sound_hooks(std::move(hooks));
+}
+
 void install_collision_racer_hooks()
 {
     collision_racer_hooks hooks;
@@ -244,6 +261,7 @@ void install_program_hooks()
     install_object3d_environment();
     install_octree_hooks();
     install_collision_racer_hooks();
+    install_collision_sound_hooks();
     install_event_clocks();
     install_drawing_hooks();
     install_interface_hooks();

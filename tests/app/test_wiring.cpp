@@ -72,6 +72,7 @@ bool Wiring::started_ = false;
 
 TEST_F(Wiring, EveryHookIsInstalled)
 {
+    EXPECT_TRUE(s_collision_get_sound_hooks().play_at);
     const sgnode_environment& sg = s_sgnode_get_environment();
     EXPECT_TRUE(sg.terrain_height);
     EXPECT_TRUE(sg.terrain_normal);
