@@ -54,6 +54,8 @@ for t in "${targets[@]}"; do
 done
 
 failed=0
+ok_count=0
+failed_count=0
 printf '%-10s %8s %14s %9s %7s %7s  %s\n' target seconds executions exec/s cov ft result
 for t in "${targets[@]}"; do
   status=0
@@ -68,8 +70,10 @@ for t in "${targets[@]}"; do
     result="FAILED (see $log)"
     failed=1
   fi
+  if [ "$result" = ok ]; then ok_count=$((ok_count + 1)); else failed_count=$((failed_count + 1)); fi
   printf '%-10s %8s %14s %9s %7s %7s  %s\n' "$t" "$seconds" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$result"
 done
+echo "fuzz: $ok_count passed, $failed_count failed"
 if [ "$failed" -ne 0 ]; then
   echo "fuzz.sh: inputs kept in:" >&2
   find "$fuzz/crashes" -type f -newer "$fuzz/dicts" -printf '  %p\n' >&2 || true
