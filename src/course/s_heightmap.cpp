@@ -82,8 +82,9 @@ void cell_span(float c, int n, int& c0, int& c1)
 
 triangle_pick pick_triangle(const s_heightmap* hm, float x, float z)
 {
-    float u = std::clamp(x / hm->width * float(hm->nx - 1), 0.0f, float(hm->nx - 1));
-    float v = std::clamp(-z / hm->length * float(hm->nz - 1), 0.0f, float(hm->nz - 1));
+    // fmax/fmin rather than clamp: a NaN coordinate lands on the border cell instead of indexing anywhere.
+    float u = std::fmin(std::fmax(x / hm->width * float(hm->nx - 1), 0.0f), float(hm->nx - 1));
+    float v = std::fmin(std::fmax(-z / hm->length * float(hm->nz - 1), 0.0f), float(hm->nz - 1));
     int i0, i1, j0, j1;
     cell_span(u, hm->nx, i0, i1);
     cell_span(v, hm->nz, j0, j1);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 using namespace course_test;
 
 namespace {
@@ -164,6 +167,15 @@ TEST(Heightmap, SurfaceWeightsFollowTheCornerPattern)
             EXPECT_NEAR(w[k].weight, r.w[k].weight, 1e-5f);
         }
         EXPECT_EQ(s_heightmap_get_max_surface_type(f.hm, 1.25f, -0.5f), r.max);
+    }
+    // A position that is not a number reads the border cell, never outside the grid.
+    const float nan = std::nanf("");
+    for (auto [x, z] : {std::pair{nan, -0.5f}, std::pair{1.25f, nan}, std::pair{nan, nan}}) {
+        s_surface_weight w[3];
+        int n = s_heightmap_get_surface_type(f.hm, x, z, w);
+        EXPECT_GE(n, 1);
+        EXPECT_LE(n, 3);
+        EXPECT_TRUE(std::isfinite(s_heightmap_get_height(f.hm, x, z)));
     }
     f.hm->terrain_types.clear();
     s_surface_weight w[3];
