@@ -205,7 +205,9 @@ TEST_F(Collidables, SettersRefuseNegativeSizesAndWrongModels)
     for (const setter_case& c : cases) {
         zv_test::TclResult r = zv_test::eval(c.script);
         EXPECT_EQ(r.ok, c.ok) << c.script << ": " << r.text;
-        if (!c.ok) EXPECT_NE(r.text.find(c.message), std::string::npos) << r.text;
+        if (!c.ok) {
+            EXPECT_NE(r.text.find(c.message), std::string::npos) << r.text;
+        }
     }
     EXPECT_EQ(run("objget :collision_shapes:wall width"), "0.0");
     EXPECT_EQ(run("objget :collision_shapes:ball center"), "0.0 0.0 0.0");

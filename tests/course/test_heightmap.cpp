@@ -200,7 +200,9 @@ TEST(Heightmap, PropertyChecks)
     for (const row& r : rows) {
         zv_test::TclResult res = zv_test::eval("objset " + hm + " " + r.set);
         EXPECT_EQ(res.ok, r.ok) << r.set;
-        if (!r.ok) EXPECT_NE(res.text.find(r.message), std::string::npos) << res.text;
+        if (!r.ok) {
+            EXPECT_NE(res.text.find(r.message), std::string::npos) << res.text;
+        }
     }
     EXPECT_EQ(f.hm->angle, 80.0f);  // failed checks kept the accepted value
     EXPECT_EQ(f.hm->width, 50.0f);

@@ -290,7 +290,9 @@ TEST_F(Racer, ResetJumpsBackToTheNearestPointBehindAndBlinks)
     while (p->mode != player_mode::racing && seen.size() < 200) {
         frame(1.0f / 60);
         seen.push_back(p->visible);
-        if (p->mode == player_mode::reset_blink) EXPECT_NEAR(p->position.z, -30, 0.5f);
+        if (p->mode == player_mode::reset_blink) {
+            EXPECT_NEAR(p->position.z, -30, 0.5f);
+        }
     }
     EXPECT_NEAR(float(seen.size()) / 60, 1.0f, 0.05f);
     EXPECT_TRUE(p->tricks_disabled);
