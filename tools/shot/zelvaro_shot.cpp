@@ -10,7 +10,8 @@
 // --racers N puts N racers in a grid a few metres down the course in front
 // of the start view, the player's character (Zib unless the game names
 // another) first and the others in the character list's order; --view behind
-// then looks at the first racer from behind and above. --frames races them
+// then looks at the first racer from behind and above; --input holds one
+// control for them during the frames. --frames races them
 // (no input) before the shot; with --bench they keep their place ahead of the
 // moving view.
 // The course is lit for the conditions of its first race in the catalogue
@@ -62,7 +63,8 @@ namespace {
 const char* const k_usage =
     "usage: zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH] [--mirrored]\n"
     "                    [--conditions sunny|cloudy|night] [--eval SCRIPT] [--frames N [--report SCRIPT]]\n"
-    "                    [--bench N [--profile]] [--racers N] [--view behind] --out FILE.png\n"
+    "                    [--bench N [--profile]] [--racers N [--input left|right|paddle|brake]]\n"
+    "                    [--view behind] --out FILE.png\n"
     "       zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png\n";
 
 constexpr float k_eye_height = 2.0f;
@@ -84,6 +86,7 @@ struct shot_options {
     bool profile = false;
     bool size_given = false;
     int racers = 0;
+    std::string input;  // held by the racers during --frames: left, right, paddle, brake
     std::string out;
 };
 
@@ -134,6 +137,10 @@ shot_options parse_arguments(int argc, char** argv)
                 o.height < 16 || o.width > 4096 || o.height > 4096)
                 usage_error("bad size (WxH, 16 to 4096 each): ", v.c_str());
             o.size_given = true;
+        } else if (arg == "--input") {
+            o.input = value();
+            if (o.input != "left" && o.input != "right" && o.input != "paddle" && o.input != "brake")
+                usage_error("input must be left, right, paddle or brake: ", o.input.c_str());
         } else if (arg == "--racers") {
             std::string v = value();
             char* end = nullptr;
@@ -226,12 +233,13 @@ void add_racers(s_course* course, int n)
     }
 }
 
-// One racing frame of every racer without input.
-void race_racers(float dt)
+// One racing frame of every racer holding the input (none when empty).
+void race_racers(float dt, const std::string& input)
 {
+    float turn = input == "left" ? -1.0f : input == "right" ? 1.0f : 0.0f;
     for (s_player* p : g_racers) {
         s_player_set_collisions_enabled(p, false);
-        s_player_set_inputs(p, 0, false, false, false, false, false, false, false, false);
+        s_player_set_inputs(p, turn, input == "brake", input == "paddle", false, false, false, false, false, false);
         s_player_update(p, dt);
         s_player_set_collisions_enabled(p, true);
         s_player_update_anim(p);
@@ -254,7 +262,7 @@ void run_frames(const shot_options& o)
     for (int f = 0; f < o.frames; ++f) {
         winsys_process_events_once();
         if (g_game.scene) s_sgnode_update(g_game.scene);
-        race_racers(step);
+        race_racers(step, o.input);
         g_game.game_time += step;
         g_game.animation_time += step;
     }
