@@ -51,8 +51,11 @@ Mesh placed(const Mesh& m, const Vec3& scale, const Rot& rot, const Vec3& offset
 }
 
 // A closed ellipsoid; u runs round the y axis from +z (the front), v from the bottom.
-Mesh ellipsoid(const Vec3& centre, const Vec3& radii, const Rot& rot = {}, int segments = 16, int rings = 10)
+// Small parts get fewer facets: every racer's parts cast shadow volumes each frame.
+Mesh ellipsoid(const Vec3& centre, const Vec3& radii, const Rot& rot = {})
 {
+    const bool small = std::fmax(radii.x, std::fmax(radii.y, radii.z)) < 0.1f;
+    const int segments = small ? 10 : 14, rings = small ? 6 : 9;
     std::vector<std::pair<float, float>> profile;
     for (int i = 0; i <= rings; ++i) {
         const float t = kPi * float(i) / float(rings);

@@ -229,6 +229,8 @@ void add_racers(s_course* course, int n)
         s_player_init_physical_simulation(p);
         s_player_update_physics(p, 0);
         s_player_load_character(p, names[size_t(i) % names.size()]);
+        s_player_update_sgnode(p);
+        s_player_update_anim(p);
         g_racers.push_back(p);
     }
 }
