@@ -35,15 +35,6 @@ bool is_a(s_object* obj, const char* class_name)
     return obj && cls && s_object_is_a(obj, cls);
 }
 
-// Releases the kept instance and ends it (deleting it when nobody else holds it).
-void end_instance(s_ref<s_object>& kept)
-{
-    s_object* inst = kept.get();
-    if (!inst) return;
-    kept.reset();
-    if (auto* ai = dynamic_cast<s_action_inst*>(inst)) s_action_inst_end(ai);
-}
-
 // Reads the tuple "( type , node , anim , action )": the words are separated by
 // white space and the commas stand alone, as in the property's documented form.
 // Words may be of any length. The closing parenthesis is not required.
@@ -87,7 +78,7 @@ bool lookup(const std::string& path, s_object** out)
 void end_type(s_player* p, int type)
 {
     player_anim_entry& e = p->anims[size_t(type)];
-    if (e.node && e.anim && e.action && e.instance) end_instance(e.instance);
+    if (e.node && e.anim && e.action && e.instance) s_player_end_instance(&e.instance);
 }
 
 // Runs a driven type at animation time v, starting its action once.
@@ -171,7 +162,7 @@ void s_player::unload_character()
     collidable_node.reset();
     s_player_clear_render_list(this);
     for (player_anim_entry& e : anims) {
-        end_instance(e.instance);
+        s_player_end_instance(&e.instance);
         e.node.reset();
         e.anim.reset();
         e.action.reset();
@@ -185,6 +176,14 @@ void s_player::unload_character()
         character_container.reset();
     }
     character.clear();
+}
+
+void s_player_end_instance(s_ref<s_object>* kept)
+{
+    s_object* inst = kept->get();
+    if (!inst) return;
+    kept->reset();
+    if (auto* ai = dynamic_cast<s_action_inst*>(inst)) s_action_inst_end(ai);
 }
 
 bool s_player_load_character(s_player* player, const std::string& name) { return player->load_character(name); }
@@ -230,7 +229,7 @@ bool s_player_set_animations(s_player* p, const std::vector<std::string>& tuples
             return false;
         }
         player_anim_entry& e = p->anims[size_t(type)];
-        end_instance(e.instance);
+        s_player_end_instance(&e.instance);
         e.node = s_ref<s_sgnode>(static_cast<s_sgnode*>(node));
         e.anim = s_ref<s_object>(anim);
         e.action = s_ref<s_object>(action);
@@ -259,7 +258,7 @@ void s_player_start_anim(s_player* p, player_anim type)
     if (s_action_start(static_cast<s_action*>(e.action.get()), &inst) && inst) e.instance = s_ref<s_object>(inst);
 }
 
-void s_player_stop_anim(s_player* p, player_anim type) { end_instance(p->anims[size_t(type)].instance); }
+void s_player_stop_anim(s_player* p, player_anim type) { s_player_end_instance(&p->anims[size_t(type)].instance); }
 
 std::array<float, k_num_driven_anims> s_player_anim_values(const s_player* p)
 {

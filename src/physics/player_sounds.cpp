@@ -34,26 +34,17 @@ void start(s_object* action, s_ref<s_object>* kept, int volume, point at)
     place(inst, volume, at);
 }
 
-// Releases the kept instance and ends it (deleted when nobody else holds it).
-void end(s_ref<s_object>* kept)
-{
-    s_object* inst = kept->get();
-    if (!inst) return;
-    kept->reset();
-    if (auto* ai = dynamic_cast<s_action_inst*>(inst)) s_action_inst_end(ai);
-}
-
 void update_slot(s_player* p, player_sound_slot& slot)
 {
     if (slot.start_request && slot.stop_request) slot.start_request = false;
     if (slot.start_request) {
-        end(&slot.instance);
+        s_player_end_instance(&slot.instance);
         start(slot.action.get(), &slot.instance, slot.volume, where(p));
     } else if (slot.stop_request) {
-        end(&slot.instance);
+        s_player_end_instance(&slot.instance);
     } else if (slot.instance) {
         auto* inst = dynamic_cast<s_action_inst*>(slot.instance.get());
-        if (inst && s_action_inst_is_over(inst)) end(&slot.instance);
+        if (inst && s_action_inst_is_over(inst)) s_player_end_instance(&slot.instance);
         else place(slot.instance.get(), slot.volume, where(p));
     }
 }
@@ -69,7 +60,7 @@ void update_sliding(s_player* p, const s_surface_weight* under, int count, float
         bool still = std::any_of(under, under + count, [&](const s_surface_weight& w) {
             return static_cast<s_object*>(w.terrain) == old.terrain.get();
         });
-        if (!still) end(&old.instance);
+        if (!still) s_player_end_instance(&old.instance);
     }
     for (int i = 0; i < count; ++i) {
         s_object* terrain = under[i].terrain;
@@ -83,7 +74,7 @@ void update_sliding(s_player* p, const s_surface_weight* under, int count, float
         place(slot.instance.get(), int(under[i].weight * float(volume)), where(p));
     }
     for (player_sliding_sound& old : p->sliding) {
-        end(&old.instance);
+        s_player_end_instance(&old.instance);
         old.terrain.reset();
     }
     p->sliding = std::move(next);
@@ -118,16 +109,16 @@ void s_player_update_sounds(s_player* p, float speed)
         if (!p->airborne_instance) start(p->airborne_sound.get(), &p->airborne_instance, volume, where(p));
         else place(p->airborne_instance.get(), volume, where(p));
     } else {
-        end(&p->airborne_instance);
+        s_player_end_instance(&p->airborne_instance);
     }
     update_sliding(p, under, count, speed);
 }
 
 void s_player_end_sounds(s_player* p)
 {
-    end(&p->airborne_instance);
+    s_player_end_instance(&p->airborne_instance);
     for (player_sliding_sound& s : p->sliding) {
-        end(&s.instance);
+        s_player_end_instance(&s.instance);
         s.terrain.reset();
     }
     p->sliding_count = 0;

@@ -5,7 +5,6 @@
 #include "course/s_heightmap.h"
 #include "objsys/s_class.h"
 #include "objsys/s_script.h"
-#include "anim/s_action.h"
 #include "physics/phys_sim.h"
 #include "scene/s_sgnode.h"
 
@@ -269,12 +268,9 @@ void s_player::on_destroy()
 {
     s_player_end_sounds(this);
     unload_character();
-    for (int type = 0; type < k_num_player_anims; ++type) s_player_stop_anim(this, player_anim(type));
     airborne_sound.reset();
     for (player_sound_slot& slot : sounds) {
-        s_object* inst = slot.instance.get();
-        slot.instance.reset();
-        if (auto* ai = dynamic_cast<s_action_inst*>(inst)) s_action_inst_end(ai);
+        s_player_end_instance(&slot.instance);
         slot.action.reset();
     }
     s_object::on_destroy();

@@ -293,6 +293,8 @@ quaternion s_player_trick_rotation(const s_player* player);
 void s_player_update_sounds(s_player* player, float speed);
 // Ends the airborne and sliding sounds.
 void s_player_end_sounds(s_player* player);
+// Releases a kept action instance and ends it (deleted when nobody else holds it).
+void s_player_end_instance(s_ref<s_object>* kept);
 // Raises the start (or stop) request of a triggered sound.
 void s_player_request_sound(s_player* player, player_sound which, bool start);
 // Airborne loop volume at a height above the surface and a speed (0..128).
