@@ -66,6 +66,8 @@ void s_character_server_clear_display_players(s_character_server* server)
         s_script_objdel(obj);
     }
     if (g_game.characters) s_container_flush(g_game.characters);
+    // The display racers' emptied character containers live beside them.
+    if (g_game.display_characters) s_container_flush(g_game.display_characters);
     server->display_players_current = false;
 }
 

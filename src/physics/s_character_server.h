@@ -34,7 +34,7 @@ int s_character_server_num_characters(const s_character_server* server);
 // Builds one display racer per name unless they are current; progress (if set) gets each "Loading <name>" text.
 void s_character_server_load_display_players(s_character_server* server,
                                              const std::function<void(const std::string&)>& progress = {});
-// Unloads and deletes the display racers and flushes ":characters".
+// Unloads and deletes the display racers and flushes ":characters" and ":display_characters".
 void s_character_server_clear_display_players(s_character_server* server);
 // The display racers in name order.
 std::vector<s_player*> s_character_server_display_players(const s_character_server* server);
