@@ -7,6 +7,11 @@
 // the jump and trick logic with its score bonus, the blend values that drive
 // the character's animations and the start/stop requests of the sounds the
 // racer triggers. Forces are in player_forces.cpp, integration in phys_sim.cpp.
+// The character side is in player_character.cpp and player_sounds.cpp: a
+// character script's Load procedure builds the racer's body in a container of
+// its own and hands it over through the character properties; the racer then
+// places the body, drives its animations from the blends, plays its sounds and
+// draws it, keeping references on everything it holds until unload.
 //
 // Racers live in ":players" (course loading creates them); at most eight
 // take part in a race. "now" is g_game.game_time unless animation_time is
