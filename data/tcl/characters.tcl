@@ -17,7 +17,7 @@ namespace eval ::ZV::character {
     # Animation types; 1 for those that run on the animation clock.
     variable Types {
         left_turn 0 right_turn 0 flap 0 flap_trans 0 paddle 0 brake 0 velocity 0
-        jump 0 crashing 0 trick_left 0 trick_right 0 trick_front 0 trick_back 0
+        force 0 jump 0 crashing 0 trick_left 0 trick_right 0 trick_front 0 trick_back 0
         racing 0 intro 1 end_win 1 end_lose 1
     }
     # Curve attribute -> the joint channel it drives (angles arrive in radians).

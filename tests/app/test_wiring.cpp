@@ -341,7 +341,7 @@ TEST_F(Wiring, BundledCharactersLoadAndACourseResetClearsThem)
         EXPECT_EQ(g_game.octree->filed.count(p->collidable_node.get()), 1u);
         int bound = 0;
         for (const player_anim_entry& e : p->anims) bound += e.action ? 1 : 0;
-        EXPECT_GE(bound, 17) << name;
+        EXPECT_EQ(bound, 18) << name;
         EXPECT_TRUE(p->sounds[size_t(player_sound::paddle)].action && p->airborne_sound);
         racers.push_back(p);
     }

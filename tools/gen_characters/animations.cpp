@@ -144,6 +144,14 @@ std::vector<Curves> driven()
         all.push_back(c);
     }
     {
+        // Pressed into the snow (a compression or a landing): head ducked, flippers in.
+        Curves c{"force", {}};
+        c.channels.push_back({"head", "rotateX", {{0, 0}, {24, 20}}});
+        c.channels.push_back({"body", "rotateX", {{0, 0}, {24, 6}}});
+        both(c.channels, "flipper", "rotateZ", {{0, 0}, {24, -10}});
+        all.push_back(c);
+    }
+    {
         Curves c{"jump", {}};
         c.channels.push_back({"body", "rotateX", {{0, 0}, {7, -25}, {17, 10}, {24, 0}}});
         c.channels.push_back({"head", "rotateX", {{0, 0}, {7, -25}, {24, 0}}});
