@@ -31,6 +31,11 @@ const std::vector<std::string>& s_character_server_names(const s_character_serve
 
 int s_character_server_num_characters(const s_character_server* server) { return int(server->names.size()); }
 
+std::string s_character_server_default_character(const s_character_server* server)
+{
+    return server->names.empty() ? std::string() : server->names.front();
+}
+
 void s_character_server_load_display_players(s_character_server* server,
                                              const std::function<void(const std::string&)>& progress)
 {

@@ -31,6 +31,8 @@ void s_character_server_set_names(s_character_server* server, const std::vector<
 // The character names in order.
 const std::vector<std::string>& s_character_server_names(const s_character_server* server);
 int s_character_server_num_characters(const s_character_server* server);
+// The character a player without one takes: the first of the list (empty without any).
+std::string s_character_server_default_character(const s_character_server* server);
 // Builds one display racer per name unless they are current; progress (if set) gets each "Loading <name>" text.
 void s_character_server_load_display_players(s_character_server* server,
                                              const std::function<void(const std::string&)>& progress = {});

@@ -124,9 +124,13 @@ void s_splash_screen::init()
 
     play_music("splash_screen");
     // The console starts here once its module exists.
-    if (g_game.character_server)
+    if (g_game.character_server) {
         s_character_server_load_display_players(g_game.character_server,
                                                 [this](const std::string& text) { loading_text = text; });
+        // Until a player is chosen, races are run with the first character (Zib in the bundled list).
+        if (g_game.character_name.empty())
+            g_game.character_name = s_character_server_default_character(g_game.character_server);
+    }
     loading = false;
     done = true;
 }

@@ -339,6 +339,7 @@ TEST(CharacterServer, NamesAndDisplayRacers)
     ASSERT_TRUE(server);
     must("objset :servers:character -characters {Stub Stub2}");
     EXPECT_EQ(s_character_server_num_characters(server), 2);
+    EXPECT_EQ(s_character_server_default_character(server), "Stub");
     testing::internal::CaptureStderr();
     std::vector<std::string> texts;
     s_character_server_load_display_players(server, [&](const std::string& t) { texts.push_back(t); });
@@ -357,6 +358,7 @@ TEST(CharacterServer, NamesAndDisplayRacers)
     s_character_server_load_display_players(server);
     EXPECT_EQ(s_character_server_display_players(server).size(), 1u);
     must("objset :servers:character -characters {}");
+    EXPECT_EQ(s_character_server_default_character(server), "");
     s_container_flush(g_game.characters);
 }
 

@@ -8,8 +8,8 @@
 //   zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png
 //
 // --racers N puts N racers in a grid a few metres down the course in front
-// of the start view, the player's character (Zib unless the game names
-// another) first and the others in the character list's order; --view behind
+// of the start view, the player's character (the first of the character
+// list, Zib, unless the game names another) first and the others in the character list's order; --view behind
 // then looks at the first racer from behind and above; --input holds one
 // control for them during the frames. --frames races them
 // (no input) before the shot; with --bench they keep their place ahead of the
@@ -217,7 +217,10 @@ point racer_spot(point2d at, int i, int n)
 // The racers, each with its character, standing still at their spots.
 void add_racers(s_course* course, int n)
 {
-    std::vector<std::string> names = {g_game.character_name.empty() ? "Zib" : g_game.character_name};
+    std::string first = g_game.character_name;
+    if (first.empty() && g_game.character_server)
+        first = s_character_server_default_character(g_game.character_server);
+    std::vector<std::string> names = {first.empty() ? "Zib" : first};
     if (g_game.character_server)
         for (const std::string& name : s_character_server_names(g_game.character_server))
             if (name != names[0]) names.push_back(name);
