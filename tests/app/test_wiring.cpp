@@ -358,6 +358,22 @@ TEST_F(Wiring, BundledCharactersLoadAndACourseResetClearsThem)
     EXPECT_TRUE(zib->anims[size_t(player_anim::left_turn)].instance);
     point at = s_sgnode_get_world_position(zib->drawable.get());
     EXPECT_NEAR(at.z, zib->position.z, 1e-3);
+    // The joints move: the head turns into the left turn, the flippers swing out while paddling.
+    std::string root = s_object_get_name(zib->drawable.get());
+    auto joint = [&](const char* name) {
+        s_object* obj = nullptr;
+        EXPECT_TRUE(s_script_lookup_object((root + ":body:" + name).c_str(), &obj)) << name;
+        return s_sgnode_get_euler_rotation(static_cast<s_sgnode*>(obj));
+    };
+    EXPECT_LT(joint("head").z, -10) << "head turned left";
+    float rest = joint("flipper_l").z;
+    for (int i = 0; i < 10; ++i) {
+        s_player_set_inputs(zib, 0, false, true, false, false, false, false, false, false);
+        s_player_update(zib, 1.0f / 30);
+        s_player_update_anim(zib);
+    }
+    EXPECT_GT(joint("flipper_l").z - rest, 40) << "left flipper reaching forward";
+    EXPECT_LT(joint("flipper_r").z, -40) << "right flipper mirrored";
 
     ::testing::internal::CaptureStderr();
     s_course_reset(g_game.course);
