@@ -14,11 +14,12 @@
 namespace eval ::ZV::character {
     variable Joints
     variable Parts
-    # Animation types; 1 for those that run on the animation clock.
+    # Animation types; 1 for those that run on the animation clock. "idle"
+    # is no racer type: display racers start it themselves and loop it.
     variable Types {
         left_turn 0 right_turn 0 flap 0 flap_trans 0 paddle 0 brake 0 velocity 0
         force 0 jump 0 crashing 0 trick_left 0 trick_right 0 trick_front 0 trick_back 0
-        racing 0 intro 1 end_win 1 end_lose 1
+        racing 0 intro 1 end_win 1 end_lose 1 idle 1
     }
     # Curve attribute -> the joint channel it drives (angles arrive in radians).
     variable Channels {
@@ -69,7 +70,7 @@ proc ::ZV::character::build {dir racer difficulty is_ai is_display tuning} {
     set tuples {}
     foreach {type clock} $Types {
         set file anim/characters/$type.anim
-        if {![file exists [file join $::ZV::DataDir $file]]} {
+        if {![file exists [file join $::ZV::DataDir $file]] || ($type eq "idle" && !$is_display)} {
             continue
         }
         set curves [objnew s_alias_container $c anim_$type]
@@ -85,7 +86,9 @@ proc ::ZV::character::build {dir racer difficulty is_ai is_display tuning} {
         }
         set action [objnew s_action_anim $c act_$type]
         objset $action -root_anim $curves -root_object $root
-        lappend tuples [::ZV::paren_list [list $type $root $curves $action]]
+        if {$type ne "idle"} {
+            lappend tuples [::ZV::paren_list [list $type $root $curves $action]]
+        }
     }
     foreach name [array names bindings] {
         objset $node($name) -bound_animations $bindings($name)
@@ -95,6 +98,9 @@ proc ::ZV::character::build {dir racer difficulty is_ai is_display tuning} {
         objset $racer {*}$tuning
     }
     if {$is_display} {
+        if {[objexists $c:act_idle]} {
+            objcall $c:act_idle start
+        }
         return
     }
 

@@ -327,7 +327,16 @@ TEST_F(Wiring, BundledCharactersLoadAndACourseResetClearsThem)
     for (s_player* shown : s_character_server_display_players(server)) {
         EXPECT_FALSE(shown->character.empty()) << s_object_get_name(shown);
         EXPECT_TRUE(shown->drawable && !shown->collidable_node) << "display racers have no collider";
+        s_object* idle = nullptr;
+        std::string path = std::string(s_object_get_name(shown->character_container.get())) + ":act_idle";
+        ASSERT_TRUE(s_script_lookup_object(path.c_str(), &idle) && idle) << path;
+        EXPECT_EQ(s_container_num_children(static_cast<s_container*>(idle)), 1) << "the idle loop runs";
     }
+    // A new list takes the display racers down, idle animations and all, without leftovers.
+    ::testing::internal::CaptureStderr();
+    s_character_server_set_names(server, names);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(s_container_num_children(g_game.display_characters), 0);
 
     std::string error;
     ASSERT_TRUE(s_course_try_load(g_game.course, "forest_run", true, &error)) << error;

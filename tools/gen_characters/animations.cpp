@@ -5,7 +5,7 @@
 // game samples at t = the type's value in [0, 1]; "racing" holds the racing
 // pose (head up, flippers out a little, feet trailing) for as long as the
 // racer races, the others add to it. intro, end_win and end_lose run on the
-// animation clock from the standing pose.
+// animation clock from the standing pose, as does the display racers' idle.
 #include "characters.h"
 
 #include "common/raster.h"
@@ -207,6 +207,14 @@ std::vector<Curves> clocked()
         c.channels.push_back({"body", "translateY", {{0, 0}, {6, 0.16f}, {12, 0}}});
         both(c.channels, "flipper", "rotateZ", {{0, 110}, {3, 150}, {6, 110}, {9, 150}, {12, 110}});
         c.channels.push_back({"head", "rotateX", {{0, -20}, {12, -20}}});
+        all.push_back(c);
+    }
+    {
+        // The display racers' idle in the character box: a sway, a look round, a small flap.
+        Curves c{"idle", {}, "cycle"};
+        c.channels.push_back({"body", "rotateZ", {{0, 0}, {24, 5}, {48, -5}, {72, 0}}});
+        c.channels.push_back({"head", "rotateY", {{0, 0}, {18, 25}, {54, -25}, {72, 0}}});
+        both(c.channels, "flipper", "rotateZ", {{0, 0}, {30, 0}, {36, 25}, {42, 0}, {72, 0}});
         all.push_back(c);
     }
     {
