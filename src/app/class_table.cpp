@@ -115,6 +115,8 @@ const register_fn k_class_table[] = {
     s_player_register_class,
     s_cache_register_class,
     s_vertex_cache_register_class,
+    s_shadow_cache_register_class,
+    s_render_cache_register_class,
     s_heightmap_register_class,
     s_render_server_register_class,
     s_course_register_class,

@@ -28,6 +28,7 @@
 #include "config/game_config.h"
 #include "scene/gl_state.h"
 #include "scene/image.h"
+#include "scene/s_cache.h"
 #include "scene/s_sgnode.h"
 #include "render/scene_pass.h"
 #include "scene/viewfrustum.h"
@@ -273,6 +274,8 @@ void run_benchmark(s_course* course, const shot_options& o)
     unsigned long calls0 = gl_state_call_count();
     scene_pass_set_profiling(o.profile);
     double swap_seconds = 0;
+    s_cache_reset_rebuilds();
+    cache_rebuild_counts first_frame_rebuilds;
     benchmark_start();
     auto t0 = std::chrono::steady_clock::now();
     for (int f = 0; f < o.bench_frames; ++f) {
@@ -283,6 +286,10 @@ void run_benchmark(s_course* course, const shot_options& o)
         winsys_swap_buffers();
         swap_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
         benchmark_new_frame();
+        if (f == 0) {
+            first_frame_rebuilds = s_cache_rebuilds();
+            s_cache_reset_rebuilds();
+        }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark_finish();
@@ -298,6 +305,14 @@ void run_benchmark(s_course* course, const shot_options& o)
     std::printf("render-list records (last frame): %d  transparent: %d\n", scene_last_record_count(),
                 scene_last_transparent_count());
     std::printf("state-manager GL calls/frame: %.1f\n", double(gl_state_call_count() - calls0) / o.bench_frames);
+    const cache_rebuild_counts& later = s_cache_rebuilds();
+    double later_frames = std::max(1, o.bench_frames - 1);
+    std::printf("shadows: %s  shadow-cache builds, first frame: volumes %lu caps %lu; later frames, per frame: "
+                "new volumes %.2f rebuilt (moved) %.2f caps %.2f; vertex-cache rebuilds/frame %.2f\n",
+                getparam_draw_shadows() ? "on" : "off", first_frame_rebuilds.shadow_volume,
+                first_frame_rebuilds.shadow_cap, (later.shadow_volume - later.shadow_volume_moved) / later_frames,
+                later.shadow_volume_moved / later_frames, later.shadow_cap / later_frames,
+                later.vertex / later_frames);
     if (o.profile) print_profile(o.bench_frames, swap_seconds);
 }
 
