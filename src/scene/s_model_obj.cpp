@@ -5,6 +5,7 @@
 #include "scene/gl_caps.h"
 #include "scene/gl_state.h"
 #include "scene/s_cache.h"
+#include "scene/shadow_volume.h"
 #include "scene/s_sgnode.h"
 #include "objsys/s_script.h"
 
@@ -257,6 +258,9 @@ void s_model_obj::draw_shadow_volume(const matrix& world, vector light_direction
     s_shadow_cache* cache = s_shadow_cache_obtain(slot.get(), this, generation);
     bool rebuilt = false;
     if (!s_shadow_cache_is_shadow_volume_valid(cache, world)) {
+        vector away = scale_vector(-1, light_direction);
+        if (mesh.box.defined && normalize_vector(&away) > 0)
+            length = shadow_reach(world, mesh.box.min, mesh.box.max, away, length, env.terrain_height);
         s_shadow_cache_update_shadow_volume(cache, mesh, world, light_direction, length);
         rebuilt = true;
     }

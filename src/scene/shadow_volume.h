@@ -13,6 +13,7 @@
 #include "scene/model_reader.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The extrusion in model space for a node placed by world: the unit direction
@@ -32,3 +33,14 @@ std::vector<point> shadow_silhouette_quads(const model_mesh& mesh, const std::ve
 
 // The combined indices (into mesh.gl_positions) of the lit faces, three a face: the near cap.
 std::vector<std::uint16_t> shadow_cap_indices(const model_mesh& mesh, const std::vector<char>& lit);
+
+// Ground height at (x, z); false where there is no ground.
+using shadow_ground_height = std::function<bool(float x, float z, float* height)>;
+
+// How far the volume of the model-space box under world must reach along the
+// unit world direction away from the light so that every corner's sweep has
+// gone below the ground (plus a margin for the drawn terrain's coarser
+// triangles), at most max_length. A volume cut there casts the same shadow at
+// a fraction of the fill cost of one of full length.
+float shadow_reach(const matrix& world, point box_min, point box_max, vector away_from_light, float max_length,
+                   const shadow_ground_height& ground);

@@ -295,3 +295,36 @@ TEST_F(ShadowCacheGl, SingularPlacementDrawsNoVolumeAndIsNotRetriedEveryFrame)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShadowVolume, ReachStopsPastTheGroundBelowEveryCorner)
+{
+    matrix at;
+    make_translation_matrix(at, 0, 1, 0);  // a 2 m box standing on the ground at y = 0... 3
+    const point lo{-1, -1, -1}, hi{1, 2, 1};
+    auto flat = [](float, float, float* h) {
+        *h = 0;
+        return true;
+    };
+    const vector down{0, -1, 0};
+    // The top corners must fall 3 m: 3 m plus the margin.
+    EXPECT_NEAR(shadow_reach(at, lo, hi, down, 40, flat), 3 + 3, 0.51f);
+    // A slanted light travels farther; a slope falling away along it farther still.
+    vector slant{1, -1, 0};
+    normalize_vector(&slant);
+    float on_flat = shadow_reach(at, lo, hi, slant, 40, flat);
+    EXPECT_NEAR(on_flat, 3 * std::sqrt(2.0f) + 3, 0.51f);
+    auto falling = [](float x, float, float* h) {
+        *h = -0.5f * x;
+        return true;
+    };
+    EXPECT_GT(shadow_reach(at, lo, hi, slant, 40, falling), on_flat + 1);
+    // Never past the course's length, and the full length off the ground or without one.
+    EXPECT_EQ(shadow_reach(at, lo, hi, down, 4, flat), 4);
+    EXPECT_EQ(shadow_reach(at, lo, hi, {1, 0, 0}, 40, flat), 40);
+    EXPECT_EQ(shadow_reach(at, lo, hi, down, 40, [](float, float, float*) { return false; }), 40);
+    EXPECT_EQ(shadow_reach(at, lo, hi, down, 40, nullptr), 40);
+}
+
+} // namespace

@@ -2,11 +2,13 @@
 // writes it as an RGB PNG; with --bench N it instead times N frames along a
 // path down the course.
 //
-//   zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH]
+//   zelvaro-shot --data DIR --course NAME [--view start|top] [--along METRES] [--size WxH]
 //                [--mirrored] [--conditions sunny|cloudy|night] [--eval SCRIPT]
 //                [--frames N [--report SCRIPT]] [--bench N [--profile]] --out FILE.png
 //   zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png
 //
+// --along moves the start view that many metres down the course (as the
+// bench's path does), so frames along the path can be compared.
 // The course is lit for the conditions of its first race in the catalogue
 // (sunny when no race uses it) unless --conditions says otherwise.
 // --frames runs N passes of the window loop before the shot, each followed by
@@ -49,7 +51,7 @@
 namespace {
 
 const char* const k_usage =
-    "usage: zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH] [--mirrored]\n"
+    "usage: zelvaro-shot --data DIR --course NAME [--view start|top] [--along METRES] [--size WxH] [--mirrored]\n"
     "                    [--conditions sunny|cloudy|night] [--eval SCRIPT] [--frames N [--report SCRIPT]]\n"
     "                    [--bench N [--profile]] --out FILE.png\n"
     "       zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png\n";
@@ -60,6 +62,7 @@ struct shot_options {
     std::string data_dir;
     std::string course;
     std::string view = "start";
+    float along = 0;  // metres down the course for the start view
     int width = 640;
     int height = 480;
     bool mirrored = false;
@@ -103,6 +106,13 @@ shot_options parse_arguments(int argc, char** argv)
         else if (arg == "--mirrored") o.mirrored = true;
         else if (arg == "--conditions") o.conditions = value();
         else if (arg == "--profile") o.profile = true;
+        else if (arg == "--along") {
+            std::string v = value();
+            char* end = nullptr;
+            double d = std::strtod(v.c_str(), &end);
+            if (!end || *end || !(d >= 0 && d <= 100000)) usage_error("bad distance: ", v.c_str());
+            o.along = float(d);
+        }
         else if (arg == "--eval") {
             o.eval = value();
             o.have_eval = true;
@@ -351,7 +361,7 @@ int main(int argc, char** argv)
         run_benchmark(course, o);
     } else {
         float aspect = float(o.width) / float(o.height);
-        draw_frame(o.view == "top" ? top_view(course, aspect) : start_view(course, 0), o.width, o.height);
+        draw_frame(o.view == "top" ? top_view(course, aspect) : start_view(course, o.along), o.width, o.height);
         write_back_buffer(o.out, o.width, o.height);
     }
     winsys_shutdown();
