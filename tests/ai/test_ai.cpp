@@ -288,4 +288,134 @@ TEST(AiRacing, FollowsLinesRecordedOnAStraightASlalomAndAJump)
     }
 }
 
+TEST(AiRacing, ARacerBlockedByAWallResetsAfterFiveSecondsAndGoesOn)
+{
+    world();
+    synthetic_course c;
+    c.angle = 20;
+    c.bands = {rig_terrain_band{0, -1e9f, 0.2f, 0.05f}};
+    c.reset_points = {-30, -60, -90, -150};
+    std::string error;
+    ASSERT_TRUE(rig_make_synthetic_course(c, &error)) << error;
+    std::vector<ai_run_sample> run = record_run(on_surface(20, -8), [](float) { return rig_input{}; }, 60);
+    std::vector<ai_target_record> picked = ai_pick_targets(run, 10);
+    s_sgnode* line = ai_create_targets(g_game.ai_targets, "walled", picked, &error);
+    ASSERT_NE(line, nullptr) << error;
+    // A wall across the whole course, pushing uphill.
+    must("objset [objnew s_collidable_boundary :collidables wall] -width 60\n"
+         "objnew s_collision_response_physics :collision_responses push\n"
+         "objset [objnew s_object3d :objects wall] -collidable_object :collidables:wall "
+         "-collision_response_list :collision_responses:push\n"
+         "objcall :objects:wall create_instance :scene wall\n"
+         "objset :scene:wall -rotation {0 -90 0} -position {20 " +
+         std::to_string(on_surface(20, -100).y) + " -100}");
+    float last_switch = 0, reset_at = -1, stopped_at = -1;
+    int resets = 0;
+    bool was_resetting = false;
+    ai_log log = race_ai(line, on_surface(20, -8), run, 90, [&](s_ai_player* ai, race_rig& rig) {
+        if (stopped_at < 0 && ai->position.z < -95 && speed(ai) < 3) stopped_at = rig.time();
+        bool resetting = s_player_is_resetting(ai);
+        if (resetting && !was_resetting) {
+            ++resets;
+            reset_at = ai->reset_start_time;
+            must("objdel :scene:wall");  // the way is free again
+        }
+        was_resetting = resetting;
+        if (!resetting && reset_at < 0) last_switch = ai->switch_time;
+    });
+    EXPECT_GT(stopped_at, 0) << "the wall stopped the racer";
+    EXPECT_EQ(resets, 1);
+    // Targets 10 m apart are well under a second apart: the 5 s floor applies.
+    EXPECT_GT(reset_at - last_switch, 5);
+    EXPECT_LT(reset_at - last_switch, 5 + 2 * k_dt);
+    EXPECT_TRUE(log.finished) << "it resumed from the reset point and finished";
+    must("objdel :objects:wall; objdel :collidables:wall; objdel :collision_responses:push");
+    s_script_objdel(line);
+}
+
+TEST(AiRacing, ARacerOnItsGoalOrStandingStillSteersStraightEvenInAFrameOfNoLength)
+{
+    slope(20, 0.2f);
+    auto* line = static_cast<s_sgnode*>(s_script_objnew(g_game.ai_targets, "still", s_sgnode_get_class()));
+    target_at(line, "a", on_surface(20, -30), {0, 0, -10}, 2);
+    target_at(line, "b", on_surface(20, -50), {0, 0, -10}, 4);
+    race_rig rig;
+    auto* ai = dynamic_cast<s_ai_player*>(rig.add_racer("still", on_surface(20, -10), {}, s_ai_player_get_class()));
+    ASSERT_TRUE(s_ai_player_set_ai_target_container(ai, line));
+    rig.start();
+    for (float dt : {0.0f, k_dt, 0.0f}) {
+        ai->velocity = {0, 0, 0};
+        s_player_update(ai, dt);
+        EXPECT_EQ(ai->turn_fact, 0) << dt;
+        EXPECT_TRUE(finite(ai->velocity)) << dt;
+        EXPECT_TRUE(std::isfinite(ai->position.x) && std::isfinite(ai->position.z)) << dt;
+    }
+    rig.run({k_dt}, 3);
+    EXPECT_TRUE(std::isfinite(ai->turn_fact));
+    EXPECT_LT(ai->position.z, -20);
+    s_script_objdel(line);
+}
+
+// An AI racer created by class name, as race loading makes opponents, on a bundled course
+// at a difficulty; it takes the course's line for g_game.difficulty itself.
+struct bundled_run {
+    bool finished = false;
+    bool reset = false;
+    float time = 0;
+    int targets = 0;
+};
+
+bundled_run race_bundled(int difficulty, int start_index)
+{
+    bundled_run out;
+    g_game.difficulty = difficulty;
+    race_rig rig;
+    auto* ai = dynamic_cast<s_ai_player*>(
+        rig.add_racer("ai", rig_start_position(start_index), {}, s_ai_player_get_class()));
+    if (!ai) return out;
+    rig.start();
+    while (rig.time() < 240 && !ai->finished) {
+        player_mode before = ai->mode;
+        rig.frame(k_dt);
+        if (getenv("AI_DEBUG") && ai->mode != before) std::printf("mode %d at t %.2f z %.1f x %.1f v %.1f\n", int(ai->mode), rig.time(), ai->position.z, ai->position.x, speed(ai));
+        if (getenv("AI_DEBUG") && int(rig.time()*60) % 30 == 0) std::printf("  t %.2f z %.1f x %.1f v %.1f next %d turn %.2f brake %d paddle %d air %d\n", rig.time(), ai->position.z, ai->position.x, speed(ai), ai->next_index, ai->turn_fact, ai->braking, ai->paddling, ai->airborne);
+        out.reset = out.reset || s_player_is_resetting(ai);
+    }
+    out.finished = ai->finished;
+    out.time = ai->finish_time;
+    out.targets = int(ai->targets.size());
+    return out;
+}
+
+TEST(AiRacing, OpponentsOfEveryDifficultyFinishTheBundledCoursesHardFasterThanEasy)
+{
+    world();
+    setparam_data_dir(ZELVARO_DATA_DIR);
+    const char* const courses[] = {"forest_run",   "ice_ridge",      "moonlit_hollow", "glacier_chute",
+                                   "herring_bowl", "stonegate_run", "plunge_sprint",  "pinewood_slalom"};
+    for (const char* course : courses) {
+        SCOPED_TRACE(course);
+        float times[3] = {};
+        for (int difficulty = 0; difficulty < 3; ++difficulty) {
+            SCOPED_TRACE(difficulty);
+            std::string error;
+            testing::internal::CaptureStderr();
+            bool ok = rig_load_course(course, &error);
+            testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(ok) << error;
+            bundled_run r = race_bundled(difficulty, 1 + difficulty);
+            EXPECT_GT(r.targets, 10) << "the course has its racing line";
+            EXPECT_TRUE(r.finished);
+            EXPECT_FALSE(r.reset);
+            times[difficulty] = r.time;
+            std::printf("%-16s %-6s finished in %6.2f s (%d targets)%s\n", course,
+                        difficulty == 0 ? "easy" : difficulty == 1 ? "normal" : "hard", r.time, r.targets,
+                        r.reset ? ", reset on the way" : "");
+        }
+        EXPECT_LT(times[2], times[0]);
+    }
+    g_game.difficulty = 1;
+    s_course_reset(g_game.course);
+}
+
 }  // namespace
