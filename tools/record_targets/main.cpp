@@ -1,6 +1,8 @@
-// zv_record_targets <data dir> [course dir ...]: records the computer
-// opponents' racing lines of the courses (all that have a racing_line.txt when
-// none is named) and writes them as ai_targets.tcl in each course directory.
+// zv_record_targets <data dir> [--out <dir>] [course dir ...]: records the
+// computer opponents' racing lines of the courses (all that have a
+// racing_line.txt when none is named) and writes them as ai_targets.tcl in
+// each course directory, or in <dir>/<course dir>/ with --out (the data tree
+// is then left as it is).
 //
 // For every difficulty a racer is driven down the course through the game's
 // own engine (the headless race rig: course scripts, terrain, objects,
@@ -50,12 +52,13 @@ struct Style {
     float look_ahead;   // seconds of travel to the aim point
     float spacing;      // metres between targets
     bool turn_brakes;   // brakes into sharp turns
+    bool holds_back;    // paddles against the motion while braking (see drive)
 };
 
 const Style k_styles[] = {
-    {"easy", 12.5f, 2.0f, 8, 0.9f, 18, true},
-    {"normal", 18, 3.0f, 14, 0.75f, 14, true},
-    {"hard", 60, 4.5f, 20, 0.6f, 10, false},
+    {"easy", 12.5f, 2.0f, 8, 0.9f, 18, true, true},
+    {"normal", 18, 3.0f, 14, 0.75f, 14, true, true},
+    {"hard", 60, 6.0f, 30, 0.6f, 10, false, false},
 };
 
 // Friction of the surface at (x, d).
@@ -117,13 +120,13 @@ Run drive(const RacingLine& line, const Style& style)
         const bool turn_brake = style.turn_brakes && !p->airborne && std::fabs(phi) > 0.45f && speed > 10;
         const float top = std::min(style.top_speed, bend_speed(line, style, d, speed, 1.5f));
         in.brake = turn_brake || (!p->airborne && speed > top * 1.02f);
-        in.paddle = !in.brake && speed < top && speed < p->max_paddling_speed;
+        // Paddling beyond the speed it helps at holds the racer back: with the brake it slows a racer
+        // that braking alone cannot on icy or steep pitches.
+        in.paddle = (!in.brake && speed < top && speed < p->max_paddling_speed) ||
+                    (style.holds_back && in.brake && speed > p->max_paddling_speed);
         for (float lip : line.jumps)
             in.charge = in.charge || (d >= lip - k_charge_distance && d < lip - k_release_distance);
         out.samples.push_back({t, p->position, v, charging && !in.charge, turn_brake});
-        if (getenv("ZV_RECORD_DEBUG") && int(t * 60) % 15 == 0)
-            std::fprintf(stderr, "%s t %.2f d %.1f line %.2f x %.2f v %.1f turn %.2f phi %.2f air %d mode %d\n", style.name, t, d,
-                         line.x_at(d), p->position.x, speed, in.turn, phi, p->airborne, int(p->mode));
         charging = in.charge;
         out.max_off_line = std::max(out.max_off_line, std::fabs(line.x_at(d) - p->position.x));
         bool now_crashing = p->mode == player_mode::crashing;
@@ -162,11 +165,11 @@ std::string format_line(const char* name, const std::vector<ai_target_record>& t
     return out + "}\n";
 }
 
-// Records the three lines of one course; false with a message.
-bool record_course(const fs::path& data_dir, const std::string& dir, std::string* error)
+// Records the three lines of one course into out_dir; false with a message.
+bool record_course(const fs::path& data_dir, const std::string& dir, const fs::path& out_dir, std::string* error)
 {
     const fs::path course = data_dir / "courses" / dir;
-    const fs::path output = course / "ai_targets.tcl";
+    const fs::path output = out_dir / "ai_targets.tcl";
     std::string text;
     if (!read_file(course / "racing_line.txt", &text)) {
         *error = "cannot read " + (course / "racing_line.txt").string();
@@ -176,7 +179,7 @@ bool record_course(const fs::path& data_dir, const std::string& dir, std::string
     if (!zv_tools::parse_racing_line(text, (course / "racing_line.txt").string(), &line, error)) return false;
     // The lines are made from the course alone, never from an earlier recording.
     std::error_code ignored;
-    fs::remove(output, ignored);
+    if (out_dir == course) fs::remove(output, ignored);
 
     std::string file = "# AI racing lines of " + dir +
                        ": written by zv_record_targets from runs of its line-following driver.\n"
@@ -203,7 +206,8 @@ bool record_course(const fs::path& data_dir, const std::string& dir, std::string
         lines += format_line(style.name, targets);
     }
     file += lines;
-    const fs::path partial = course / "ai_targets.tcl.part";
+    fs::create_directories(out_dir, ignored);
+    const fs::path partial = out_dir / "ai_targets.tcl.part";
     {
         std::ofstream out(partial, std::ios::binary);
         out << file;
@@ -226,11 +230,16 @@ bool record_course(const fs::path& data_dir, const std::string& dir, std::string
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <data dir> [course dir ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <data dir> [--out <dir>] [course dir ...]\n", argv[0]);
         return 2;
     }
     const fs::path data_dir = fs::absolute(argv[1]);
-    std::vector<std::string> courses(argv + 2, argv + argc);
+    fs::path out_root;
+    std::vector<std::string> courses;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--out" && i + 1 < argc) out_root = fs::absolute(argv[++i]);
+        else courses.push_back(argv[i]);
+    }
     if (courses.empty()) {
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(data_dir / "courses", ec))
@@ -253,7 +262,8 @@ int main(int argc, char** argv)
     int status = 0;
     for (const std::string& dir : courses) {
         std::string error;
-        if (!record_course(data_dir, dir, &error)) {
+        const fs::path out_dir = out_root.empty() ? data_dir / "courses" / dir : out_root / dir;
+        if (!record_course(data_dir, dir, out_dir, &error)) {
             std::fprintf(stderr, "zv_record_targets: %s\n", error.c_str());
             status = 1;
         }
