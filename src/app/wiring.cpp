@@ -27,6 +27,7 @@
 #include "scene/gl_caps.h"
 #include "scene/gl_state.h"
 #include "scene/s_bounding_volume.h"
+#include "scene/s_cache.h"
 #include "scene/s_model.h"
 #include "scene/s_object3d.h"
 #include "scene/s_sgnode.h"
@@ -231,6 +232,11 @@ void install_drawing_hooks()
     winsys_set_context_hook(winsys_context_step::delete_textures, s_texture_delete_all_textures);
     winsys_set_context_hook(winsys_context_step::reload_textures, s_texture_reload_all);
     winsys_set_context_hook(winsys_context_step::rebuild_display_lists, s_model_recreate_all_display_lists);
+    // The caches' display lists died with the old context: forget them, then empty every node's slots.
+    winsys_set_context_hook(winsys_context_step::clear_node_caches, [] {
+        s_shadow_cache_context_lost();
+        s_sgnode_clear_all_caches();
+    });
 }
 
 void install_interface_hooks()

@@ -118,7 +118,8 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(winsys_has_before_swap_hook());
     for (winsys_context_step step : {winsys_context_step::check_stencil, winsys_context_step::delete_textures,
                                      winsys_context_step::reset_gl_state, winsys_context_step::init_extensions,
-                                     winsys_context_step::reload_textures, winsys_context_step::rebuild_display_lists})
+                                     winsys_context_step::reload_textures, winsys_context_step::rebuild_display_lists,
+                                     winsys_context_step::clear_node_caches})
         EXPECT_NE(winsys_get_context_hook(step), nullptr) << static_cast<int>(step);
     EXPECT_NE(get_capture_pointer_source(), nullptr);
     EXPECT_TRUE(course_mgr_get_icon_binder());

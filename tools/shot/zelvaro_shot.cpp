@@ -2,11 +2,13 @@
 // writes it as an RGB PNG; with --bench N it instead times N frames along a
 // path down the course.
 //
-//   zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH]
+//   zelvaro-shot --data DIR --course NAME [--view start|top] [--along METRES] [--size WxH]
 //                [--mirrored] [--conditions sunny|cloudy|night] [--eval SCRIPT]
 //                [--frames N [--report SCRIPT]] [--bench N [--profile]] [--racers N] --out FILE.png
 //   zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png
 //
+// --along moves the start view that many metres down the course (as the
+// bench's path does), so frames along the path can be compared.
 // --racers N puts N racers in a grid a few metres down the course in front
 // of the start view, the player's character (the first of the character
 // list, Zib, unless the game names another) first and the others in the character list's order; --view behind
@@ -35,6 +37,7 @@
 #include "config/game_config.h"
 #include "scene/gl_state.h"
 #include "scene/image.h"
+#include "scene/s_cache.h"
 #include "scene/s_sgnode.h"
 #include "render/scene_pass.h"
 #include "scene/viewfrustum.h"
@@ -61,7 +64,7 @@
 namespace {
 
 const char* const k_usage =
-    "usage: zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH] [--mirrored]\n"
+    "usage: zelvaro-shot --data DIR --course NAME [--view start|top] [--along METRES] [--size WxH] [--mirrored]\n"
     "                    [--conditions sunny|cloudy|night] [--eval SCRIPT] [--frames N [--report SCRIPT]]\n"
     "                    [--bench N [--profile]] [--racers N [--input left|right|paddle|brake]]\n"
     "                    [--view behind] --out FILE.png\n"
@@ -73,6 +76,7 @@ struct shot_options {
     std::string data_dir;
     std::string course;
     std::string view = "start";
+    float along = 0;  // metres down the course for the start view
     int width = 640;
     int height = 480;
     bool mirrored = false;
@@ -118,6 +122,13 @@ shot_options parse_arguments(int argc, char** argv)
         else if (arg == "--mirrored") o.mirrored = true;
         else if (arg == "--conditions") o.conditions = value();
         else if (arg == "--profile") o.profile = true;
+        else if (arg == "--along") {
+            std::string v = value();
+            char* end = nullptr;
+            double d = std::strtod(v.c_str(), &end);
+            if (!end || *end || !(d >= 0 && d <= 100000)) usage_error("bad distance: ", v.c_str());
+            o.along = float(d);
+        }
         else if (arg == "--eval") {
             o.eval = value();
             o.have_eval = true;
@@ -358,6 +369,8 @@ void run_benchmark(s_course* course, const shot_options& o)
     unsigned long calls0 = gl_state_call_count();
     scene_pass_set_profiling(o.profile);
     double swap_seconds = 0;
+    s_cache_reset_rebuilds();
+    cache_rebuild_counts first_frame_rebuilds;
     benchmark_start();
     auto t0 = std::chrono::steady_clock::now();
     for (int f = 0; f < o.bench_frames; ++f) {
@@ -374,6 +387,10 @@ void run_benchmark(s_course* course, const shot_options& o)
         winsys_swap_buffers();
         swap_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
         benchmark_new_frame();
+        if (f == 0) {
+            first_frame_rebuilds = s_cache_rebuilds();
+            s_cache_reset_rebuilds();
+        }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark_finish();
@@ -389,6 +406,14 @@ void run_benchmark(s_course* course, const shot_options& o)
     std::printf("render-list records (last frame): %d  transparent: %d\n", scene_last_record_count(),
                 scene_last_transparent_count());
     std::printf("state-manager GL calls/frame: %.1f\n", double(gl_state_call_count() - calls0) / o.bench_frames);
+    const cache_rebuild_counts& later = s_cache_rebuilds();
+    double later_frames = std::max(1, o.bench_frames - 1);
+    std::printf("shadows: %s  shadow-cache builds, first frame: volumes %lu caps %lu; later frames, per frame: "
+                "new volumes %.2f rebuilt (moved) %.2f caps %.2f; vertex-cache rebuilds/frame %.2f\n",
+                getparam_draw_shadows() ? "on" : "off", first_frame_rebuilds.shadow_volume,
+                first_frame_rebuilds.shadow_cap, (later.shadow_volume - later.shadow_volume_moved) / later_frames,
+                later.shadow_volume_moved / later_frames, later.shadow_cap / later_frames,
+                later.vertex / later_frames);
     if (o.profile) print_profile(o.bench_frames, swap_seconds);
 }
 
@@ -430,7 +455,7 @@ int main(int argc, char** argv)
         float aspect = float(o.width) / float(o.height);
         scene_view view = o.view == "top"      ? top_view(course, aspect)
                           : o.view == "behind" ? behind_view()
-                                               : start_view(course, 0);
+                                               : start_view(course, o.along);
         draw_frame(view, o.width, o.height);
         write_back_buffer(o.out, o.width, o.height);
     }
