@@ -250,6 +250,21 @@ void install_interface_hooks()
     });
 }
 
+// Racers are drawn by the scene pass; a course reset drops their characters first.
+void install_racer_hooks()
+{
+    scene_pass_hooks draw = get_scene_pass_hooks();
+    draw.draw_racer = s_player_draw;
+    draw.draw_racer_reflection = s_player_draw_reflection;
+    draw.draw_racer_shadow_volume = s_player_draw_shadow_volume;
+    set_scene_pass_hooks(std::move(draw));
+    s_course_set_unload_characters_hook([] {
+        if (!g_game.players) return;
+        for (s_object* obj : s_container_get_children(g_game.players))
+            if (auto* p = dynamic_cast<s_player*>(obj)) s_player_unload_character(p);
+    });
+}
+
 void install_catalogue_hooks()
 {
     // A missing icon texture is no error: the cup is shown without its icon.
@@ -271,4 +286,5 @@ void install_program_hooks()
     install_event_clocks();
     install_drawing_hooks();
     install_interface_hooks();
+    install_racer_hooks();
 }

@@ -429,6 +429,7 @@ void draw_billboard(float x, float y, float z, float width, float height, bool u
 }
 
 void set_scene_pass_hooks(scene_pass_hooks hooks) { g_hooks = std::move(hooks); }
+const scene_pass_hooks& get_scene_pass_hooks() { return g_hooks; }
 
 void draw_scene(s_player* const* racers, int racer_count, int view_type)
 {
