@@ -115,6 +115,12 @@ bool use_private_display()
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
                           const std::vector<std::string>& extra_env, double timeout_seconds)
 {
+    // The game runs full screen by default, and a full-screen SDL window
+    // waits for the pointer grab as long as another one holds it: every test
+    // process that starts programs gives them an X server of its own, so
+    // tests running side by side never wait on each other.
+    static const bool private_display = use_private_display();
+    (void)private_display;
     ProcessResult result;
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;

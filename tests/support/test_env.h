@@ -52,7 +52,8 @@ struct GameRun {
 // Runs the built game executable with a private per-user directory.
 ProcessResult run_game(const GameRun& run);
 
-// Runs any program with arguments, capturing its output and status.
+// Runs any program with arguments, capturing its output and status; programs
+// run on an X server private to the calling test process.
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& cwd,
                           const std::vector<std::string>& extra_env, double timeout_seconds);
 
