@@ -160,10 +160,13 @@ std::vector<float> to_vec(const std::array<float, 4>& a) { return {a.begin(), a.
 
 namespace {
 course_octree_hooks g_octree_hooks;
+course_player_hooks g_player_hooks;
 }
 
 void s_course_set_octree_hooks(course_octree_hooks hooks) { g_octree_hooks = std::move(hooks); }
 course_octree_hooks& s_course_get_octree_hooks() { return g_octree_hooks; }
+void s_course_set_player_hooks(course_player_hooks hooks) { g_player_hooks = std::move(hooks); }
+course_player_hooks& s_course_get_player_hooks() { return g_player_hooks; }
 
 void s_course::on_create()
 {
@@ -204,7 +207,7 @@ void s_course_reset(s_course* course)
     g_game.animation_time = 0;
     clear_palette(":palette");
     clear_palette(":terrain_palette");
-    // players: release the held players 1 and 2 and unload every player's character here.
+    if (g_player_hooks.release_players) g_player_hooks.release_players();
     flush_until_quiet({":scene", ":trophy", ":characters", ":reset_points", ":start_points", ":octree", ":objects",
                        ":terrains", ":actions", ":anim", ":collidables", ":collision_responses", ":players"});
     if (g_octree_hooks.flush) g_octree_hooks.flush();
@@ -250,7 +253,7 @@ bool s_course_try_load(s_course* course, const char* course_dir, bool build, std
     }
     if (!check_surface(course, course_dir, error)) return false;
 
-    // players: create player 1 (and player 2 in head-to-head, "%s_2" when the name is taken) here.
+    if (g_player_hooks.create_players) g_player_hooks.create_players();
     s_heightmap* hm = course->heightmap.get();
     s_heightmap_calc_normals(hm);
     s_heightmap_init_gl_array(hm);

@@ -69,6 +69,17 @@ struct course_octree_hooks {
 void s_course_set_octree_hooks(course_octree_hooks hooks);
 course_octree_hooks& s_course_get_octree_hooks();
 
+// What the course load needs from the racers, built above it (installed by
+// the program; unset hooks do nothing).
+struct course_player_hooks {
+    // Lets go of the held human racers and unloads every racer's character (course reset).
+    std::function<void()> release_players;
+    // Creates the human racers in ":players" (after course.tcl ran).
+    std::function<void()> create_players;
+};
+void s_course_set_player_hooks(course_player_hooks hooks);
+course_player_hooks& s_course_get_player_hooks();
+
 // Loads the course in directory course_dir under "<data_dir>/courses"; any
 // failure is fatal (a Tcl error with its stack trace, or unusable course data).
 void s_course_load(s_course* course, const char* course_dir, bool build);
