@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,19 +39,31 @@ std::string lower(std::string s)
     return s;
 }
 
-// The player's character: "Zib" when the character server lists it, else its first name.
-std::string pick_character()
+// The character server's names (empty without the server or its list).
+std::vector<std::string> character_names()
 {
+    std::vector<std::string> names;
     Tcl_Interp* interp = g_game.tcl_interp;
     if (!s_script_lookup_object(":servers:character", nullptr) ||
         Tcl_Eval(interp, "objget :servers:character characters") != TCL_OK)
-        return "";
+        return names;
     int n = 0;
     Tcl_Obj** items = nullptr;
-    if (Tcl_ListObjGetElements(nullptr, Tcl_GetObjResult(interp), &n, &items) != TCL_OK || n == 0) return "";
-    for (int i = 0; i < n; ++i)
-        if (lower(Tcl_GetString(items[i])) == "zib") return Tcl_GetString(items[i]);
-    return Tcl_GetString(items[0]);
+    if (Tcl_ListObjGetElements(nullptr, Tcl_GetObjResult(interp), &n, &items) != TCL_OK) return names;
+    for (int i = 0; i < n; ++i) names.emplace_back(Tcl_GetString(items[i]));
+    return names;
+}
+
+// Player 1 races as Zib when the character server lists Zib, else as its first character;
+// player 2 takes the next character.
+void pick_characters()
+{
+    std::vector<std::string> names = character_names();
+    size_t first = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (lower(names[i]) == "zib") first = i;
+    g_game.character_name = names.empty() ? "" : names[first];
+    g_game.player2_character_name = names.empty() ? "" : names[(first + 1) % names.size()];
 }
 
 void prepare_race()
@@ -66,11 +79,12 @@ void prepare_race()
     g_game.current_event = "__Practice_Event__";
     g_game.current_cup = "__Practice_Cup__";
     g_game.practicing = true;
-    g_game.head_to_head = g_game.split_screen = false;
+    g_game.head_to_head = g_game.split_screen = g_line.two_players;
     g_game.from_editor = g_game.recording = false;
     g_game.spectator = g_game.benchmark = g_line.benchmark;
     g_game.player_name = "Zib";
-    g_game.character_name = pick_character();
+    g_game.player2_name = g_line.two_players ? "Player2" : "";
+    pick_characters();
     if (g_line.benchmark) {
         // Comparable figures: the detail controller must not change the scene mid-run.
         g_saved_auto_detail = getparam_auto_adjust_detail();
@@ -115,6 +129,18 @@ void race_over_loop(float dt)
     reshape(getparam_x_resolution(), getparam_y_resolution());
     winsys_swap_buffers();
     g_game.animation_time += dt;
+}
+
+// The pause of a command-line race: the frozen view and "Paused"; a key resumes, Escape quits.
+void paused_loop(float)
+{
+    check_gl_error();
+    clear_rendering_context();
+    racing_draw_views(0);
+    ui_setup_display();
+    draw_centred_text_at("paused", "Paused", get_ui_y_resolution() / 2);
+    reshape(getparam_x_resolution(), getparam_y_resolution());
+    winsys_swap_buffers();
 }
 
 // "zv_test key NAME press|release", "zv_test mode", "zv_test shot".
@@ -184,6 +210,15 @@ void install_quick_start(const command_line& line)
     register_loop_funcs(GAME_OVER, race_over_init, race_over_loop, nullptr);
     add_keymap_entry(GAME_OVER, BINDING_DEFAULT, nullptr, nullptr, [](int, bool, bool release, int, int) {
         if (!release) winsys_exit(0);
+        return 0;
+    });
+    register_loop_funcs(PAUSED, nullptr, paused_loop, nullptr);
+    add_keymap_entry(PAUSED, BINDING_FIXED, "escape", nullptr, [](int, bool, bool release, int, int) {
+        if (!release) winsys_exit(0);
+        return 0;
+    });
+    add_keymap_entry(PAUSED, BINDING_DEFAULT, nullptr, nullptr, [](int, bool, bool release, int, int) {
+        if (!release) set_game_mode(RACING);
         return 0;
     });
     racing_set_escape_action([] {

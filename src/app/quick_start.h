@@ -5,7 +5,9 @@
 // conditions (time of day, weather, wind) are those of the catalogue's first
 // race on that course. When the race is over the finished racer stays in view
 // with "Race Over" until a key is pressed; Escape during the race or a key
-// afterwards ends the game (status 0, options written).
+// afterwards ends the game (status 0, options written). With "--two-players"
+// a second player ("Player2", the arrow keys) races on the lower half of a
+// split screen. The pause key shows the frozen race until a key resumes it.
 //
 // "--benchmark COURSE" watches one computer opponent replay its targets (the
 // player is a spectator), with automatic detail off so runs compare; at the

@@ -21,8 +21,6 @@
 #include "scene/viewfrustum.h"
 #include "ui/ui_mgr.h"
 
-#include <GL/gl.h>
-
 #include <cmath>
 
 namespace {
@@ -274,16 +272,13 @@ void racing_loop(float dt)
     // The racers' animations and the particles advance here once their modules exist.
 
     racing_draw_views(dt);
+    if (g_game.recording) request_screenshot();  // taken from the finished frame before it is shown
     winsys_swap_buffers();
 
     g_game.game_time += dt;
     g_game.animation_time += dt;
     for (s_player* p : g_players)
         if (!skipped(p)) s_player_update_statistics(p, dt);
-    if (g_game.recording) {
-        glFinish();
-        screenshot();
-    }
     adjust_settings_for_desired_fps(dt);
 }
 

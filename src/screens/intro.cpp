@@ -24,8 +24,6 @@
 #include "scene/s_sgnode.h"
 #include "ui/ui_mgr.h"
 
-#include <GL/gl.h>
-
 namespace {
 
 constexpr float k_intro_seconds = 3.0f;
@@ -148,15 +146,12 @@ void intro_loop(float dt)
         draw_intro_view(g_game.second_player, 1, dt);
         draw_split_viewport_frame();
     }
+    if (g_game.recording) request_screenshot();  // taken from the finished frame before it is shown
     winsys_swap_buffers();
     restore_viewport();
     adjust_settings_for_desired_fps(dt);
     g_game.animation_time += dt;
     if (g_game.animation_time > k_intro_seconds) set_game_mode(RACING);
-    if (g_game.recording) {
-        glFinish();
-        screenshot();
-    }
 }
 
 void intro_term()
