@@ -221,8 +221,9 @@ void install_quick_start(const command_line& line)
         if (!release) set_game_mode(RACING);
         return 0;
     });
-    racing_set_escape_action([] {
-        if (g_game.benchmark) set_game_mode(GAME_OVER);  // the report covers the run so far
-        else winsys_exit(0);
-    });
+    racing_set_escape_action([] { winsys_exit(0); });
+    // The intro finds nobody to watch (a benchmark without an opponent): race selection would come next.
+    register_loop_funcs(
+        RACE_SELECT, [] { handle_error(1, "the race could not start: there is no racer to watch"); }, nullptr,
+        nullptr);
 }

@@ -195,7 +195,9 @@ void draw_view(s_player* viewed, int listener, float dt, bool advance_snow)
 
 void racing_init()
 {
-    if (g_game.benchmark) benchmark_start();
+    const bool resumed = g_game.prev_mode == PAUSED || g_game.prev_mode == CONFIGURE;
+    // A resumed benchmark keeps its totals: the report covers the whole run.
+    if (g_game.benchmark && !resumed) benchmark_start();
     g_players = s_player_get_players();
     winsys_set_display_func(main_loop);
     winsys_set_idle_func(main_loop);
@@ -207,7 +209,6 @@ void racing_init()
     if (getparam_player1_view_mode() < 0 || getparam_player1_view_mode() > 2) setparam_player1_view_mode(2);
     if (getparam_player2_view_mode() < 0 || getparam_player2_view_mode() > 2) setparam_player2_view_mode(2);
 
-    const bool resumed = g_game.prev_mode == PAUSED || g_game.prev_mode == CONFIGURE;
     if (!resumed) {
         g_game.view_player_index = int(g_players.size());
         for (size_t i = 0; i < g_players.size(); ++i) {
@@ -389,7 +390,9 @@ void racing_register()
     register_loop_funcs(RACING, racing_init, racing_loop, racing_term);
     add_keymap_entry(RACING, BINDING_FIXED, "escape", nullptr, [](int, bool, bool release, int, int) {
         if (release) return 0;
-        if (g_escape_action) {
+        if (g_game.benchmark) {
+            set_game_mode(GAME_OVER);  // ends the benchmark: the results report the run so far
+        } else if (g_escape_action) {
             g_escape_action();
         } else {
             g_game.race_in_progress = true;

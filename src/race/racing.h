@@ -66,7 +66,8 @@ action_flags& racing_action_flags();
 // Installs the mode's functions and its key and joystick-button bindings.
 void racing_register();
 
-// What Escape does during a race; by default the configuration screen with the race kept.
+// What Escape does during a race (not a benchmark, which Escape ends with its report); by
+// default the configuration screen with the race kept.
 void racing_set_escape_action(std::function<void()> action);
 
 // Draws the frame's views (both halves in split screen): camera update with dt,
