@@ -15,6 +15,7 @@
 #include "render/scene_pass.h"
 #include "scene/screenshot.h"
 #include "scene/s_sgnode.h"
+#include "screens/loading.h"
 #include "screens/s_splash_screen.h"
 #include "screens/screen_text.h"
 #include "ui/ui_mgr.h"
@@ -39,26 +40,11 @@ std::string lower(std::string s)
     return s;
 }
 
-// The character server's names (empty without the server or its list).
-std::vector<std::string> character_names()
-{
-    std::vector<std::string> names;
-    Tcl_Interp* interp = g_game.tcl_interp;
-    if (!s_script_lookup_object(":servers:character", nullptr) ||
-        Tcl_Eval(interp, "objget :servers:character characters") != TCL_OK)
-        return names;
-    int n = 0;
-    Tcl_Obj** items = nullptr;
-    if (Tcl_ListObjGetElements(nullptr, Tcl_GetObjResult(interp), &n, &items) != TCL_OK) return names;
-    for (int i = 0; i < n; ++i) names.emplace_back(Tcl_GetString(items[i]));
-    return names;
-}
-
 // Player 1 races as Zib when the character server lists Zib, else as its first character;
 // player 2 takes the next character.
 void pick_characters()
 {
-    std::vector<std::string> names = character_names();
+    std::vector<std::string> names = character_server_names();
     size_t first = 0;
     for (size_t i = 0; i < names.size(); ++i)
         if (lower(names[i]) == "zib") first = i;

@@ -14,6 +14,7 @@
 #include "platform/game_mode.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
+#include "platform/s_mode.h"
 #include "platform/winsys.h"
 #include "race/view.h"
 #include "render/scene_pass.h"
@@ -199,12 +200,7 @@ void racing_init()
     // A resumed benchmark keeps its totals: the report covers the whole run.
     if (g_game.benchmark && !resumed) benchmark_start();
     g_players = s_player_get_players();
-    winsys_set_display_func(main_loop);
-    winsys_set_idle_func(main_loop);
-    winsys_set_reshape_func(reshape);
-    winsys_set_mouse_func(nullptr);
-    winsys_set_motion_func(nullptr);
-    winsys_set_passive_motion_func(nullptr);
+    install_plain_mode_callbacks();
     init_actions();
     if (getparam_player1_view_mode() < 0 || getparam_player1_view_mode() > 2) setparam_player1_view_mode(2);
     if (getparam_player2_view_mode() < 0 || getparam_player2_view_mode() > 2) setparam_player2_view_mode(2);

@@ -16,6 +16,7 @@
 #include "platform/fps.h"
 #include "platform/game_mode.h"
 #include "platform/keyboard.h"
+#include "platform/s_mode.h"
 #include "platform/winsys.h"
 #include "race/racing.h"
 #include "race/view.h"
@@ -92,12 +93,7 @@ void intro_init()
         // The character's "intro" animation starts here.
         s_player_set_standing(p);
     }
-    winsys_set_display_func(main_loop);
-    winsys_set_idle_func(main_loop);
-    winsys_set_reshape_func(reshape);
-    winsys_set_mouse_func(nullptr);
-    winsys_set_motion_func(nullptr);
-    winsys_set_passive_motion_func(nullptr);
+    install_plain_mode_callbacks();
     g_game.game_time = 0;
     g_game.animation_time = 0;
     init_physical_simulation();

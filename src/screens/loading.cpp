@@ -11,6 +11,7 @@
 #include "objsys/s_script.h"
 #include "physics/s_player.h"
 #include "platform/game_mode.h"
+#include "platform/s_mode.h"
 #include "platform/winsys.h"
 #include "render/scene_pass.h"
 #include "scene/gl_state.h"
@@ -40,27 +41,6 @@ void warn_no_opponents(const char* why)
     print_warning(10, "Racing without computer opponents: %s", why);
 }
 
-// The character server's names; empty when there is no server or no list.
-std::vector<std::string> character_names()
-{
-    std::vector<std::string> names;
-    s_object* server = nullptr;
-    if (!s_script_lookup_object(k_character_server, &server) || !server) return names;
-    Tcl_Interp* interp = g_game.tcl_interp;
-    Tcl_Obj* words[] = {Tcl_NewStringObj("objget", -1), Tcl_NewStringObj(k_character_server, -1),
-                        Tcl_NewStringObj("characters", -1)};
-    for (Tcl_Obj* w : words) Tcl_IncrRefCount(w);
-    int rc = Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL);
-    for (Tcl_Obj* w : words) Tcl_DecrRefCount(w);
-    if (rc != TCL_OK) return names;
-    Tcl_Obj* list = Tcl_GetObjResult(interp);
-    int n = 0;
-    Tcl_Obj** items = nullptr;
-    if (Tcl_ListObjGetElements(interp, list, &n, &items) != TCL_OK) return names;
-    for (int i = 0; i < n; ++i) names.emplace_back(Tcl_GetString(items[i]));
-    return names;
-}
-
 void create_opponents()
 {
     const int count = g_game.current_race.opponents[size_t(std::clamp(g_game.difficulty, 0, 2))];
@@ -70,7 +50,7 @@ void create_opponents()
         warn_no_opponents("the computer-opponent class is not available");
         return;
     }
-    std::vector<std::string> names = character_names();
+    std::vector<std::string> names = character_server_names();
     if (names.empty()) {
         warn_no_opponents("there are no characters");
         return;
@@ -92,12 +72,7 @@ void create_opponents()
 
 void loading_init()
 {
-    winsys_set_display_func(main_loop);
-    winsys_set_idle_func(main_loop);
-    winsys_set_reshape_func(reshape);
-    winsys_set_mouse_func(nullptr);
-    winsys_set_motion_func(nullptr);
-    winsys_set_passive_motion_func(nullptr);
+    install_plain_mode_callbacks();
     play_music("loading");
     set_loading_text("Loading script");
     loading_draw(0);
@@ -105,6 +80,26 @@ void loading_init()
 }
 
 } // namespace
+
+std::vector<std::string> character_server_names()
+{
+    std::vector<std::string> names;
+    s_object* server = nullptr;
+    if (!s_script_lookup_object(k_character_server, &server) || !server) return names;
+    Tcl_Interp* interp = g_game.tcl_interp;
+    Tcl_Obj* words[] = {Tcl_NewStringObj("objget", -1), Tcl_NewStringObj(k_character_server, -1),
+                        Tcl_NewStringObj("characters", -1)};
+    for (Tcl_Obj* w : words) Tcl_IncrRefCount(w);
+    int rc = Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL);
+    for (Tcl_Obj* w : words) Tcl_DecrRefCount(w);
+    if (rc != TCL_OK) return names;
+    Tcl_Obj* list = Tcl_GetObjResult(interp);
+    int n = 0;
+    Tcl_Obj** items = nullptr;
+    if (Tcl_ListObjGetElements(interp, list, &n, &items) != TCL_OK) return names;
+    for (int i = 0; i < n; ++i) names.emplace_back(Tcl_GetString(items[i]));
+    return names;
+}
 
 void set_loading_text(const std::string& text) { g_subtext = text; }
 const std::string& get_loading_text() { return g_subtext; }

@@ -24,6 +24,9 @@ const std::string& get_loading_text();
 // The load: course, opponents, mirroring; requests INTRO (or EDITOR).
 void perform_load();
 
+// The character server's names (":servers:character"), empty without the server or its list.
+std::vector<std::string> character_server_names();
+
 // The opponents' characters: count names taken in turn from start (wrapping),
 // each skipping the human player's character unless spectating. Empty when
 // names is empty.
