@@ -3,6 +3,7 @@
 #include "config/course_mgr.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
+#include "config/language.h"
 #include "core/error_util.h"
 #include "core/file_util.h"
 #include "objsys/s_script.h"
@@ -111,7 +112,7 @@ void race_over_loop(float dt)
     for (s_player* p : racing_players()) s_player_update_sgnode(p);
     racing_draw_views(dt);
     ui_setup_display();
-    draw_centred_text_at("race_over", "Race Over", get_ui_y_resolution() / 2);
+    draw_centred_text_at("race_over", get_language_string(76), get_ui_y_resolution() / 2);  // "Race Over"
     reshape(getparam_x_resolution(), getparam_y_resolution());
     winsys_swap_buffers();
     g_game.animation_time += dt;
