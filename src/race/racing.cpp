@@ -420,6 +420,12 @@ void racing_register()
                                  return key_handler(player, action, release);
                              });
         }
+    // The trick key is often left Shift, which makes letters arrive in upper case: a letter
+    // bound in lower case still acts while Shift is held.
+    add_keymap_entry(RACING, BINDING_DEFAULT, nullptr, nullptr, [](int key, bool special, bool release, int x, int y) {
+        if (!special && key >= 'A' && key <= 'Z') keyboard_handler(key - 'A' + 'a', special, release, x, y);
+        return 0;
+    });
     // One handler for every button: both players may use the same button numbers on different sticks.
     add_jbuttonmap_entry(RACING, BINDING_DEFAULT, -1, -1, nullptr, [](int button, int joystick, bool release) {
         for (int player = 0; player < 2; ++player) {

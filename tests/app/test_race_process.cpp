@@ -156,3 +156,23 @@ TEST(RaceProcess, ARaceRunsDownTheCourseToTheFinishAndEndsCleanly)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RaceProcess, BenchmarkPrintsItsReportOrSaysWhatItLacks)
+{
+    if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
+    zv_test::TempDir home;
+    auto r = run_args(home, {"--benchmark", "forest_run"}, 400);
+    if (r.status == 0) {
+        for (const char* line : {"Time: ", "Total frames: ", "Total triangles: ", "Avg FPS: ", "Avg tris/sec: ",
+                                 "Avg tris/frame: "})
+            EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+    } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(has(r.err, "the benchmark race needs computer opponents")) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+}  // namespace

@@ -83,6 +83,13 @@ TEST_F(RacingMode, KeysSteerThePlayersRacerAndEveryRacerMoves)
     keyboard_handler('a', false, true, 0, 0);
     frame();
     EXPECT_EQ(racers[0]->turn_fact, 0);
+    // With left Shift (the trick key) held, letters arrive in upper case and still steer.
+    keyboard_handler('A', false, false, 0, 0);
+    frame();
+    EXPECT_EQ(racers[0]->turn_fact, -1);
+    keyboard_handler('A', false, true, 0, 0);
+    frame();
+    EXPECT_EQ(racers[0]->turn_fact, 0);
     for (int i = 0; i < 30; ++i) frame();
     for (s_player* p : racers) EXPECT_LT(p->position.z, -4) << s_object_get_name(p);
     EXPECT_TRUE(racers[0]->view.view_initialised) << "the viewed racer's camera follows";
