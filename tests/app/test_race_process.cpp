@@ -170,7 +170,10 @@ TEST(RaceProcess, BenchmarkPrintsItsReportOrSaysWhatItLacks)
             EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
     } else {
         EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(has(r.err, "the benchmark race needs computer opponents")) << r.err;
+        // Without the opponents' class, or without a character to give them.
+        EXPECT_TRUE(has(r.err, "the benchmark race needs computer opponents") ||
+                    has(r.err, "the race could not start: there is no racer to watch"))
+            << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
 }
