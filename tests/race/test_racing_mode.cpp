@@ -53,7 +53,7 @@ protected:
         reset_mode_table();
         reset_keymap();
         g_game.local_player = nullptr;
-        g_game.recording = false;
+        g_game.recording = g_game.spectator = false;
         for (s_player* p : racers) s_script_objdel(p);
         clear_scene_view();
     }
@@ -138,6 +138,23 @@ TEST_F(RacingMode, TheRaceEndsTwoSecondsAfterTheFinishWithTheStatisticsOfTheRun)
     EXPECT_EQ(g_game.mode, GAME_OVER);
     EXPECT_NEAR(g_game.animation_time - racers[0]->finish_real_time, 2, 0.1);
     EXPECT_EQ(racers[0]->weighted_speed, average) << "no statistics after the finish";
+}
+
+TEST_F(RacingMode, ASpectatorWatchesTheOpponentsAndTheFinisherEndsTheRace)
+{
+    g_game.spectator = true;
+    racers[1]->position = physics_test::on_surface(22, -90);
+    const point local = racers[0]->position;
+    enter(RACING);
+    EXPECT_EQ(g_game.view_player_index, 1) << "the first racer that is not the player";
+    EXPECT_EQ(g_game.local_player_number, 0);
+    int frames = 0;
+    while (g_game.mode == RACING && frames++ < 30 * 60) frame();
+    EXPECT_EQ(g_game.mode, GAME_OVER);
+    EXPECT_TRUE(racers[1]->finished);
+    EXPECT_EQ(g_game.local_player_number, 1) << "the finisher became the controlled racer";
+    EXPECT_EQ(racers[0]->position.z, local.z) << "the player takes no part";
+    EXPECT_FALSE(racers[0]->finished);
 }
 
 }  // namespace
