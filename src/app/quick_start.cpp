@@ -109,7 +109,10 @@ void race_over_loop(float dt)
     check_gl_error();
     clear_rendering_context();
     if (g_game.scene) s_sgnode_update(g_game.scene);
-    for (s_player* p : racing_players()) s_player_update_sgnode(p);
+    for (s_player* p : racing_players()) {
+        s_player_update_sgnode(p);
+        s_player_update_anim(p);
+    }
     racing_draw_views(dt);
     ui_setup_display();
     draw_centred_text_at("race_over", get_language_string(76), get_ui_y_resolution() / 2);  // "Race Over"

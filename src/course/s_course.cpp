@@ -161,12 +161,15 @@ std::vector<float> to_vec(const std::array<float, 4>& a) { return {a.begin(), a.
 namespace {
 course_octree_hooks g_octree_hooks;
 course_player_hooks g_player_hooks;
+std::function<void()> g_unload_characters;
 }
 
 void s_course_set_octree_hooks(course_octree_hooks hooks) { g_octree_hooks = std::move(hooks); }
 course_octree_hooks& s_course_get_octree_hooks() { return g_octree_hooks; }
 void s_course_set_player_hooks(course_player_hooks hooks) { g_player_hooks = std::move(hooks); }
 course_player_hooks& s_course_get_player_hooks() { return g_player_hooks; }
+void s_course_set_unload_characters_hook(std::function<void()> hook) { g_unload_characters = std::move(hook); }
+const std::function<void()>& s_course_get_unload_characters_hook() { return g_unload_characters; }
 
 void s_course::on_create()
 {
@@ -208,6 +211,7 @@ void s_course_reset(s_course* course)
     clear_palette(":palette");
     clear_palette(":terrain_palette");
     if (g_player_hooks.release_players) g_player_hooks.release_players();
+    if (g_unload_characters) g_unload_characters();
     flush_until_quiet({":scene", ":trophy", ":characters", ":reset_points", ":start_points", ":octree", ":objects",
                        ":terrains", ":actions", ":anim", ":collidables", ":collision_responses", ":players"});
     if (g_octree_hooks.flush) g_octree_hooks.flush();

@@ -72,13 +72,18 @@ course_octree_hooks& s_course_get_octree_hooks();
 // What the course load needs from the racers, built above it (installed by
 // the program; unset hooks do nothing).
 struct course_player_hooks {
-    // Lets go of the held human racers and unloads every racer's character (course reset).
+    // Lets go of the held human racers (course reset, before their characters are dropped).
     std::function<void()> release_players;
     // Creates the human racers in ":players" (after course.tcl ran).
     std::function<void()> create_players;
 };
 void s_course_set_player_hooks(course_player_hooks hooks);
 course_player_hooks& s_course_get_player_hooks();
+
+// Drops the characters of every racer in ":players" before a course reset
+// flushes them (a racer's collider holds the racer); installed by the program.
+void s_course_set_unload_characters_hook(std::function<void()> hook);
+const std::function<void()>& s_course_get_unload_characters_hook();
 
 // Loads the course in directory course_dir under "<data_dir>/courses"; any
 // failure is fatal (a Tcl error with its stack trace, or unusable course data).

@@ -266,7 +266,8 @@ void racing_loop(float dt)
     }
     if (g_game.spectator) spectator_step();
     if (race_over()) set_game_mode(g_game.from_editor ? EDITOR : GAME_OVER);
-    // The racers' animations and the particles advance here once their modules exist.
+    for (s_player* p : g_players) s_player_update_anim(p);
+    // The particles advance here once their module exists.
 
     racing_draw_views(dt);
     if (g_game.recording) request_screenshot();  // taken from the finished frame before it is shown

@@ -90,7 +90,7 @@ void intro_init()
     }
     for (s_player* p : g_players) {
         if (skipped(p)) continue;
-        // The character's "intro" animation starts here.
+        s_player_start_anim(p, player_anim::intro);
         s_player_set_standing(p);
     }
     install_plain_mode_callbacks();
@@ -131,7 +131,7 @@ void intro_loop(float dt)
     for (s_player* p : g_players) {
         if (skipped(p)) continue;
         s_player_update_sgnode(p);
-        // The character's animation advances here.
+        s_player_update_anim(p);
     }
     clear_rendering_context();
     if (g_game.split_screen) top_viewport();
@@ -154,7 +154,7 @@ void intro_term()
 {
     for (s_player* p : g_players) {
         if (skipped(p)) continue;
-        // The character's "intro" animation ends here.
+        s_player_stop_anim(p, player_anim::intro);
         s_player_set_racing(p);
     }
     ui_set_split_screen(false);
