@@ -308,6 +308,10 @@ void install_race_hooks()
     };
     s_course_set_player_hooks(std::move(players));
     s_render_server_set_loading_text_hook(set_loading_text);
+    // A spectator's own racer is not drawn.
+    scene_pass_hooks draw = get_scene_pass_hooks();
+    draw.is_local_player = [](s_player* racer) { return racer == g_game.local_player; };
+    set_scene_pass_hooks(std::move(draw));
 }
 
 } // namespace

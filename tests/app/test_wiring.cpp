@@ -133,6 +133,7 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(s_course_get_player_hooks().release_players);
     EXPECT_TRUE(s_course_get_player_hooks().create_players);
     EXPECT_TRUE(s_render_server_get_loading_text_hook());
+    EXPECT_TRUE(get_scene_pass_hooks().is_local_player);
     Tcl_CmdInfo info;
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_load_model", &info));
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_unload_model", &info));
