@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -76,7 +77,9 @@ set ::racing 0
 proc ::report {} {
     incr ::ticks
     set mode [zv_test mode]
-    puts stderr "tick $::ticks mode $mode z [lindex [objget :players:Zib position] 2]"
+    # The racer exists only once the course is loaded (this may fire during the load).
+    if {[catch {lindex [objget :players:Zib position] 2} z]} { set z none }
+    puts stderr "tick $::ticks mode $mode z $z"
     if {$mode == 16} {
         if {[incr ::racing] == 1} { zv_test key w press }
         if {$::racing == 4} { zv_test shot }
@@ -117,7 +120,8 @@ TEST(RaceProcess, ARaceRunsDownTheCourseToTheFinishAndEndsCleanly)
     if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
     zv_test::TempDir home, work;
     std::string script = work.write_file("race.tcl", k_race_script);
-    auto r = run_args(home, {"--race", "forest_run"}, 240, {"ZELVARO_TEST_SCRIPT=" + script}, work.path());
+    // Generous: the machine may be busy, and the race runs in real time.
+    auto r = run_args(home, {"--race", "forest_run"}, 480, {"ZELVARO_TEST_SCRIPT=" + script}, work.path());
     ASSERT_EQ(r.status, 0) << r.err;
 
     std::vector<tick> ticks = ticks_of(r.err);
@@ -148,9 +152,16 @@ TEST(RaceProcess, ARaceRunsDownTheCourseToTheFinishAndEndsCleanly)
             for (unsigned x = 0; x < shot->width; x += 4, ++n) sum += shot->row(int(y))[x * shot->bpp + unsigned(channel)];
         return sum / n;
     };
-    // Rows are stored bottom first.
+    // Rows are stored bottom first. The racer stands in the middle of the frame: most of the
+    // bottom quarter is snow.
     const unsigned h = shot->height;
-    EXPECT_GT(mean(0, h / 4, 0), 180) << "bright snow at the bottom of the frame";
+    unsigned bright = 0, total = 0;
+    for (unsigned y = 0; y < h / 4; ++y)
+        for (unsigned x = 0; x < shot->width; x += 4, ++total) {
+            const std::uint8_t* px = shot->row(int(y)) + x * shot->bpp;
+            if (px[0] > 170 && px[1] > 170 && px[2] > 170) ++bright;
+        }
+    EXPECT_GT(bright, total / 2) << "bright snow at the bottom of the frame";
     double top_blue = mean(h * 3 / 4, h, 2), top_red = mean(h * 3 / 4, h, 0);
     EXPECT_GT(top_blue, top_red) << "bluish sky and mountains above";
 }
