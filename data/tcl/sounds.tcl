@@ -49,9 +49,9 @@ foreach {context name file} {
 }
 unset context name file
 
-# Plain sounds.
-::ZV::sound start_beep sounds/start_beep.wav
-zib_bind_sounds start_beep start_beep
+# Plain sounds; the start beep sounds where the racers stand.
+::ZV::sound3d start_beep sounds/start_beep.wav
+::ZV::sound3d_context start_beep 0 128 {start_beep}
 ::ZV::sound menu_click sounds/menu_click.wav
 zib_bind_sounds menu_click menu_click
 

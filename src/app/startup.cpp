@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include "app/class_table.h"
+#include "app/command_line.h"
+#include "app/quick_start.h"
 #include "app/wiring.h"
 #include "anim/s_anim.h"
 #include "audio/audio.h"
@@ -23,6 +25,9 @@
 #include "platform/keyboard.h"
 #include "ui/fonts.h"
 #include "ui/ui_mgr.h"
+#include "race/racing.h"
+#include "screens/intro.h"
+#include "screens/loading.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -114,9 +119,9 @@ void route_tcl_exit_to_winsys() { Tcl_SetExitProc(tcl_exit_proc); }
 
 const char* language_from_command_line(int argc, char** argv)
 {
-    if (argc != 3 || std::strcmp(argv[1], "--language") != 0) return nullptr;
-    int index = find_language_exact(argv[2]);
-    return index < 0 ? nullptr : language_names[index];
+    command_line line = parse_command_line(argc, argv);
+    if (line.what != command_line::action::play || line.language.empty()) return nullptr;
+    return language_names[find_language_exact(line.language.c_str())];
 }
 
 void cleanup()
@@ -182,10 +187,25 @@ void start_engine(int argc, char** argv, bool write_files_at_exit)
 
 int zelvaro_main(int argc, char** argv)
 {
+    // Help, version and a refused command line open nothing and write nothing.
+    command_line line = parse_command_line(argc, argv);
+    switch (line.what) {
+    case command_line::action::help: std::fputs(command_line_usage(), stdout); return 0;
+    case command_line::action::version: std::printf("%s\n", game_version_text()); return 0;
+    case command_line::action::error:
+        std::fprintf(stderr, "zelvaro: %s\n%s", line.error.c_str(), command_line_usage());
+        return 2;
+    case command_line::action::play: break;
+    }
     start_interpreter_and_options(argc, argv);
+    check_race_course(line);
     start_engine(argc, argv, true);
-    // The screens' modes (intro, configure, ..., credits, loading) are
-    // registered here, in that order, once their modules exist.
+    // The screens' modes, in their fixed order; those whose modules do not
+    // exist yet (configure, ..., credits) take their places here.
+    intro_register();
+    racing_register();
+    loading_register();
+    install_quick_start(line);
 
     g_game.mode = -1;
     set_game_mode(SPLASH_SCREEN);

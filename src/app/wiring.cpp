@@ -19,9 +19,11 @@
 #include "course/s_heightmap.h"
 #include "physics/phys_sim.h"
 #include "physics/s_player.h"
+#include "race/view.h"
 #include "platform/fps.h"
 #include "platform/game_mode.h"
 #include "platform/s_mode.h"
+#include "platform/s_render_server.h"
 #include "platform/winsys.h"
 #include "render/scene_pass.h"
 #include "scene/gl_caps.h"
@@ -35,8 +37,13 @@
 #include "scene/screenshot.h"
 #include "scene/texture_bindings.h"
 #include "scene/viewfrustum.h"
+#include "screens/loading.h"
 #include "screens/s_splash_screen.h"
 #include "ui/ui_mgr.h"
+#include "objsys/s_script.h"
+
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -271,6 +278,42 @@ void install_catalogue_hooks()
     course_mgr_set_icon_binder([](const char* binding, const char* texture) { bind_texture(binding, texture); });
 }
 
+// The racers' cameras, and the human racers a course load creates.
+void install_race_hooks()
+{
+    player_race_hooks& hooks = s_player_get_race_hooks();
+    hooks.reinit_camera = [](s_player* player) { player->view.view_initialised = false; };
+    hooks.set_view_mode = set_view_mode;
+
+    course_player_hooks players;
+    players.release_players = [] {
+        for (s_player** held : {&g_game.local_player, &g_game.second_player})
+            if (*held) s_object_decr_ref_count(std::exchange(*held, nullptr));
+    };
+    // Only a selected player races: tests and tools that load courses without one get no racer.
+    players.create_players = [] {
+        if (g_game.player_name.empty() || !g_game.players) return;
+        auto create = [](const std::string& name, const std::string& character) -> s_player* {
+            auto* p = dynamic_cast<s_player*>(s_script_objnew(g_game.players, name.c_str(), s_player_get_class()));
+            if (!p) return nullptr;
+            s_object_incr_ref_count(p);
+            p->load_character(character);
+            return p;
+        };
+        g_game.local_player = create(g_game.player_name, g_game.character_name);
+        if (!g_game.head_to_head || g_game.player2_name.empty()) return;
+        std::string second = g_game.player2_name;
+        if (s_script_lookup_object((":players:" + second).c_str(), nullptr)) second += "_2";
+        g_game.second_player = create(second, g_game.player2_character_name);
+    };
+    s_course_set_player_hooks(std::move(players));
+    s_render_server_set_loading_text_hook(set_loading_text);
+    // A spectator's own racer is not drawn.
+    scene_pass_hooks draw = get_scene_pass_hooks();
+    draw.is_local_player = [](s_player* racer) { return racer == g_game.local_player; };
+    set_scene_pass_hooks(std::move(draw));
+}
+
 } // namespace
 
 void install_program_hooks()
@@ -287,4 +330,5 @@ void install_program_hooks()
     install_drawing_hooks();
     install_interface_hooks();
     install_racer_hooks();
+    install_race_hooks();
 }

@@ -30,6 +30,7 @@ class s_splash_screen;
 class s_texture_cube_nml;
 class s_event_queue;
 class s_listener;
+class s_player;
 
 struct game_data_t {
     int mode = -1;               // current game mode; -1 until the first switch
@@ -58,7 +59,7 @@ struct game_data_t {
     // current_view (view record) and colliding_player (player) are added by their owners.
     // The fixed objects of the start-up hierarchy, in the hierarchy's order. Rows
     // whose classes do not exist yet are added with their classes:
-    // editor_mode; then local_player.
+    // editor_mode.
     s_character_server* character_server = nullptr;
     s_render_server* render_server = nullptr;
     s_splash_screen* splash_screen_mode = nullptr;
@@ -95,9 +96,10 @@ struct game_data_t {
     s_collision_accum* collision_accum = nullptr;  // the racers' contacts of one force evaluation
     s_event_queue* event_queues[3] = {};  // real time, game time, animation time
     s_listener* listener = nullptr;       // the 3D-sound listener (unnamed)
+    s_player* local_player = nullptr;     // the first human racer (held while a course is loaded)
     bool split_screen = false;   // two views on one screen
     bool head_to_head = false;
-    // second_player (s_player) is added with the player object.
+    s_player* second_player = nullptr;    // the second human racer of head-to-head play
     std::string player2_name;
     std::string player2_character_name;
 };

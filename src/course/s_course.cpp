@@ -160,11 +160,14 @@ std::vector<float> to_vec(const std::array<float, 4>& a) { return {a.begin(), a.
 
 namespace {
 course_octree_hooks g_octree_hooks;
+course_player_hooks g_player_hooks;
 std::function<void()> g_unload_characters;
 }
 
 void s_course_set_octree_hooks(course_octree_hooks hooks) { g_octree_hooks = std::move(hooks); }
 course_octree_hooks& s_course_get_octree_hooks() { return g_octree_hooks; }
+void s_course_set_player_hooks(course_player_hooks hooks) { g_player_hooks = std::move(hooks); }
+course_player_hooks& s_course_get_player_hooks() { return g_player_hooks; }
 void s_course_set_unload_characters_hook(std::function<void()> hook) { g_unload_characters = std::move(hook); }
 const std::function<void()>& s_course_get_unload_characters_hook() { return g_unload_characters; }
 
@@ -207,7 +210,7 @@ void s_course_reset(s_course* course)
     g_game.animation_time = 0;
     clear_palette(":palette");
     clear_palette(":terrain_palette");
-    // players: release the held players 1 and 2 here.
+    if (g_player_hooks.release_players) g_player_hooks.release_players();
     if (g_unload_characters) g_unload_characters();
     flush_until_quiet({":scene", ":trophy", ":characters", ":reset_points", ":start_points", ":octree", ":objects",
                        ":terrains", ":actions", ":anim", ":collidables", ":collision_responses", ":players"});
@@ -254,7 +257,7 @@ bool s_course_try_load(s_course* course, const char* course_dir, bool build, std
     }
     if (!check_surface(course, course_dir, error)) return false;
 
-    // players: create player 1 (and player 2 in head-to-head, "%s_2" when the name is taken) here.
+    if (g_player_hooks.create_players) g_player_hooks.create_players();
     s_heightmap* hm = course->heightmap.get();
     s_heightmap_calc_normals(hm);
     s_heightmap_init_gl_array(hm);

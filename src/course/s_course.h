@@ -69,6 +69,17 @@ struct course_octree_hooks {
 void s_course_set_octree_hooks(course_octree_hooks hooks);
 course_octree_hooks& s_course_get_octree_hooks();
 
+// What the course load needs from the racers, built above it (installed by
+// the program; unset hooks do nothing).
+struct course_player_hooks {
+    // Lets go of the held human racers (course reset, before their characters are dropped).
+    std::function<void()> release_players;
+    // Creates the human racers in ":players" (after course.tcl ran).
+    std::function<void()> create_players;
+};
+void s_course_set_player_hooks(course_player_hooks hooks);
+course_player_hooks& s_course_get_player_hooks();
+
 // Drops the characters of every racer in ":players" before a course reset
 // flushes them (a racer's collider holds the racer); installed by the program.
 void s_course_set_unload_characters_hook(std::function<void()> hook);

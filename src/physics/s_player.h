@@ -49,6 +49,18 @@ constexpr int front_flip = 4;
 constexpr int back_flip = 8;
 }
 
+// The racer's camera; the race layer's camera module computes it each frame.
+struct player_view {
+    int view_mode = 0;  // 0 behind, 1 follow, 2 above, 4 finished (the camera stops where it is)
+    point view_pos{0, 0, 0};
+    point view_plyr_pos{0, 0, 0};  // the racer's position at the last update
+    vector view_dir{0, 0, -1};
+    vector view_up{0, 1, 0};
+    matrix view_mat{};      // world to camera, as loaded into GL
+    matrix inv_view_mat{};  // camera to world
+    bool view_initialised = false;  // false: the next update jumps to the target
+};
+
 struct player_sound_slot {
     s_ref<s_object> action;    // an s_action_sound3d
     s_ref<s_object> instance;  // the running instance, while one is kept
@@ -192,6 +204,7 @@ public:
     bool finished = false, game_over = false, race_won = false, cup_won = false;
     bool is_ai = false;
     bool is_display = false;
+    player_view view;
     std::array<player_anim_entry, k_num_player_anims> anims;
     s_ref<s_object> airborne_instance;
     std::array<player_sliding_sound, 3> sliding;

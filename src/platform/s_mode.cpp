@@ -45,6 +45,16 @@ void s_mode_init(s_mode* object)
     object->init();
 }
 
+void install_plain_mode_callbacks()
+{
+    winsys_set_display_func(main_loop);
+    winsys_set_idle_func(main_loop);
+    winsys_set_reshape_func(g_reshape);
+    winsys_set_mouse_func(nullptr);
+    winsys_set_motion_func(nullptr);
+    winsys_set_passive_motion_func(nullptr);
+}
+
 void s_mode_loop(s_mode* object, float time_step)
 {
     g_reshape(getparam_x_resolution(), getparam_y_resolution());

@@ -44,6 +44,9 @@ void s_mode_register(s_mode* mode_object);
 // Mode init: main_loop becomes display and idle function, the projection the
 // reshape function, pointer events go to the object; then the init slot.
 void s_mode_init(s_mode* object);
+// For plain screen modes without pointer input: main_loop becomes display and idle
+// function, the installed projection the reshape function, and the pointer callbacks go.
+void install_plain_mode_callbacks();
 // Mode frame: re-applies the projection for the configured resolution, checks GL errors, then the loop slot.
 void s_mode_loop(s_mode* object, float time_step);
 

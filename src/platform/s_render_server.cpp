@@ -6,6 +6,7 @@
 namespace {
 s_class* g_class = nullptr;
 bool g_redrawing = false;
+std::function<void(const std::string&)> g_loading_text_hook;
 }
 
 void s_render_server_redraw()
@@ -18,11 +19,16 @@ void s_render_server_redraw()
 
 void s_render_server_set_loading_text(const std::string& text)
 {
-    // The loading screen's module takes the text here once it exists
-    // (its set-subtext call is the only thing missing); the splash screen's
-    // own loading text is a property of the splash object, not this.
-    (void)text;
+    // The splash screen's own loading text is a property of the splash object, not this.
+    if (g_loading_text_hook) g_loading_text_hook(text);
 }
+
+void s_render_server_set_loading_text_hook(std::function<void(const std::string&)> hook)
+{
+    g_loading_text_hook = std::move(hook);
+}
+
+const std::function<void(const std::string&)>& s_render_server_get_loading_text_hook() { return g_loading_text_hook; }
 
 s_class* s_render_server_get_class() { return g_class; }
 

@@ -1,4 +1,5 @@
 #include "screens/s_splash_screen.h"
+#include "screens/screen_text.h"
 
 #include "audio/audio.h"
 #include "config/course_mgr.h"
@@ -23,6 +24,7 @@
 namespace {
 
 s_class* g_class = nullptr;
+std::function<void()> g_leave_action;
 
 const char* const k_data_script = "zelvaro_init.tcl";
 
@@ -59,17 +61,7 @@ void draw_logo()
 // missing font binding skips it silently.
 void draw_centred_text(const char* binding_name, const std::string& text, int below_centre)
 {
-    const font_binding* binding = nullptr;
-    if (!get_font_binding(binding_name, &binding)) return;
-    int width = 0;
-    get_font_metrics(binding, text, &width, nullptr, nullptr);
-    set_gl_options(gl_set::overlay);
-    bind_font_texture(binding);
-    glPushMatrix();
-    glTranslatef(static_cast<float>(get_ui_x_resolution() / 2 - width / 2),
-                 static_cast<float>(get_ui_y_resolution() / 2 - below_centre), 0);
-    draw_string(binding, text);
-    glPopMatrix();
+    draw_centred_text_at(binding_name, text, get_ui_y_resolution() / 2 - below_centre);
 }
 
 } // namespace
@@ -182,9 +174,12 @@ void splash_screen_draw_frame(s_splash_screen* splash)
 
 void splash_screen_leave(s_splash_screen*)
 {
-    set_game_mode(GAME_TYPE_SELECT);
+    if (g_leave_action) g_leave_action();
+    else set_game_mode(GAME_TYPE_SELECT);
     for (const logo_quarter& q : k_logo) unbind_texture(q.binding);
 }
+
+void splash_screen_set_leave_action(std::function<void()> action) { g_leave_action = std::move(action); }
 
 s_class* s_splash_screen_get_class() { return g_class; }
 

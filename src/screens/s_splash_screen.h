@@ -12,6 +12,7 @@
 
 #include "platform/s_mode.h"
 
+#include <functional>
 #include <string>
 
 class s_splash_screen : public s_mode {
@@ -41,8 +42,11 @@ void splash_screen_draw(s_splash_screen* splash);
 // Draws one splash frame and presents it.
 void splash_screen_draw_frame(s_splash_screen* splash);
 
-// Requests the main menu and releases the logo bindings (harmless when repeated).
+// Runs the leave action (by default: request the main menu) and releases the logo
+// bindings; harmless when repeated.
 void splash_screen_leave(s_splash_screen* splash);
+// Replaces what leaving the splash screen requests (a race started from the command line).
+void splash_screen_set_leave_action(std::function<void()> action);
 
 s_class* s_splash_screen_get_class();
 void s_splash_screen_register_class();

@@ -117,13 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {"set language \"english\""},
                  false},
-        run_case{"language_extra_argument_ignored",
+        // A stray argument is refused before anything is opened or written.
+        run_case{"language_extra_argument_refused",
                  "exit_at_once",
                  {"--language", "german", "x"},
-                 0,
+                 2,
+                 {"zelvaro: unknown argument: x", "usage: zelvaro"},
                  {},
-                 {"set language \"english\""},
-                 false},
+                 true},
         // A failing data script is fatal after the window opened: the options are written.
         run_case{"failing_data_script",
                  "fail_init",

@@ -23,6 +23,9 @@
 #include "platform/fps.h"
 #include "platform/game_mode.h"
 #include "platform/s_mode.h"
+#include "platform/s_render_server.h"
+#include "race/view.h"
+#include "screens/loading.h"
 #include "platform/winsys.h"
 #include "render/scene_pass.h"
 #include "scene/gl_caps.h"
@@ -125,6 +128,12 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(course_mgr_get_icon_binder());
     EXPECT_EQ(winsys_get_event_queues_func(), &s_event_handle_all_queues);
     EXPECT_EQ(s_event_get_real_time_source(), &s_event_process_real_time);
+    EXPECT_TRUE(s_player_get_race_hooks().reinit_camera);
+    EXPECT_TRUE(s_player_get_race_hooks().set_view_mode);
+    EXPECT_TRUE(s_course_get_player_hooks().release_players);
+    EXPECT_TRUE(s_course_get_player_hooks().create_players);
+    EXPECT_TRUE(s_render_server_get_loading_text_hook());
+    EXPECT_TRUE(get_scene_pass_hooks().is_local_player);
     Tcl_CmdInfo info;
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_load_model", &info));
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_unload_model", &info));
@@ -416,4 +425,28 @@ TEST_F(Wiring, CollisionResponsesReachTheRacers)
     EXPECT_EQ(p->rebound_force.z, -2);
     EXPECT_FLOAT_EQ(p->rebound_time, 0.01f);
     s_script_objdel(p);
+}
+
+TEST_F(Wiring, CoursesCreateTheSelectedPlayerWhoseCameraTheRacerResetsAndScriptsSetTheLoadingText)
+{
+    Tcl_Interp* ip = g_game.tcl_interp;
+    ASSERT_EQ(Tcl_Eval(ip, "objcall :servers:render set_loading_text {Planting trees}"), TCL_OK);
+    EXPECT_EQ(get_loading_text(), "Planting trees");
+
+    g_game.player_name = "Tester";
+    g_game.character_name.clear();
+    s_course_load(g_game.course, "forest_run", false);
+    ASSERT_NE(g_game.local_player, nullptr);
+    EXPECT_STREQ(s_object_get_name(g_game.local_player), ":players:Tester");
+    s_player* p = g_game.local_player;
+    p->view.view_initialised = true;
+    s_player_get_race_hooks().reinit_camera(p);
+    EXPECT_FALSE(p->view.view_initialised);
+    s_player_get_race_hooks().set_view_mode(p, 4);
+    EXPECT_EQ(get_view_mode(p), 4);
+    // A new load lets go of the player first (the course reset flushes ":players").
+    g_game.player_name.clear();
+    s_course_load(g_game.course, "forest_run", false);
+    EXPECT_EQ(g_game.local_player, nullptr);
+    EXPECT_TRUE(s_player_get_players().empty());
 }

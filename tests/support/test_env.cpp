@@ -182,6 +182,7 @@ ProcessResult run_game(const GameRun& run)
     std::vector<std::string> argv{ZELVARO_GAME_EXE};
     argv.insert(argv.end(), run.args.begin(), run.args.end());
     std::vector<std::string> env{"ZELVARO_HOME=" + run.home, "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1"};
+    env.insert(env.end(), run.env.begin(), run.env.end());
     return run_process(argv, run.cwd.empty() ? run.home : run.cwd, env, run.timeout_seconds);
 }
 

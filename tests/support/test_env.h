@@ -47,6 +47,7 @@ struct GameRun {
     std::vector<std::string> args;  // command-line arguments after the program name
     std::string cwd;  // working directory; the home when empty
     double timeout_seconds = 60;  // the game is killed after this long
+    std::vector<std::string> env;  // further NAME=value settings
 };
 
 // Runs the built game executable with a private per-user directory.

@@ -1,0 +1,86 @@
+#include "app/command_line.h"
+
+#include "config/language.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int k_max_opponents = 7;  // eight racers at most, the player included
+
+} // namespace
+
+const char* command_line_usage()
+{
+    return "usage: zelvaro [option...]\n"
+           "  --race COURSE      race on the course directory COURSE at once (practice)\n"
+           "  --mirrored         with --race: the course mirrored left to right\n"
+           "  --opponents N      with --race: N computer opponents (0 to 7, default 0)\n"
+           "  --two-players      with --race: two players on a split screen (player 2 steers with the arrow keys)\n"
+           "  --benchmark COURSE watch one computer opponent race down COURSE and print the frame-rate report\n"
+           "  --language NAME    english, french, italian, german or spanish (kept for later runs)\n"
+           "  --help             print this help and exit\n"
+           "  --version          print the version and exit\n";
+}
+
+const char* game_version_text() { return "Zelvaro 1.1 DEMO"; }
+
+bool is_plain_course_name(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+command_line parse_command_line(int argc, char** argv)
+{
+    command_line c;
+    bool race = false, with_race_options = false;
+    auto fail = [&c](std::string message) {
+        c.what = command_line::action::error;
+        c.error = std::move(message);
+        return c;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--help") {
+            c.what = command_line::action::help;
+            return c;
+        }
+        if (arg == "--version") {
+            c.what = command_line::action::version;
+            return c;
+        }
+        if (arg == "--language") {
+            if (!has_value) continue;  // a bare --language is ignored
+            const char* name = argv[++i];
+            int index = find_language_exact(name);
+            if (index >= 0) c.language = language_names[index];
+        } else if (arg == "--race" || arg == "--benchmark") {
+            if (!has_value) return fail("missing course after " + arg);
+            if (race) return fail("only one of --race and --benchmark, once");
+            race = true;
+            c.benchmark = arg == "--benchmark";
+            c.race_course = argv[++i];
+            if (!is_plain_course_name(c.race_course)) return fail("bad course directory name: " + c.race_course);
+        } else if (arg == "--mirrored") {
+            c.mirrored = with_race_options = true;
+        } else if (arg == "--two-players") {
+            c.two_players = with_race_options = true;
+        } else if (arg == "--opponents") {
+            if (!has_value) return fail("missing number after --opponents");
+            const char* v = argv[++i];
+            char* end = nullptr;
+            long n = std::strtol(v, &end, 10);
+            if (!*v || *end || n < 0 || n > k_max_opponents)
+                return fail(std::string("bad number of opponents (0 to 7): ") + v);
+            c.opponents = int(n);
+            with_race_options = true;
+        } else {
+            return fail("unknown argument: " + arg);
+        }
+    }
+    if (c.two_players && c.opponents == k_max_opponents) return fail("at most 6 opponents with two players");
+    if (with_race_options && (!race || c.benchmark)) return fail("--mirrored, --opponents and --two-players go with --race");
+    return c;
+}

@@ -1,0 +1,29 @@
+// Races started from the command line, without menus.
+//
+// "--race COURSE" sets up a practice race on the course as the player "Zib":
+// the splash screen leads straight to loading, the intro and racing; the
+// conditions (time of day, weather, wind) are those of the catalogue's first
+// race on that course. When the race is over the finished racer stays in view
+// with "Race Over" until a key is pressed; Escape during the race or a key
+// afterwards ends the game (status 0, options written). With "--two-players"
+// a second player ("Player2", the arrow keys) races on the lower half of a
+// split screen. The pause key shows the frozen race until a key resumes it.
+//
+// "--benchmark COURSE" watches one computer opponent replay its targets (the
+// player is a spectator), with automatic detail off so runs compare; at the
+// end of the race, or at Escape, the report goes to standard output and the
+// game ends with status 0.
+//
+// With the environment variable ZELVARO_TEST_SCRIPT naming a Tcl file, the
+// file is sourced once the data scripts have run, and the command
+// "zv_test" lets it drive the game: "zv_test key NAME press|release" sends a
+// key event, "zv_test mode" answers the game mode, "zv_test shot" takes a
+// screenshot of the next frame.
+#pragma once
+
+#include "app/command_line.h"
+
+// Exits with status 2 and a message naming the data directory when the course does not exist there.
+void check_race_course(const command_line& line);
+// Installs where the splash screen leads and, for a race, the race's end; before the event loop.
+void install_quick_start(const command_line& line);

@@ -1,0 +1,438 @@
+#include "race/racing.h"
+
+#include "audio/audio.h"
+#include "config/game_config.h"
+#include "config/game_state.h"
+#include "core/debug.h"
+#include "course/course_render.h"
+#include "course/s_course.h"
+#include "course/s_heightmap.h"
+#include "physics/phys_sim.h"
+#include "physics/s_player.h"
+#include "physics/wind.h"
+#include "platform/fps.h"
+#include "platform/game_mode.h"
+#include "platform/joystick.h"
+#include "platform/keyboard.h"
+#include "platform/s_mode.h"
+#include "platform/winsys.h"
+#include "race/view.h"
+#include "render/scene_pass.h"
+#include "scene/screenshot.h"
+#include "scene/viewfrustum.h"
+#include "ui/ui_mgr.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float k_recording_dt = 0.06666667f;  // 1/15 s
+constexpr float k_spectator_switch_time = 10;
+
+action_flags g_flags;
+std::vector<s_player*> g_players;
+bool g_auto_camera = true;
+float g_last_camera_change = 0;
+std::function<void()> g_escape_action;
+
+using key_param = const char* (*)();
+using button_param = int (*)();
+
+const key_param k_keys[2][NUM_ACTIONS] = {
+    {getparam_player1_turn_left_key, getparam_player1_turn_right_key, getparam_player1_paddle_key,
+     getparam_player1_brake_key, getparam_player1_jump_key, getparam_player1_trick_modifier_key,
+     getparam_player1_reset_key, getparam_player1_pause_key, getparam_player1_change_view_key},
+    {getparam_player2_turn_left_key, getparam_player2_turn_right_key, getparam_player2_paddle_key,
+     getparam_player2_brake_key, getparam_player2_jump_key, getparam_player2_trick_modifier_key,
+     getparam_player2_reset_key, getparam_player2_pause_key, getparam_player2_change_view_key},
+};
+// Joystick buttons exist for actions 2..8; turning is the stick's x axis.
+const button_param k_buttons[2][NUM_ACTIONS] = {
+    {nullptr, nullptr, getparam_joystick1_paddle_button, getparam_joystick1_brake_button,
+     getparam_joystick1_jump_button, getparam_joystick1_trick_button, getparam_joystick1_reset_button,
+     getparam_joystick1_pause_button, getparam_joystick1_change_view_button},
+    {nullptr, nullptr, getparam_joystick2_paddle_button, getparam_joystick2_brake_button,
+     getparam_joystick2_jump_button, getparam_joystick2_trick_button, getparam_joystick2_reset_button,
+     getparam_joystick2_pause_button, getparam_joystick2_change_view_button},
+};
+
+int player_joystick(int index) { return index == 0 ? getparam_player1_joystick() : getparam_player2_joystick(); }
+
+joystick_input read_joystick(int index)
+{
+    joystick_input in;
+    int j = player_joystick(index);
+    in.present = j >= 0 && was_joystick_detected(j);
+    if (!in.present) return in;
+    in.x = get_joystick_x_axis(j);
+    in.y = get_joystick_y_axis(j);
+    for (int a = 0; a < NUM_ACTIONS; ++a) in.button_assigned[size_t(a)] = k_buttons[index][a] && k_buttons[index][a]() >= 0;
+    return in;
+}
+
+bool is_local(s_player* p) { return p == g_game.local_player; }
+// In spectator mode the local player takes no part in the race.
+bool skipped(s_player* p) { return g_game.spectator && is_local(p); }
+
+void init_actions()
+{
+    g_flags = {};
+    for (int player = 0; player < 2; ++player) {
+        int j = player_joystick(player);
+        bool joy = j >= 0 && was_joystick_detected(j);
+        for (int a = ACTION_LEFT_TURN; a <= ACTION_CHARGING; ++a) {
+            g_flags.key[size_t(player)][size_t(a)] = is_key_down(k_keys[player][a]());
+            if (joy && k_buttons[player][a]) {
+                int button = k_buttons[player][a]();
+                if (button >= 0) g_flags.joy[size_t(player)][size_t(a)] = is_joystick_button_down(j, button) != 0;
+            }
+        }
+    }
+}
+
+s_player* racer_at(int index)
+{
+    return index >= 0 && size_t(index) < g_players.size() ? g_players[size_t(index)] : nullptr;
+}
+
+// The viewed racer changed: its camera jumps on its next update.
+void view_changed(s_player* viewed)
+{
+    viewed->view.view_initialised = false;
+    update_view(viewed, 1e-6f);
+    // Falling snow is re-seeded around the new view here once the snow module exists.
+}
+
+void step_viewed_player(int step)
+{
+    const int n = int(g_players.size());
+    if (n < 2 || g_game.head_to_head) return;
+    int index = g_game.view_player_index;
+    for (int tries = 0; tries < n; ++tries) {
+        index = ((index + step) % n + n) % n;
+        if (!skipped(g_players[size_t(index)])) break;
+    }
+    g_game.view_player_index = index;
+    view_changed(g_players[size_t(index)]);
+}
+
+void set_inputs_from_controls(s_player* p, int index)
+{
+    int j = player_joystick(index);
+    joystick_input joy = read_joystick(index);
+    player_controls c = get_player_controls(index, p->finished, g_game.head_to_head, j >= 0, &joy, g_flags);
+    if (c.pause) {
+        set_game_mode(PAUSED);
+        return;
+    }
+    if (c.change_view) {
+        int mode = ((index == 0 ? getparam_player1_view_mode() : getparam_player2_view_mode()) + 1) % 3;
+        if (index == 0) setparam_player1_view_mode(mode);
+        else setparam_player2_view_mode(mode);
+        set_view_mode(p, mode);
+    }
+    if (p->finished) {
+        s_player_set_inputs(p, -1, true, false, false, false, false, false, false, false);
+        return;
+    }
+    bool roll_left = c.trick && c.turn < -0.1f, roll_right = c.trick && c.turn > 0.1f;
+    s_player_set_inputs(p, c.turn, c.brake, c.paddle, c.jump, roll_left, roll_right, c.trick && c.front_flip,
+                        c.trick && c.back_flip, c.reset);
+}
+
+void spectator_step()
+{
+    const int n = int(g_players.size());
+    if (g_auto_camera && n > 2 && g_game.game_time - g_last_camera_change >= k_spectator_switch_time) {
+        g_last_camera_change = g_game.game_time;
+        step_viewed_player(1);
+    }
+    s_heightmap* hm = physics_get_surface();
+    if (!hm) return;
+    float pw = 0, pl = 0;
+    s_heightmap_get_play_dimensions(hm, &pw, &pl);
+    for (int i = 0; i < n; ++i) {
+        s_player* p = g_players[size_t(i)];
+        if (is_local(p) || -p->position.z < pl - 1e-6f) continue;
+        if (g_game.view_player_index != i) {
+            g_game.view_player_index = i;
+            view_changed(p);
+        }
+        g_game.local_player_number = i;
+    }
+}
+
+// The racer whose end decides the race (the finishing opponent while spectating).
+s_player* controlled_racer()
+{
+    return g_game.spectator ? racer_at(g_game.local_player_number) : g_game.local_player;
+}
+
+bool race_over()
+{
+    if (g_game.head_to_head) {
+        s_player* a = g_game.local_player;
+        s_player* b = g_game.second_player;
+        if (!a || !b) return false;
+        s_player_check_finish(a);
+        s_player_check_finish(b);
+        // Both checks run every frame so each player's end sequence starts on time.
+        bool over_a = s_player_check_game_over(a);
+        bool over_b = s_player_check_game_over(b);
+        return over_a && over_b;
+    }
+    s_player* p = controlled_racer();
+    if (!p) return false;
+    s_player_check_finish(p);
+    return s_player_check_game_over(p);
+}
+
+void draw_view(s_player* viewed, int listener, float dt, bool advance_snow)
+{
+    s_player_update_view(viewed, dt);
+    race_draw_scene_for_view(viewed, listener, g_players);
+    (void)advance_snow;  // Falling snow (moved only in the first view) and the HUD are drawn here.
+}
+
+void racing_init()
+{
+    const bool resumed = g_game.prev_mode == PAUSED || g_game.prev_mode == CONFIGURE;
+    // A resumed benchmark keeps its totals: the report covers the whole run.
+    if (g_game.benchmark && !resumed) benchmark_start();
+    g_players = s_player_get_players();
+    install_plain_mode_callbacks();
+    init_actions();
+    if (getparam_player1_view_mode() < 0 || getparam_player1_view_mode() > 2) setparam_player1_view_mode(2);
+    if (getparam_player2_view_mode() < 0 || getparam_player2_view_mode() > 2) setparam_player2_view_mode(2);
+
+    if (!resumed) {
+        g_game.view_player_index = int(g_players.size());
+        for (size_t i = 0; i < g_players.size(); ++i) {
+            s_player* p = g_players[i];
+            if (is_local(p)) g_game.local_player_number = int(i);
+            if (skipped(p)) continue;
+            s_player_reset_state(p);
+            set_view_mode(p, getparam_player1_view_mode());
+            if (g_game.view_player_index == int(g_players.size()) && (g_game.spectator ? !is_local(p) : is_local(p)))
+                g_game.view_player_index = int(i);
+        }
+        if (g_game.head_to_head && g_game.second_player) set_view_mode(g_game.second_player, getparam_player2_view_mode());
+        if (g_game.view_player_index == int(g_players.size())) g_game.view_player_index = 0;
+        init_physical_simulation();
+        wind_set_race_windy(g_game.current_race.windy);
+        wind_set_scale(0.5f);
+        g_auto_camera = true;
+        g_last_camera_change = 0;
+        for (s_player* p : g_players) p->max_speed = p->weighted_speed = 0;
+    }
+    play_music("racing");
+    if (g_game.prev_mode != INTRO && g_game.prev_mode != PAUSED) {
+        // The falling snow is re-seeded around the viewed racer here once the snow module exists.
+    }
+    if (g_game.race_aborted) {
+        set_game_mode(g_game.from_editor ? EDITOR : GAME_OVER);
+        return;
+    }
+    if (g_game.split_screen) ui_set_split_screen(true);
+}
+
+void racing_loop(float dt)
+{
+    if (g_game.recording) dt = k_recording_dt;
+    check_gl_error();
+    new_frame_for_fps_calc();
+    benchmark_new_frame();
+    update_audio();
+    clear_rendering_context();
+
+    if (!g_game.spectator) {
+        if (g_game.local_player) set_inputs_from_controls(g_game.local_player, 0);
+        if (g_game.head_to_head && g_game.second_player) set_inputs_from_controls(g_game.second_player, 1);
+    }
+    if (g_game.course) s_course_update_scene_graph(g_game.course);
+
+    for (s_player* p : g_players)
+        if (!skipped(p)) s_player_set_collisions_enabled(p, true);
+    for (s_player* p : g_players) {
+        if (skipped(p)) continue;
+        s_player_update(p, dt);
+        s_player_set_collisions_enabled(p, false);
+    }
+    for (s_player* p : g_players) {
+        if (skipped(p)) continue;
+        s_player_update_place(p, g_players);
+        if (g_game.course)
+            s_course_update_timestamps(g_game.course, g_game.game_time, p->position.z, p->velocity.z);
+    }
+    if (g_game.spectator) spectator_step();
+    if (race_over()) set_game_mode(g_game.from_editor ? EDITOR : GAME_OVER);
+    for (s_player* p : g_players) s_player_update_anim(p);
+    // The particles advance here once their module exists.
+
+    racing_draw_views(dt);
+    if (g_game.recording) request_screenshot();  // taken from the finished frame before it is shown
+    winsys_swap_buffers();
+
+    g_game.game_time += dt;
+    g_game.animation_time += dt;
+    for (s_player* p : g_players)
+        if (!skipped(p)) s_player_update_statistics(p, dt);
+    adjust_settings_for_desired_fps(dt);
+}
+
+void racing_term()
+{
+    auto& hooks = s_player_get_race_hooks();
+    for (s_player* p : g_players) {
+        if (skipped(p)) continue;
+        s_player_end_sounds(p);
+        if (hooks.break_track_marks) hooks.break_track_marks(p);
+    }
+    ui_set_split_screen(false);
+}
+
+int key_handler(int player, int action, bool release)
+{
+    g_flags.key[size_t(player)][size_t(action)] = !release;
+    return 0;
+}
+
+} // namespace
+
+player_controls get_player_controls(int index, bool finished, bool head_to_head, bool uses_joystick,
+                                    const joystick_input* joy, action_flags& flags)
+{
+    player_controls c;
+    auto& keys = flags.key[size_t(index)];
+    auto& buttons = flags.joy[size_t(index)];
+    auto consume_one_shots = [&] {
+        for (int a = ACTION_TRICKS; a < NUM_ACTIONS; ++a) keys[size_t(a)] = buttons[size_t(a)] = false;
+        if (index == 0)
+            for (int a = ACTION_TRICKS; a < NUM_ACTIONS; ++a) flags.key[1][size_t(a)] = false;
+    };
+    if (finished) {
+        consume_one_shots();
+        return c;
+    }
+    std::array<bool, NUM_ACTIONS> held{};
+    for (int a = 0; a < NUM_ACTIONS; ++a) {
+        bool assigned = joy && joy->button_assigned[size_t(a)];
+        if (head_to_head && uses_joystick && (a <= ACTION_RIGHT_TURN || assigned)) continue;
+        held[size_t(a)] = keys[size_t(a)] || (!head_to_head && index == 0 && flags.key[1][size_t(a)]);
+    }
+    if (held[ACTION_LEFT_TURN] != held[ACTION_RIGHT_TURN]) c.turn = held[ACTION_LEFT_TURN] ? -1.0f : 1.0f;
+    c.paddle = c.front_flip = held[ACTION_PADDLING];
+    c.brake = c.back_flip = held[ACTION_BRAKING];
+    c.jump = held[ACTION_CHARGING];
+    c.trick = held[ACTION_TRICKS];
+    c.reset = held[ACTION_RESET];
+    c.pause = held[ACTION_PAUSED];
+    c.change_view = held[ACTION_CHANGE_VIEW];
+
+    if (joy && joy->present) {
+        if (std::fabs(joy->x) > 0.1f) c.turn = joy->x;
+        c.paddle = c.paddle || buttons[ACTION_PADDLING];
+        c.brake = c.brake || buttons[ACTION_BRAKING];
+        c.jump = c.jump || buttons[ACTION_CHARGING];
+        c.trick = c.trick || buttons[ACTION_TRICKS];
+        c.reset = c.reset || buttons[ACTION_RESET];
+        c.pause = c.pause || buttons[ACTION_PAUSED];
+        c.change_view = c.change_view || buttons[ACTION_CHANGE_VIEW];
+        if (!joy->button_assigned[ACTION_PADDLING] && joy->y > 0.5f) c.paddle = true;
+        if (!joy->button_assigned[ACTION_BRAKING] && joy->y < -0.5f) c.brake = true;
+        if (joy->y > 0.5f) c.front_flip = true;
+        if (joy->y < -0.5f) c.back_flip = true;
+    }
+    consume_one_shots();
+    return c;
+}
+
+action_flags& racing_action_flags() { return g_flags; }
+
+void race_draw_scene_for_view(s_player* viewed, int listener, const std::vector<s_player*>& racers)
+{
+    setup_view_matrix(viewed->view);
+    setup_view_frustum(viewed->view.inv_view_mat, 0.1f, float(getparam_forward_clip_distance()));
+    update_listener_for_view(listener, viewed->view);
+    set_course_clipping(true);
+    set_course_eye_point(viewed->view.view_pos);
+    draw_scene(racers.data(), int(racers.size()), TERRAIN_TEXTURED);
+}
+
+const std::vector<s_player*>& racing_players() { return g_players; }
+
+void racing_set_escape_action(std::function<void()> action) { g_escape_action = std::move(action); }
+
+void racing_draw_views(float dt)
+{
+    s_player* viewed = racer_at(g_game.view_player_index);
+    if (!viewed) {
+        restore_viewport();
+        return;
+    }
+    if (g_game.split_screen) top_viewport();
+    draw_view(viewed, 0, dt, true);
+    // The course map is drawn here (not while spectating) once the HUD module exists.
+    if (g_game.split_screen && g_game.second_player) {
+        draw_split_viewport_frame();
+        bottom_viewport();
+        draw_view(g_game.second_player, 1, dt, false);
+        draw_split_viewport_frame();
+    }
+    restore_viewport();
+}
+
+void racing_register()
+{
+    register_loop_funcs(RACING, racing_init, racing_loop, racing_term);
+    add_keymap_entry(RACING, BINDING_FIXED, "escape", nullptr, [](int, bool, bool release, int, int) {
+        if (release) return 0;
+        if (g_game.benchmark) {
+            set_game_mode(GAME_OVER);  // ends the benchmark: the results report the run so far
+        } else if (g_escape_action) {
+            g_escape_action();
+        } else {
+            g_game.race_in_progress = true;
+            set_game_mode(CONFIGURE);
+        }
+        return 0;
+    });
+    add_keymap_entry(RACING, BINDING_CONFIGURABLE, nullptr, getparam_screenshot_key,
+                     [](int, bool, bool release, int, int) {
+                         if (!release) request_screenshot();
+                         return 0;
+                     });
+    add_keymap_entry(RACING, BINDING_CONFIGURABLE, nullptr, getparam_prev_player_key,
+                     [](int, bool, bool release, int, int) {
+                         if (!release) step_viewed_player(-1);
+                         return 0;
+                     });
+    add_keymap_entry(RACING, BINDING_CONFIGURABLE, nullptr, getparam_next_player_key,
+                     [](int, bool, bool release, int, int) {
+                         if (release) return 0;
+                         step_viewed_player(1);
+                         g_auto_camera = false;
+                         return 0;
+                     });
+    for (int player = 0; player < 2; ++player)
+        for (int action = 0; action < NUM_ACTIONS; ++action) {
+            add_keymap_entry(RACING, BINDING_CONFIGURABLE, nullptr, k_keys[player][action],
+                             [player, action](int, bool, bool release, int, int) {
+                                 return key_handler(player, action, release);
+                             });
+        }
+    // The trick key is often left Shift, which makes letters arrive in upper case: a letter
+    // bound in lower case still acts while Shift is held.
+    add_keymap_entry(RACING, BINDING_DEFAULT, nullptr, nullptr, [](int key, bool special, bool release, int x, int y) {
+        if (!special && key >= 'A' && key <= 'Z') keyboard_handler(key - 'A' + 'a', special, release, x, y);
+        return 0;
+    });
+    // One handler for every button: both players may use the same button numbers on different sticks.
+    add_jbuttonmap_entry(RACING, BINDING_DEFAULT, -1, -1, nullptr, [](int button, int joystick, bool release) {
+        for (int player = 0; player < 2; ++player) {
+            if (joystick != player_joystick(player)) continue;
+            for (int action = ACTION_PADDLING; action < NUM_ACTIONS; ++action)
+                if (k_buttons[player][action]() == button) g_flags.joy[size_t(player)][size_t(action)] = !release;
+        }
+    });
+}

@@ -1,0 +1,82 @@
+// The racing mode (RACING): one frame of a race at a time.
+//
+// Each frame reads the human players' keys and joysticks into racer inputs,
+// advances every racer (each pair of racers is tested once, by the earlier
+// one in the list), keeps places, timestamps and statistics, lets the
+// spectator camera follow the opponents, ends the race, and draws each
+// viewport through the viewed racer's camera. It is entered from the intro
+// (a fresh start) and from the pause and configuration screens (a resume,
+// which keeps the physics state).
+//
+// Keys and joystick buttons reach the mode through its bindings: a handler
+// sets an action's flag while its key is held and clears it on release;
+// get_player_controls turns the flags into one frame's controls. The flags of
+// the one-shot actions (trick, reset, pause, change view) are consumed when
+// read, so each press acts once.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class s_player;
+
+enum racing_action {
+    ACTION_LEFT_TURN,
+    ACTION_RIGHT_TURN,
+    ACTION_PADDLING,
+    ACTION_BRAKING,
+    ACTION_CHARGING,
+    ACTION_TRICKS,
+    ACTION_RESET,
+    ACTION_PAUSED,
+    ACTION_CHANGE_VIEW,
+    NUM_ACTIONS
+};
+
+// Per player (0, 1) and action: key held, joystick button held.
+struct action_flags {
+    std::array<std::array<bool, NUM_ACTIONS>, 2> key{};
+    std::array<std::array<bool, NUM_ACTIONS>, 2> joy{};
+};
+
+// A player's joystick as the controls see it.
+struct joystick_input {
+    bool present = false;  // the player uses a joystick and it was detected
+    float x = 0, y = 0;    // about -1..1, y positive forward
+    std::array<bool, NUM_ACTIONS> button_assigned{};
+};
+
+// One frame's controls of a player.
+struct player_controls {
+    float turn = 0;
+    bool paddle = false, brake = false, front_flip = false, back_flip = false, trick = false, jump = false,
+         reset = false, pause = false, change_view = false;
+};
+
+// The controls of player index (0, 1). uses_joystick: the player has a joystick option
+// set (its turn keys, and keys of actions with a button, are ignored in head-to-head
+// play); joy may be null. Consumes the one-shot flags of that player.
+player_controls get_player_controls(int index, bool finished, bool head_to_head, bool uses_joystick,
+                                    const joystick_input* joy, action_flags& flags);
+
+// The flags the mode works with (tests set them directly).
+action_flags& racing_action_flags();
+
+// Installs the mode's functions and its key and joystick-button bindings.
+void racing_register();
+
+// What Escape does during a race (not a benchmark, which Escape ends with its report); by
+// default the configuration screen with the race kept.
+void racing_set_escape_action(std::function<void()> action);
+
+// Draws the frame's views (both halves in split screen): camera update with dt,
+// scene, falling snow and course map where they belong. Leaves the full viewport.
+void racing_draw_views(float dt);
+
+// Draws the scene through the viewed racer's current camera (no camera update) and
+// places 3D-sound listener 0 or 1 there.
+void race_draw_scene_for_view(s_player* viewed, int listener, const std::vector<s_player*>& racers);
+
+// The racers of the race as fetched at the mode's entry.
+const std::vector<s_player*>& racing_players();

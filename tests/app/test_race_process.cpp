@@ -1,0 +1,192 @@
+// Races started from the command line, run as whole processes of the real
+// game on the bundled data: the options that open no window, a bad course,
+// and a race driven by a test script from the start to the end.
+#include "scene/image.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+zv_test::ProcessResult run_args(const zv_test::TempDir& home, std::vector<std::string> args, double timeout = 30,
+                                std::vector<std::string> env = {}, const std::string& cwd = "")
+{
+    zv_test::GameRun run;
+    run.home = home.path();
+    run.data_dir = ZELVARO_DATA_DIR;
+    run.args = std::move(args);
+    run.timeout_seconds = timeout;
+    run.env = std::move(env);
+    run.cwd = cwd;
+    return zv_test::run_game(run);
+}
+
+TEST(CommandLine, HelpVersionAndRefusalsOpenNoWindow)
+{
+    zv_test::TempDir home;
+    auto help = run_args(home, {"--help"});
+    EXPECT_EQ(help.status, 0) << help.err;
+    for (const char* option : {"--race COURSE", "--mirrored", "--opponents N", "--two-players", "--benchmark COURSE", "--language NAME",
+                               "--help", "--version"})
+        EXPECT_TRUE(has(help.out, option)) << option << "\n" << help.out;
+    auto version = run_args(home, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "Zelvaro 1.1 DEMO\n");
+
+    struct refused {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const refused cases[] = {
+        {{"--fast"}, "unknown argument: --fast"},
+        {{"--race"}, "missing course after --race"},
+        {{"--race", "forest_run", "--opponents", "9"}, "bad number of opponents"},
+        {{"--mirrored"}, "--mirrored, --opponents and --two-players go with --race"},
+        {{"--race", "../x"}, "bad course directory name"},
+    };
+    for (const refused& c : cases) {
+        auto r = run_args(home, c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_TRUE(has(r.err, c.message)) << r.err;
+        EXPECT_TRUE(has(r.err, "usage: zelvaro")) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(home.path() + "/.zelvaro-v1/options.tmp"));
+
+    auto nosuch = run_args(home, {"--race", "nosuch"});
+    EXPECT_EQ(nosuch.status, 2);
+    EXPECT_TRUE(has(nosuch.err, "zelvaro: no course 'nosuch'")) << nosuch.err;
+    EXPECT_FALSE(has(nosuch.err, "Couldn't initialize video")) << "no window was opened";
+}
+
+// Paddles from the start; reports each second what the game is doing, takes
+// a screenshot 3 s into the race, and presses Escape on the end screen.
+const char* const k_race_script = R"(
+set ::ticks 0
+set ::racing 0
+proc ::report {} {
+    incr ::ticks
+    set mode [zv_test mode]
+    # The racer exists only once the course is loaded (this may fire during the load).
+    if {[catch {lindex [objget :players:Zib position] 2} z]} { set z none }
+    puts stderr "tick $::ticks mode $mode z $z"
+    if {$mode == 16} {
+        if {[incr ::racing] == 1} { zv_test key w press }
+        if {$::racing == 4} { zv_test shot }
+    }
+    if {$mode == 17} {
+        puts stderr "race over"
+        zv_test key escape press
+    }
+    after 1000 ::report
+}
+after 1000 ::report
+)";
+
+struct tick {
+    int mode = -1;
+    float z = 0;
+};
+
+std::vector<tick> ticks_of(const std::string& err)
+{
+    std::vector<tick> out;
+    std::istringstream in(err);
+    std::string line;
+    while (std::getline(in, line)) {
+        tick t;
+        int n = 0;
+        char z[64] = {};
+        if (std::sscanf(line.c_str(), "tick %d mode %d z %63s", &n, &t.mode, z) == 3) {
+            t.z = std::strtof(z, nullptr);
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+TEST(RaceProcess, ARaceRunsDownTheCourseToTheFinishAndEndsCleanly)
+{
+    if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
+    zv_test::TempDir home, work;
+    std::string script = work.write_file("race.tcl", k_race_script);
+    // Generous: the machine may be busy, and the race runs in real time.
+    auto r = run_args(home, {"--race", "forest_run"}, 480, {"ZELVARO_TEST_SCRIPT=" + script}, work.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::vector<tick> ticks = ticks_of(r.err);
+    ASSERT_FALSE(ticks.empty()) << r.err;
+    float start_z = 0, later_z = 0;
+    int racing = 0;
+    bool saw_intro = false, saw_end = false;
+    for (const tick& t : ticks) {
+        saw_intro = saw_intro || t.mode == 15;
+        if (t.mode == 16 && ++racing == 1) start_z = t.z;
+        if (t.mode == 16 && racing == 5) later_z = t.z;
+        saw_end = saw_end || t.mode == 17;
+    }
+    EXPECT_TRUE(saw_intro) << r.err;
+    ASSERT_GE(racing, 5) << r.err;
+    EXPECT_LT(later_z, start_z - 15) << "the racer slides down the course (towards -z)";
+    EXPECT_TRUE(saw_end) << "the race ends at the finish\n" << r.err;
+    EXPECT_TRUE(has(r.err, "race over"));
+    EXPECT_TRUE(fs::exists(home.path() + "/.zelvaro-v1/options")) << "options written at the exit";
+
+    // The racing view: snow fills the lower half, the sky or the mountains the upper.
+    auto shot = LoadPNG((work.path() + "/zib00000.png").c_str());
+    ASSERT_TRUE(shot) << "no screenshot";
+    auto mean = [&](unsigned y0, unsigned y1, int channel) {
+        double sum = 0;
+        unsigned n = 0;
+        for (unsigned y = y0; y < y1; ++y)
+            for (unsigned x = 0; x < shot->width; x += 4, ++n) sum += shot->row(int(y))[x * shot->bpp + unsigned(channel)];
+        return sum / n;
+    };
+    // Rows are stored bottom first. The racer stands in the middle of the frame: most of the
+    // bottom quarter is snow.
+    const unsigned h = shot->height;
+    unsigned bright = 0, total = 0;
+    for (unsigned y = 0; y < h / 4; ++y)
+        for (unsigned x = 0; x < shot->width; x += 4, ++total) {
+            const std::uint8_t* px = shot->row(int(y)) + x * shot->bpp;
+            if (px[0] > 170 && px[1] > 170 && px[2] > 170) ++bright;
+        }
+    EXPECT_GT(bright, total / 2) << "bright snow at the bottom of the frame";
+    double top_blue = mean(h * 3 / 4, h, 2), top_red = mean(h * 3 / 4, h, 0);
+    EXPECT_GT(top_blue, top_red) << "bluish sky and mountains above";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RaceProcess, BenchmarkPrintsItsReportOrSaysWhatItLacks)
+{
+    if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
+    zv_test::TempDir home;
+    auto r = run_args(home, {"--benchmark", "forest_run"}, 400);
+    if (r.status == 0) {
+        for (const char* line : {"Time: ", "Total frames: ", "Total triangles: ", "Avg FPS: ", "Avg tris/sec: ",
+                                 "Avg tris/frame: "})
+            EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+    } else {
+        EXPECT_EQ(r.status, 1);
+        // Without the opponents' class, or without a character to give them.
+        EXPECT_TRUE(has(r.err, "the benchmark race needs computer opponents") ||
+                    has(r.err, "the race could not start: there is no racer to watch"))
+            << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+}  // namespace
