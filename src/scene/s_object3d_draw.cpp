@@ -15,7 +15,7 @@ namespace {
 
 // State sets used here, by number.
 
-// 1 while the lit pass after the shadow volumes is current, else 0.
+// True while a lit set is current (the fully lit pass of a frame with shadows).
 bool in_lit_pass() { return get_gl_options_mode() == gl_set::objects_lit; }
 bool in_reflection_pass() { return get_gl_options_mode() == gl_set::reflections; }
 
