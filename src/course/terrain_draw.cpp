@@ -155,9 +155,13 @@ void draw_over_reflections(s_heightmap* hm)
 {
     if (!reflections_drawn()) return;
     tglBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
-    tglStencilFunc(GL_EQUAL, 128, ~0u);
+    // In the shadowed pass the mirrored pixels carry shadow counts above 128.
+    bool shadowed = gl_shadowed_only();
+    if (shadowed) tglStencilFunc(GL_LESS, 128, ~0u);
+    else tglStencilFunc(GL_EQUAL, 128, ~0u);
     s_heightmap_draw_triangles(hm);
-    tglStencilFunc(GL_EQUAL, 0, ~0u);
+    if (shadowed) tglStencilFunc(GL_NOTEQUAL, 0, 0x7f);
+    else tglStencilFunc(GL_EQUAL, 0, ~0u);
     tglBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
@@ -198,7 +202,7 @@ void draw_terrain_passes(s_heightmap* hm, s_terrain* t)
     bool has_env = t->envmap_texture.get() != nullptr;
     bool has_cube = t->cubemap_texture.get() != nullptr;
     s_heightmap_prep_triangles(hm);
-    if (reflections_drawn() && has_env && envmap_on) tglStencilFunc(GL_EQUAL, 0, ~0u);
+    if (reflections_drawn() && has_env && envmap_on && !gl_shadowed_only()) tglStencilFunc(GL_EQUAL, 0, ~0u);
     bind_object_texture(t->terrain_texture.get());
     s_heightmap_draw_triangles(hm);
     if (!envmap_on) return;

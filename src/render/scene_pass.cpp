@@ -194,11 +194,15 @@ void insert_transparent(std::vector<s_sgnode*>& list, s_sgnode* node, point eye)
     list.insert(list.begin() + long(at), node);
 }
 
-void draw_lit_objects(int pass, int view_type, int count, s_player* const* racers, int racer_count,
+// One pass over the scene: terrain, track marks, opaque objects nearest first,
+// racers, then (in the first pass only) sky and fog band, then transparent
+// objects far to near. lit selects the lit twins of the state sets.
+void draw_lit_objects(bool lit, bool first, int view_type, int count, s_player* const* racers, int racer_count,
                       const vector& light)
 {
+    int pass = lit ? 1 : 0;
     draw_terrain(view_type, pass);
-    phase_done(pass ? "terrain, lit pass" : "terrain");
+    phase_done(first ? "terrain" : "terrain, shadowed pass");
     set_gl_options(lit_twin(gl_set::track_marks, pass != 0));
     if (g_hooks.draw_track_marks) for_each_racer(racers, racer_count, g_hooks.draw_track_marks);
     set_gl_options(lit_twin(gl_set::objects, pass != 0));
@@ -226,8 +230,8 @@ void draw_lit_objects(int pass, int view_type, int count, s_player* const* racer
     }
     if (g_hooks.draw_racer)
         for_each_racer(racers, racer_count, [&](s_player* r) { g_hooks.draw_racer(r, light); });
-    phase_done(pass ? "objects, lit pass" : "objects");
-    if (pass == 0) {
+    phase_done(first ? "objects" : "objects, shadowed pass");
+    if (first) {
         // Behind everything opaque and before anything that blends over it.
         draw_sky(eye, backdrop::uncovered_only);
         phase_done("sky");
@@ -239,7 +243,7 @@ void draw_lit_objects(int pass, int view_type, int count, s_player* const* racer
         for (s_sgnode* node : transparent) s_sgnode_draw_drawable(node, light);
     }
     g_last_transparent = int(transparent.size());
-    phase_done(pass ? "transparent, lit pass" : "transparent");
+    phase_done(first ? "transparent" : "transparent, shadowed pass");
 }
 
 void draw_volumes_with_flag(int count, std::uint8_t flag, const vector& light, int caps)
@@ -450,7 +454,10 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type)
     g_last_records = count;
     phase_done("render list");
 
-    if (course) s_course_setup_lighting(course, true);
+    // With shadows the scene is drawn fully lit, the volumes count shadow faces
+    // in the stencil, and only the pixels they mark are drawn again dimmed: the
+    // second pass shades the shadowed pixels alone.
+    if (course) s_course_setup_lighting(course, shadows ? false : true);
     // Without anything to mirror the depth clears around the reflections
     // change nothing (the frame starts cleared) but cost a pass each.
     bool mirrored_any = reflections && have_reflections(count, racer_count);
@@ -460,21 +467,22 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type)
         phase_done("reflections");
     }
     if (!shadows && course) s_course_setup_lighting(course, false);
-    draw_lit_objects(0, view_type, count, racers, racer_count, light);
+    draw_lit_objects(shadows, true, view_type, count, racers, racer_count, light);
     if (shadows) {
         draw_shadow_volumes(count, racers, racer_count, light);
         phase_done("shadow volumes");
-        if (course) s_course_setup_lighting(course, false);
-        if (reflections) {
+        if (course) s_course_setup_lighting(course, true);
+        set_gl_shadowed_only(true);
+        if (mirrored_any) {
             set_gl_options(gl_set::reflections);
             glClear(GL_DEPTH_BUFFER_BIT);
-            if (mirrored_any) {
-                draw_reflections(count, racers, racer_count, light);
-                glClear(GL_DEPTH_BUFFER_BIT);
-            }
-            phase_done("reflections, lit pass");
+            draw_reflections(count, racers, racer_count, light);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            phase_done("reflections, shadowed pass");
         }
-        draw_lit_objects(1, view_type, count, racers, racer_count, light);
+        draw_lit_objects(false, false, view_type, count, racers, racer_count, light);
+        set_gl_shadowed_only(false);
+        if (course) s_course_setup_lighting(course, false);
     }
     if (getparam_draw_particles() && g_game.mode != GAME_OVER && g_hooks.draw_particles) {
         set_gl_options(gl_set::particles);

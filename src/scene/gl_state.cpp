@@ -23,6 +23,7 @@ std::array<gl_state_t, NUM_GL_STATE_SETS> g_sets;
 gl_state_t g_current;
 bool g_initialised = false;
 gl_set g_mode = gl_set::none;
+bool g_shadowed_only = false;
 int g_active_unit = 0;
 bool g_active_unit_known = false;
 unsigned long g_calls = 0;
@@ -328,7 +329,7 @@ struct set_builder {
     set_builder& combiners(int n) { s.combiners = n; return *this; }
 };
 
-// The lit pass after the shadow volumes draws only where no shadow face was counted.
+// The lit sets draw only where no shadow face was counted (the whole frame before the volumes).
 gl_state_t lit_pass(gl_state_t s, int combiners = -1)
 {
     s.caps |= gls::stencil_test;
@@ -486,9 +487,22 @@ void set_gl_options(gl_set set)
         print_warning(10, "Invalid OpenGL state set %d", n);
         return;
     }
-    set_gl_state(g_sets[static_cast<size_t>(n)]);
+    if (g_shadowed_only) {
+        gl_state_t s = g_sets[static_cast<size_t>(n)];
+        s.caps |= gls::stencil_test;
+        s.stencil_func = GL_NOTEQUAL;
+        s.stencil_ref = 0;
+        s.stencil_mask = 0x7f;
+        s.stencil_fail = s.stencil_zfail = s.stencil_zpass = GL_KEEP;
+        set_gl_state(s);
+    } else {
+        set_gl_state(g_sets[static_cast<size_t>(n)]);
+    }
     g_mode = set;
 }
+
+void set_gl_shadowed_only(bool on) { g_shadowed_only = on; }
+bool gl_shadowed_only() { return g_shadowed_only; }
 
 gl_set get_gl_options_mode() { return g_mode; }
 void get_gl_state(gl_state_t& out) { out = g_current; }

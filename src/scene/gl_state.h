@@ -77,7 +77,7 @@ struct gl_state_t {
 constexpr int NUM_GL_STATE_SETS = 44;
 
 // The 44 state sets by use. The numbers are fixed; every "_lit" set is the
-// one after its unlit twin, for the pass drawn after the shadow volumes.
+// one after its unlit twin, for the fully lit pass of a frame with shadows.
 enum class gl_set : int {
     none = -1,  // no set selected yet
     overlay = 0,
@@ -142,6 +142,12 @@ void set_gl_state(const gl_state_t& state);
 void set_gl_options(gl_set set);
 // The set last selected (gl_set::none before any).
 gl_set get_gl_options_mode();
+// While on, every set selected also draws only where the stencil's low seven
+// bits are not 0 (where shadow faces were counted) and leaves the stencil as it
+// is: the shadowed pass after the volumes. Takes effect at the next selection.
+void set_gl_shadowed_only(bool on);
+// True while the shadowed pass is on (see set_gl_shadowed_only).
+bool gl_shadowed_only();
 // Copies the current record.
 void get_gl_state(gl_state_t& out);
 // True once a record has been applied since start-up or the last reset.

@@ -15,7 +15,7 @@ namespace {
 
 // State sets used here, by number.
 
-// 1 while the lit pass after the shadow volumes is current, else 0.
+// True while a lit set is current (the fully lit pass of a frame with shadows).
 bool in_lit_pass() { return get_gl_options_mode() == gl_set::objects_lit; }
 bool in_reflection_pass() { return get_gl_options_mode() == gl_set::reflections; }
 
@@ -106,6 +106,17 @@ void draw_envmap_pass(s_object3d* obj)
     set_gl_options(saved);
 }
 
+// A fully opaque texture under an opaque material passes the alpha test
+// everywhere; without the test the renderer can reject hidden fragments by
+// depth and stencil before shading them.
+void draw_main_model(s_object3d* obj, s_model* model, s_texture* texture)
+{
+    bool skip_test = texture && texture->opaque && obj->diffuse_colour.a >= 1.0f && tglIsEnabled(GL_ALPHA_TEST);
+    if (skip_test) tglDisable(GL_ALPHA_TEST);
+    s_model_draw(model);
+    if (skip_test) tglEnable(GL_ALPHA_TEST);
+}
+
 } // namespace
 
 void s_object3d_draw(s_object3d* obj)
@@ -114,7 +125,7 @@ void s_object3d_draw(s_object3d* obj)
     s_object3d_advance_anim_texture(obj);
     bind_or_none(obj->texture.get());
     set_main_material(obj);
-    s_model_draw(obj->drawable_model.get());
+    draw_main_model(obj, obj->drawable_model.get(), obj->texture.get());
     if (obj->specular_pass && !have_separate_specular_color_ext() && !in_reflection_pass()) {
         gl_set saved = get_gl_options_mode();
         set_gl_options(gl_set::specular_add);
@@ -129,9 +140,10 @@ void s_object3d_draw_lowres(s_object3d* obj)
 {
     s_model* model = obj->lowres_model ? obj->lowres_model.get() : obj->drawable_model.get();
     if (!model) return;
-    bind_or_none(obj->lowres_texture ? obj->lowres_texture.get() : obj->texture.get());
+    s_texture* texture = obj->lowres_texture ? obj->lowres_texture.get() : obj->texture.get();
+    bind_or_none(texture);
     set_main_material(obj);
-    s_model_draw(model);
+    draw_main_model(obj, model, texture);
 }
 
 void s_object3d_draw_transparent(s_object3d* obj, point eye, s_object** render_cache)

@@ -114,6 +114,22 @@ GLint s_texture::new_texture_wrap_mode(bool rep) const
     return have_texture_edge_clamp_ext() ? GL_CLAMP_TO_EDGE : GL_CLAMP;
 }
 
+namespace {
+
+// True when no texel of the image lets an alpha test through less than fully.
+bool all_alpha_opaque(const image_t& img)
+{
+    if (img.bpp != 4) return true;
+    for (int r = 0; r < img.height; ++r) {
+        const std::uint8_t* p = img.row(r);
+        for (int x = 0; x < img.width; ++x)
+            if (p[x * 4 + 3] != 255) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool s_texture::load(const std::string& file, bool rep)
 {
     print_debug(DEBUG_TEXTURE, "Loading texture from file: %s", file.c_str());
@@ -142,6 +158,7 @@ bool s_texture::load(const std::string& file, bool rep)
     s_texture_limit_image_size(img, file);
     size = {img->width, img->height};
     GLenum format = img->bpp == 3 ? GL_RGB : GL_RGBA;
+    opaque = all_alpha_opaque(*img);
     gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(format), img->width, img->height, format,
                       GL_UNSIGNED_BYTE, img->data.data());
     return true;
@@ -159,6 +176,7 @@ void s_texture::unload()
     if (gl_name) glDeleteTextures(1, &gl_name);
     gl_name = 0;
     size = {0, 0};
+    opaque = false;
     filename.clear();
 }
 

@@ -49,6 +49,7 @@ public:
     std::string filename;              // "" when nothing is loaded
     bool repeatable = false;
     std::array<int, 2> size{};         // width, height of the uploaded level 0
+    bool opaque = false;               // every texel of the loaded image has alpha 255
 
 protected:
     // file made absolute against the recorded working directory.

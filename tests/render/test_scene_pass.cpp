@@ -279,8 +279,9 @@ TEST_F(SceneGl, ScenePassOrderFollowsShadowsReflectionsAndStencil)
         {false, true, true, cat({lit0})},
         {true, false, false, cat({lit0})},
         {true, false, true, cat({{"reflection1@11"}, lit0})},
-        {true, true, false, cat({lit0, volumes, lit1})},
-        {true, true, true, cat({{"reflection1@11"}, lit0, volumes, {"reflection1@11"}, lit1})},
+        // Shadows: the scene fully lit, the volumes, then the shadowed pixels dimmed.
+        {true, true, false, cat({lit1, volumes, lit0})},
+        {true, true, true, cat({{"reflection1@11"}, lit1, volumes, {"reflection1@11"}, lit0})},
     };
     set_scene_view(make_scene_view({0, 2, 0}, {0, 0, -1}, {0, 1, 0}));
     gl_capabilities saved = gl_caps();
@@ -295,8 +296,8 @@ TEST_F(SceneGl, ScenePassOrderFollowsShadowsReflectionsAndStencil)
     }
     // Spectating skips the local racer (1) everywhere; the results screen draws no particles.
     V spectating = record_scene(true, GAME_OVER);
-    EXPECT_EQ(spectating, (V{"reflection2@11", "marks2@16", "racer2@9", "volume2@27", "volume2@28", "reflection2@11",
-                             "marks2@17", "racer2@10"}));
+    EXPECT_EQ(spectating, (V{"reflection2@11", "marks2@17", "racer2@10", "volume2@27", "volume2@28", "reflection2@11",
+                             "marks2@16", "racer2@9"}));
     set_gl_capabilities(saved);
     setparam_draw_shadows(true);
     setparam_draw_reflections(true);

@@ -88,6 +88,32 @@ TEST_F(Textures, LoadBindAndSurviveContextLoss)
     EXPECT_TRUE(apply_texture_binding("logo"));
 }
 
+// Drawing skips the alpha test only for textures whose every texel is opaque.
+TEST_F(Textures, OpaqueOnlyWhenEveryTexelHasFullAlpha)
+{
+    struct alpha_case {
+        const char* name;
+        unsigned bpp;
+        std::uint8_t last_alpha;
+        bool opaque;
+    };
+    for (alpha_case c : {alpha_case{"rgb", 3, 0, true}, {"full", 4, 255, true}, {"one_short", 4, 254, false}}) {
+        auto img = image_create(3, 2, c.bpp);
+        for (int r = 0; r < 2; ++r)
+            for (unsigned x = 0; x < 3; ++x)
+                for (unsigned k = 0; k < c.bpp; ++k) img->row(r)[x * c.bpp + k] = 255;
+        if (c.bpp == 4) img->row(1)[2 * 4 + 3] = c.last_alpha;
+        std::string path = dir.path() + "/" + c.name + ".png";
+        ASSERT_TRUE(WritePNG(path.c_str(), *img));
+        ASSERT_TRUE(load_texture(c.name, path.c_str(), false));
+        s_object* obj = nullptr;
+        ASSERT_TRUE(s_script_lookup_object((std::string(":textures:") + c.name).c_str(), &obj) && obj);
+        EXPECT_EQ(static_cast<s_texture*>(obj)->opaque, c.opaque) << c.name;
+        static_cast<s_texture*>(obj)->unload();
+        EXPECT_FALSE(static_cast<s_texture*>(obj)->opaque) << c.name;
+    }
+}
+
 TEST_F(Textures, ReloadFindsRelativeFilesFromTheDirectoryTheyWereLoadedIn)
 {
     write_png(dir, "rel.png", 2, 2);
