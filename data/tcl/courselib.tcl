@@ -296,11 +296,26 @@ proc ::ZV::course::trophy {} {
 }
 
 # Racing lines of the computer opponents (":ai_targets:easy|normal|hard"),
-# for courses that have an ai_targets.tcl; the course reset keeps the old ones.
+# from the course's ai_targets.tcl (recorded by the build). A course without
+# one has none: the lines of the last course never stay.
 proc ::ZV::course::ai_targets {} {
+    objcall :ai_targets flush
     if {[file exists ai_targets.tcl]} {
-        objcall :ai_targets flush
         uplevel #0 [list source ai_targets.tcl]
+    }
+}
+
+# One racing line: `targets` are {position velocity time jump brake} records
+# in the order they are passed.
+proc ::ZV::course::ai_line {difficulty targets} {
+    set line [objnew s_sgnode :ai_targets $difficulty]
+    set n 0
+    foreach target $targets {
+        lassign $target position velocity time jump brake
+        set t [objnew s_aitarget $line t$n]
+        objset $t -position $position -time $time -jump $jump -brake $brake
+        objcall $t set_velocity $velocity
+        incr n
     }
 }
 

@@ -3,6 +3,8 @@
 // initialisers (their order across files is unspecified, and the linker drops
 // unreferenced objects from the engine library).
 #include "app/class_table.h"
+#include "ai/s_ai_player.h"
+#include "ai/s_aitarget.h"
 #include "collision/s_collidable.h"
 #include "collision/s_collision_accum.h"
 #include "collision/s_collision_response.h"
@@ -24,6 +26,7 @@
 #include "course/s_terrain.h"
 #include "objsys/s_class.h"
 #include "objsys/s_test_classes.h"
+#include "physics/s_character_server.h"
 #include "physics/s_player.h"
 #include "platform/s_mode.h"
 #include "platform/s_render_server.h"
@@ -56,6 +59,7 @@ const register_fn k_class_table[] = {
     s_iterator_register_class,
     s_container_iterator_register_class,
     s_sgnode_register_class,
+    s_aitarget_register_class,
     s_model_register_class,
     s_model_billboard_register_class,
     s_model_obj_register_class,
@@ -113,9 +117,14 @@ const register_fn k_class_table[] = {
     s_event_end_action_register_class,
     s_event_callback_register_class,
     s_player_register_class,
+    s_ai_player_register_class,
+    s_ai_server_register_class,
     s_cache_register_class,
     s_vertex_cache_register_class,
+    s_shadow_cache_register_class,
+    s_render_cache_register_class,
     s_heightmap_register_class,
+    s_character_server_register_class,
     s_render_server_register_class,
     s_course_register_class,
     s_sound_buffer_register_class,

@@ -177,10 +177,14 @@ race_rig::~race_rig()
     }
 }
 
-s_player* race_rig::add_racer(const std::string& name, point position, rig_script script)
+s_player* race_rig::add_racer(const std::string& name, point position, rig_script script, s_class* cls)
 {
-    auto* p = static_cast<s_player*>(s_script_objnew(g_game.players, name.c_str(), s_player_get_class()));
-    if (!p) return nullptr;
+    s_object* obj = s_script_objnew(g_game.players, name.c_str(), cls ? cls : s_player_get_class());
+    auto* p = dynamic_cast<s_player*>(obj);
+    if (!p) {
+        s_script_objdel(obj);
+        return nullptr;
+    }
     p->position = position;
     auto e = std::make_unique<entry>();
     e->name = s_object_get_name(p);
@@ -209,6 +213,7 @@ void race_rig::frame(float dt)
 {
     for (auto& e : racers_) {
         s_player* p = e->player;
+        if (p->is_ai) continue;  // as in the racing mode, only people's controls are read
         rig_input in = e->script ? e->script(time_) : rig_input{};
         if (p->finished) {  // a finished racer brakes and turns left, nothing else
             in = rig_input{};

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class s_class;
 class s_player;
 
 // One terrain band of a synthetic course: from z_top down to z_bottom (both ≤ 0).
@@ -79,8 +80,9 @@ public:
     race_rig(const race_rig&) = delete;
     race_rig& operator=(const race_rig&) = delete;
 
-    // Adds a racer named name at position, driven by script (no input when empty).
-    s_player* add_racer(const std::string& name, point position, rig_script script = {});
+    // Adds a racer named name at position, driven by script (no input when empty); cls is
+    // s_player's class or a subclass (null: s_player). Computer racers (is_ai) set their own inputs.
+    s_player* add_racer(const std::string& name, point position, rig_script script = {}, s_class* cls = nullptr);
     // Starts the race: clocks at 0, start state for every racer, no carried step.
     void start();
     // One frame of dt seconds for every racer.

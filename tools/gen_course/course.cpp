@@ -63,7 +63,8 @@ public:
         scatter();
         return write_elevation(dir + "/elev.png") && write_terrain(dir + "/terrain.png") &&
                objects_.save(dir + "/objects.png") && write_preview(dir + "/preview.png") &&
-               write_script(dir + "/course.tcl") && write_facts(dir + "/facts.txt");
+               write_script(dir + "/course.tcl") && write_facts(dir + "/facts.txt") &&
+               write_racing_line(dir + "/racing_line.txt");
     }
 
 private:
@@ -427,6 +428,29 @@ private:
                       static_cast<int>(jumps_.size()));
         std::ofstream out(path, std::ios::binary);
         out << buf;
+        return static_cast<bool>(out);
+    }
+
+    // The line the computer opponents' runs follow (tools/record_targets drives it):
+    // the start, the finish and the jump lips as distances down the course, and
+    // the line's x every 2 m.
+    bool write_racing_line(const std::string& path) const
+    {
+        std::ostringstream s;
+        char buf[96];
+        s << "# Racing line of " << p_.name << ": written by zv_gen_course; distances down the course in metres.\n";
+        std::snprintf(buf, sizeof buf, "start %.2f\nfinish %.2f\n", start_d_, p_.play_length);
+        s << buf;
+        for (const Jump& j : jumps_) {
+            std::snprintf(buf, sizeof buf, "jump %.2f\n", j.d + 11.0f);
+            s << buf;
+        }
+        for (float d = 0.0f; d <= p_.length + 0.01f; d += 2.0f) {
+            std::snprintf(buf, sizeof buf, "point %.2f %.3f\n", d, centre_x(d));
+            s << buf;
+        }
+        std::ofstream out(path, std::ios::binary);
+        out << s.str();
         return static_cast<bool>(out);
     }
 

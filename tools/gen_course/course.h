@@ -3,7 +3,8 @@
 // profile, a meandering valley with banks, bumps and jump kickers), paints
 // terrain (snow, a groomed racing line, ice and rock patches), scatters
 // objects, and writes the bitmaps, a preview and the declarative course.tcl
-// that the course library in tcl/courselib.tcl turns into game objects.
+// that the course library in tcl/courselib.tcl turns into game objects, and
+// the racing line (racing_line.txt) the opponents' runs are recorded along.
 #pragma once
 
 #include <cstdint>
