@@ -31,6 +31,7 @@ enum class param_type { string, integer, boolean };
 struct param_t {
     bool loaded = false;
     const char* name = "";
+    std::string var;  // the Tcl variable, "::ZelvaroConfig::<name>"
     param_type type = param_type::string;
     std::string str_value;
     int int_value = 0;
@@ -46,10 +47,13 @@ enum param_id {
     NUM_PARAMS
 };
 
+std::string var_name(const char* name) { return std::string("::") + k_namespace + "::" + name; }
+
 param_t make_string_param(const char* name, const char* def, const char* comment)
 {
     param_t p;
     p.name = name;
+    p.var = var_name(name);
     p.type = param_type::string;
     p.comment = comment;
     p.str_default = std::strcmp(name, "data_dir") == 0 ? default_data_dir() : def;
@@ -61,6 +65,7 @@ param_t make_number_param(const char* name, param_type type, int def, const char
 {
     param_t p;
     p.name = name;
+    p.var = var_name(name);
     p.type = type;
     p.comment = comment;
     p.int_default = p.int_value = def;
@@ -85,13 +90,11 @@ std::vector<param_t>& table()
     return params;
 }
 
-std::string var_name(const param_t& p) { return std::string("::") + k_namespace + "::" + p.name; }
-
 Tcl_Obj* get_var(const param_t& p)
 {
     Tcl_Interp* interp = g_game.tcl_interp;
     if (!interp) return nullptr;
-    return Tcl_GetVar2Ex(interp, var_name(p).c_str(), nullptr, TCL_GLOBAL_ONLY);
+    return Tcl_GetVar2Ex(interp, p.var.c_str(), nullptr, TCL_GLOBAL_ONLY);
 }
 
 void ensure_namespace(Tcl_Interp* interp)
@@ -109,7 +112,7 @@ bool set_var(const param_t& p, const char* text)
     ensure_namespace(interp);
     Tcl_Obj* value = Tcl_NewStringObj(text, -1);
     Tcl_IncrRefCount(value);
-    bool ok = Tcl_SetVar2Ex(interp, var_name(p).c_str(), nullptr, value, TCL_GLOBAL_ONLY) != nullptr;
+    bool ok = Tcl_SetVar2Ex(interp, p.var.c_str(), nullptr, value, TCL_GLOBAL_ONLY) != nullptr;
     Tcl_DecrRefCount(value);
     return ok;
 }
@@ -183,17 +186,14 @@ bool path_exists(const std::string& path, bool want_dir)
 // those and the quote itself makes the file read back the exact text. Braces are
 // escaped too: every value sits inside the braced body of "namespace eval", where
 // one unbalanced brace would cut the body short and lose every later setting.
-std::string quote_for_tcl(const std::string& value)
+void append_quoted_for_tcl(std::string& out, const std::string& value)
 {
-    std::string out;
-    out.reserve(value.size() + 2);
     out += '"';
     for (char c : value) {
         if (c == '\\' || c == '"' || c == '$' || c == '[' || c == ']' || c == '{' || c == '}') out += '\\';
         out += c;
     }
     out += '"';
-    return out;
 }
 
 // Writes the whole text to path, checking every step; false with errno set on failure.
@@ -311,20 +311,22 @@ ZV_CONFIG_PARAMS(ZV_DEFINE_STRING, ZV_DEFINE_INT, ZV_DEFINE_BOOL)
 
 std::string config_file_text()
 {
-    std::string text = "# Zelvaro 1.1 DEMO configuration file\n#\n";
-    text += std::string("namespace eval ") + k_namespace + " {\n";
+    // Built in place, without temporaries: the fuzz target writes the options for every input.
+    std::string text;
+    text.reserve(16384);
+    text.append("# Zelvaro 1.1 DEMO configuration file\n#\nnamespace eval ").append(k_namespace).append(" {\n");
     for (auto& p : table()) {
-        text += std::string("\n# ") + p.name + "\n#\n" + p.comment + "\n#\n";
         const param_t& v = fetch(id_of(p));
-        text += std::string("set ") + p.name + " ";
+        text.append("\n# ").append(p.name).append("\n#\n").append(p.comment).append("\n#\nset ").append(p.name);
+        text += ' ';
         switch (p.type) {
-        case param_type::string: text += quote_for_tcl(v.str_value); break;
+        case param_type::string: append_quoted_for_tcl(text, v.str_value); break;
         case param_type::integer: text += std::to_string(v.int_value); break;
         case param_type::boolean: text += v.int_value ? "true" : "false"; break;
         }
         text += '\n';
     }
-    text += std::string("\n\n} ;# namespace ") + k_namespace + "\n";
+    text.append("\n\n} ;# namespace ").append(k_namespace).append("\n");
     return text;
 }
 
