@@ -411,7 +411,9 @@ TEST(AiRacing, OpponentsOfEveryDifficultyFinishTheBundledCoursesHardFasterThanEa
                         r.reset ? ", reset on the way" : "");
         }
         // On the two courses the race is first tuned on the order must hold; elsewhere the times are printed.
-        if (std::string(course) == "forest_run" || std::string(course) == "ice_ridge") EXPECT_LT(times[2], times[0]);
+        if (std::string(course) == "forest_run" || std::string(course) == "ice_ridge") {
+            EXPECT_LT(times[2], times[0]);
+        }
     }
     g_game.difficulty = 1;
     s_course_reset(g_game.course);
