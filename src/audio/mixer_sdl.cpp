@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr int k_mixing_channels = 64;
+
 Mix_Chunk* as_sdl(mixer_chunk* c) { return reinterpret_cast<Mix_Chunk*>(c); }
 Mix_Music* as_sdl(mixer_music* m) { return reinterpret_cast<Mix_Music*>(m); }
 
@@ -19,6 +21,10 @@ public:
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
+        // SDL_mixer's default of 8 channels is not enough for a full race:
+        // every racer slides on up to three terrains at once and adds wind,
+        // paddling and tricks on top.
+        Mix_AllocateChannels(k_mixing_channels);
         return true;
     }
     void close() override
