@@ -170,23 +170,59 @@ TEST(RaceProcess, ARaceRunsDownTheCourseToTheFinishAndEndsCleanly)
 
 namespace {
 
-TEST(RaceProcess, BenchmarkPrintsItsReportOrSaysWhatItLacks)
+TEST(RaceProcess, BenchmarkPrintsItsReport)
 {
     if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
     zv_test::TempDir home;
     auto r = run_args(home, {"--benchmark", "forest_run"}, 400);
-    if (r.status == 0) {
-        for (const char* line : {"Time: ", "Total frames: ", "Total triangles: ", "Avg FPS: ", "Avg tris/sec: ",
-                                 "Avg tris/frame: "})
-            EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
-    } else {
-        EXPECT_EQ(r.status, 1);
-        // Without the opponents' class, or without a character to give them.
-        EXPECT_TRUE(has(r.err, "the benchmark race needs computer opponents") ||
-                    has(r.err, "the race could not start: there is no racer to watch"))
-            << r.err;
-        EXPECT_TRUE(r.out.empty()) << r.out;
-    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"Time: ", "Total frames: ", "Total triangles: ", "Avg FPS: ", "Avg tris/sec: ",
+                             "Avg tris/frame: "})
+        EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+    int frames = 0;
+    const size_t at = r.out.find("Total frames: ");
+    if (at != std::string::npos) frames = std::atoi(r.out.c_str() + at + 14);
+    EXPECT_GT(frames, 10) << r.out;
 }
+
+// Every bundled course starts a race with opponents: the racer paddles away
+// from its start, and nothing is warned about on the way.
+class EveryCourse : public testing::TestWithParam<const char*> {};
+
+const char* const k_two_seconds_of_racing = R"(
+set ::racing 0
+proc ::report {} {
+    if {[zv_test mode] == 16} {
+        if {[incr ::racing] == 1} {
+            set ::z0 [lindex [objget :players:Zib position] 2]
+            zv_test key w press
+        }
+        if {$::racing == 3} {
+            puts stderr "moved [expr {$::z0 - [lindex [objget :players:Zib position] 2]}]"
+            exit
+        }
+    }
+    after 1000 ::report
+}
+after 1000 ::report
+)";
+
+TEST_P(EveryCourse, StartsARaceWithOpponents)
+{
+    if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
+    zv_test::TempDir home, work;
+    const std::string script = work.write_file("race.tcl", k_two_seconds_of_racing);
+    auto r = run_args(home, {"--race", GetParam(), "--opponents", "3"}, 240, {"ZELVARO_TEST_SCRIPT=" + script},
+                      work.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t at = r.err.find("moved ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_GT(std::atof(r.err.c_str() + at + 6), 5.0) << "metres down the course in two seconds";
+    EXPECT_FALSE(has(r.err, "warning")) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundled, EveryCourse,
+                         testing::Values("forest_run", "ice_ridge", "moonlit_hollow", "glacier_chute", "herring_bowl",
+                                         "stonegate_run", "plunge_sprint", "pinewood_slalom"));
 
 }  // namespace
