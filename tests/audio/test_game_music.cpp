@@ -1,5 +1,6 @@
 // The real game on the bundled data with SDL's disk audio driver: what the
-// splash screen sends to the sound card is captured to a file and measured.
+// splash screen and a race send to the sound card is captured to a file and
+// measured.
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,49 @@ TEST(GameAudio, TheSplashScreenPlaysItsMusicAndTheGameRunsWithoutADevice)
     EXPECT_NE(silent.err.find(warning), std::string::npos) << silent.err;
     EXPECT_EQ(silent.err.find(warning), silent.err.rfind(warning)) << silent.err;
     EXPECT_EQ(silent.status, 128 + 9) << silent.err;  // killed at the time limit, not crashed
+}
+
+// A race with the music alone, then with the sounds alone: each is heard
+// while the racer slides down the course. The mixer makes every buffer from
+// what plays at that moment, so the end of the capture is the end of the run
+// however far the slow disk driver lags behind.
+TEST(GameAudio, ARaceHasItsMusicAndTheRacersSounds)
+{
+    if (!zv_test::ensure_display()) GTEST_SKIP() << "no X display";
+    const char* const script = R"(
+set ::racing 0
+proc ::report {} {
+    if {[zv_test mode] == 16} {
+        if {[incr ::racing] == 1} { zv_test key w press }
+        if {$::racing == 4} exit
+    }
+    after 1000 ::report
+}
+after 1000 ::report
+)";
+    struct mix {
+        const char* options;
+        const char* what;
+    };
+    for (const mix& m : {mix{"set sound_volume 0", "the racing music"}, mix{"set music_volume 0", "the racer's sounds"}}) {
+        zv_test::TempDir home;
+        std::filesystem::create_directories(home.path() + "/.zelvaro-v1");
+        std::ofstream(home.path() + "/.zelvaro-v1/options") << "namespace eval ZelvaroConfig {\n" << m.options << "\n}\n";
+        const std::string test_script = home.write_file("race.tcl", script);
+        const std::string capture = home.path() + "/mix.raw";
+        const auto run = zv_test::run_process(
+            {ZELVARO_GAME_EXE, "--race", "forest_run"}, home.path(),
+            {"ZELVARO_HOME=" + home.path(), "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture,
+             "LIBGL_ALWAYS_SOFTWARE=1", "ZELVARO_TEST_SCRIPT=" + test_script},
+            240);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string pcm = zv_test::read_file(capture);
+        const double seconds = pcm.size() / (4.0 * 22050);
+        ASSERT_GT(seconds, 2.0) << run.err;
+        const double last = rms(pcm, seconds - 1, seconds);
+        std::printf("%s: captured %.1f s, last second RMS %.0f (of 32767)\n", m.what, seconds, last);
+        EXPECT_GT(last, 200) << m.what << "\n" << run.err;
+    }
 }
 
 }  // namespace
