@@ -185,6 +185,39 @@ TEST(RaceProcess, BenchmarkPrintsItsReport)
     EXPECT_GT(frames, 10) << r.out;
 }
 
+// The loading screen, caught as the course load begins: its title and the
+// subtext of the load's progress in white letters of our font on the blue
+// background, and nothing white in the empty band above them.
+TEST(RaceProcess, TheLoadingScreenShowsItsTexts)
+{
+    if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
+    zv_test::TempDir home, work;
+    const std::string script = work.write_file("loading.tcl", R"(
+rename begin_loading_course zv_original_begin_loading_course
+proc begin_loading_course {} { zv_test shot; zv_original_begin_loading_course }
+proc ::report {} { if {[zv_test mode] == 16} exit; after 500 ::report }
+after 500 ::report
+)");
+    auto r = run_args(home, {"--race", "forest_run"}, 120, {"ZELVARO_TEST_SCRIPT=" + script}, work.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto shot = LoadPNG((work.path() + "/zib00000.png").c_str());
+    ASSERT_TRUE(shot) << "no screenshot";
+    // White pixels in a band of rows given as fractions of the height from the top, middle half of the width.
+    auto white_in = [&](double from, double to) {
+        unsigned n = 0;
+        const unsigned h = shot->height, w = shot->width;
+        for (unsigned y = unsigned(from * h); y < unsigned(to * h); ++y)
+            for (unsigned x = w / 4; x < w * 3 / 4; ++x) {
+                const std::uint8_t* px = shot->row(int(h - 1 - y)) + x * shot->bpp;
+                if (px[0] > 230 && px[1] > 230 && px[2] > 230) ++n;
+            }
+        return n;
+    };
+    EXPECT_GT(white_in(0.42, 0.56), 2000u) << "\"Loading, Please Wait...\"";
+    EXPECT_GT(white_in(0.60, 0.72), 50u) << "the subtext";
+    EXPECT_EQ(white_in(0.28, 0.40), 0u) << "the background between the logo and the title";
+}
+
 // Every bundled course starts a race with opponents: the racer paddles away
 // from its start, and nothing is warned about on the way.
 class EveryCourse : public testing::TestWithParam<const char*> {};
