@@ -4,7 +4,9 @@
 # names, so every course is open for practice from the first start.
 #
 # Requirements come from the facts the course generator writes next to each
-# course (herring placed, an estimated run time) and a demand per race:
+# course (herring placed), the run time of the computer opponents' normal
+# racing line (recorded by the build in run_times.txt; the generator's
+# estimate when there is none) and a demand per race:
 # easy, normal and hard ask for a growing share of the herring and a
 # shrinking margin on the time; the score asked for is what meeting both
 # gives, less a tenth, so the three requirements never contradict each other.
@@ -24,6 +26,21 @@ proc ::ZV::events::facts {course} {
     return $facts
 }
 
+# The time of a good run down the course in seconds: the recorded normal
+# racing line when the build made one, else the generator's estimate.
+proc ::ZV::events::run_time {course} {
+    set path [::ZV::data_file courses/$course/run_times.txt]
+    if {[file readable $path]} {
+        set f [open $path]
+        set times [read $f]
+        close $f
+        if {[dict exists $times normal] && [string is double -strict [dict get $times normal]]} {
+            return [dict get $times normal]
+        }
+    }
+    return [dict get [facts $course] run_time]
+}
+
 # One race: course directory, name, description, demand (about 0.8 for
 # a gentle race to 1.25 for a hard one) and further race options.
 proc ::ZV::events::race {course name description demand args} {
@@ -31,7 +48,7 @@ proc ::ZV::events::race {course name description demand args} {
     variable TimeFactor
     set facts [facts $course]
     set herring_total [dict get $facts herring]
-    set run [dict get $facts run_time]
+    set run [run_time $course]
     set par [expr {round($run * 1.6)}]
     set herring {}
     set time {}
@@ -107,7 +124,7 @@ proc ::ZV::events::open_courses {courses} {
     set open {}
     foreach {course name description} $courses {
         lappend open [list -course $course -name $name -description $description \
-                          -par_time [expr {round([dict get [facts $course] run_time] * 1.6)}]]
+                          -par_time [expr {round([run_time $course] * 1.6)}]]
     }
     zib_open_courses $open
 }

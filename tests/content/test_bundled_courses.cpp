@@ -78,6 +78,19 @@ std::vector<std::string> course_dirs()
     return dirs;
 }
 
+const char* const k_levels[] = {"easy", "normal", "hard"};
+
+// The run times of the recorded racing lines ("easy 41.78 normal 31.38 hard 25.83").
+std::map<std::string, double> recorded_run_times(const std::string& dir)
+{
+    std::ifstream in(kData + "/courses/" + dir + "/run_times.txt");
+    std::map<std::string, double> times;
+    std::string key;
+    double value = 0;
+    while (in >> key >> value) times[key] = value;
+    return times;
+}
+
 // The generator's facts of a course ("herring 77 play_length 480 ...").
 std::map<std::string, double> course_facts(const std::string& dir)
 {
@@ -256,9 +269,11 @@ TEST(BundledCatalogue, NamesExistingCoursesAndAsksForWhatTheyOffer)
                 EXPECT_LE(race.name.size(), 39u);
                 EXPECT_FALSE(race.description.empty());
                 const auto facts = course_facts(race.course);
+                const auto recorded = recorded_run_times(race.course);
                 for (int level = 0; level < 3; ++level) {
                     EXPECT_LE(race.herring_req[level], facts.at("herring"));
-                    EXPECT_GT(race.time_req[level], facts.at("run_time")) << "faster than the estimated run";
+                    EXPECT_GT(race.time_req[level], recorded.at(k_levels[level]))
+                        << "the computer racer of the level finishes within the time allowed";
                     // Meeting the time and herring requirements must meet the score requirement too.
                     int reachable = int((race.par_time - race.time_req[level]) * 100 + 200 * race.herring_req[level]);
                     EXPECT_GE(reachable, race.score_req[level]) << "level " << level;
