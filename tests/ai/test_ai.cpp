@@ -19,13 +19,6 @@ using namespace physics_test;
 
 constexpr float k_dt = 1.0f / 60;
 
-std::string must(const std::string& script)
-{
-    zv_test::TclResult r = zv_test::eval(script);
-    EXPECT_TRUE(r.ok) << script << ": " << r.text;
-    return r.text;
-}
-
 // The message of a script that must fail, without the command's prefix.
 std::string fails(const std::string& script)
 {
@@ -411,7 +404,9 @@ TEST(AiRacing, OpponentsOfEveryDifficultyFinishTheBundledCoursesHardFasterThanEa
                         r.reset ? ", reset on the way" : "");
         }
         // On the two courses the race is first tuned on the order must hold; elsewhere the times are printed.
-        if (std::string(course) == "forest_run" || std::string(course) == "ice_ridge") EXPECT_LT(times[2], times[0]);
+        if (std::string(course) == "forest_run" || std::string(course) == "ice_ridge") {
+            EXPECT_LT(times[2], times[0]);
+        }
     }
     g_game.difficulty = 1;
     s_course_reset(g_game.course);
