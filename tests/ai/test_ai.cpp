@@ -333,20 +333,23 @@ TEST(AiRacing, ARacerOnItsGoalOrStandingStillSteersStraightEvenInAFrameOfNoLengt
     auto* line = static_cast<s_sgnode*>(s_script_objnew(g_game.ai_targets, "still", s_sgnode_get_class()));
     target_at(line, "a", on_surface(20, -30), {0, 0, -10}, 2);
     target_at(line, "b", on_surface(20, -50), {0, 0, -10}, 4);
-    race_rig rig;
-    auto* ai = dynamic_cast<s_ai_player*>(rig.add_racer("still", on_surface(20, -10), {}, s_ai_player_get_class()));
-    ASSERT_TRUE(s_ai_player_set_ai_target_container(ai, line));
-    rig.start();
-    for (float dt : {0.0f, k_dt, 0.0f}) {
-        ai->velocity = {0, 0, 0};
-        s_player_update(ai, dt);
-        EXPECT_EQ(ai->turn_fact, 0) << dt;
-        EXPECT_TRUE(finite(ai->velocity)) << dt;
-        EXPECT_TRUE(std::isfinite(ai->position.x) && std::isfinite(ai->position.z)) << dt;
-    }
-    rig.run({k_dt}, 3);
-    EXPECT_TRUE(std::isfinite(ai->turn_fact));
-    EXPECT_LT(ai->position.z, -20);
+    {
+        race_rig rig;
+        auto* ai =
+            dynamic_cast<s_ai_player*>(rig.add_racer("still", on_surface(20, -10), {}, s_ai_player_get_class()));
+        ASSERT_TRUE(s_ai_player_set_ai_target_container(ai, line));
+        rig.start();
+        for (float dt : {0.0f, k_dt, 0.0f}) {
+            ai->velocity = {0, 0, 0};
+            s_player_update(ai, dt);
+            EXPECT_EQ(ai->turn_fact, 0) << dt;
+            EXPECT_TRUE(finite(ai->velocity)) << dt;
+            EXPECT_TRUE(std::isfinite(ai->position.x) && std::isfinite(ai->position.z)) << dt;
+        }
+        rig.run({k_dt}, 3);
+        EXPECT_TRUE(std::isfinite(ai->turn_fact));
+        EXPECT_LT(ai->position.z, -20);
+    }  // the racer lets go of the line before it goes
     s_script_objdel(line);
 }
 
