@@ -278,6 +278,26 @@ TEST(AiRacing, FollowsLinesRecordedOnAStraightASlalomAndAJump)
         }
         std::printf("%s: %zu targets, finished in %.2f s (recorded %.2f s), %.2f m off the line at most\n", c.name,
                     picked.size(), log.finish_time, run.back().time, log.max_off_line);
+
+        // The benchmark replays the recording: every frame ends on the goal, whatever the physics did.
+        g_game.benchmark = true;
+        float worst_goal_miss = 0;
+        ai_log replay = race_ai(line, on_surface(20, -8), run, 60, [&](s_ai_player* ai, race_rig&) {
+            if (ai->next_index < 0 || ai->prev_index < 0) return;
+            point goal;
+            vector w;
+            s_ai_player_get_goals(ai->targets[size_t(ai->prev_index)].get(), ai->targets[size_t(ai->next_index)].get(),
+                                  g_game.game_time - ai->switch_time, &goal, &w);
+            vector miss = subtract_points(goal, ai->position);
+            worst_goal_miss = std::max(worst_goal_miss, std::sqrt(dot_product(miss, miss)));
+        });
+        g_game.benchmark = false;
+        EXPECT_TRUE(replay.finished);
+        EXPECT_LT(worst_goal_miss, 1e-3f);
+        EXPECT_LT(replay.max_off_line, 0.3f);
+        // The stand-in start target is timed 0.1 s before the first target, so the replay skips the
+        // recording's start up to there.
+        EXPECT_NEAR(replay.finish_time, run.back().time - (picked[0].time - 0.1f), 0.1f);
         s_script_objdel(line);
     }
 }
