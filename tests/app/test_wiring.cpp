@@ -27,6 +27,7 @@
 #include "scene/gl_caps.h"
 #include "scene/gl_state.h"
 #include "scene/s_bounding_volume.h"
+#include "scene/s_model_obj.h"
 #include "scene/s_object3d.h"
 #include "scene/s_sgnode.h"
 #include "scene/texture_bindings.h"
@@ -332,4 +333,11 @@ TEST_F(Wiring, CollisionResponsesReachTheRacers)
     EXPECT_EQ(p->rebound_force.z, -2);
     EXPECT_FLOAT_EQ(p->rebound_time, 0.01f);
     s_script_objdel(p);
+}
+
+TEST_F(Wiring, TheStartUpScriptLoadsTheAiTargetMarker)
+{
+    ASSERT_NE(g_game.ai_target_model, nullptr);
+    EXPECT_EQ(g_game.ai_target_model->filename, "models/ai_target.obj.strip");
+    EXPECT_FALSE(s_model_obj_get_mesh(g_game.ai_target_model).vertices.empty());
 }
