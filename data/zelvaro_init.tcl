@@ -8,6 +8,7 @@ source tcl/splash.tcl
 source tcl/fonts.tcl
 source tcl/interface.tcl
 source tcl/sounds.tcl
+source tcl/characters.tcl
 source tcl/textures.tcl
 source tcl/courselib.tcl
 # The marker the course editor shows AI targets with.

@@ -26,6 +26,7 @@
 #include "course/s_terrain.h"
 #include "objsys/s_class.h"
 #include "objsys/s_test_classes.h"
+#include "physics/s_character_server.h"
 #include "physics/s_player.h"
 #include "platform/s_mode.h"
 #include "platform/s_render_server.h"
@@ -120,7 +121,10 @@ const register_fn k_class_table[] = {
     s_ai_server_register_class,
     s_cache_register_class,
     s_vertex_cache_register_class,
+    s_shadow_cache_register_class,
+    s_render_cache_register_class,
     s_heightmap_register_class,
+    s_character_server_register_class,
     s_render_server_register_class,
     s_course_register_class,
     s_sound_buffer_register_class,

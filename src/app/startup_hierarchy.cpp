@@ -4,6 +4,7 @@
 #include "collision/s_collision_accum.h"
 #include "collision/s_octree_node.h"
 #include "scene/s_model_obj.h"
+#include "physics/s_character_server.h"
 #include "anim/s_event.h"
 #include "platform/s_mode.h"
 #include "platform/s_render_server.h"
@@ -45,12 +46,11 @@ struct fixed_object_row {
 };
 
 // Rows whose classes are still to come take their places in this order:
-// ":servers:character" after ":servers"; ":modes:editor" before
-// Rows whose classes are still to come take their places in this order:
-// ":servers:character" after ":servers"; ":modes:editor" before
-// ":modes:splash_screen".
+// ":modes:editor" before ":modes:splash_screen".
 const fixed_object_row k_fixed_objects[] = {
     {":servers", s_container_get_class, nullptr},
+    {":servers:character", s_character_server_get_class,
+     store<s_character_server, &game_data_t::character_server>},
     {":servers:render", s_render_server_get_class, store<s_render_server, &game_data_t::render_server>},
     {":modes", s_container_get_class, nullptr},
     {":modes:splash_screen", s_splash_screen_get_class, store_mode<s_splash_screen, &game_data_t::splash_screen_mode>},

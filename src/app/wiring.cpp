@@ -27,6 +27,7 @@
 #include "scene/gl_caps.h"
 #include "scene/gl_state.h"
 #include "scene/s_bounding_volume.h"
+#include "scene/s_cache.h"
 #include "scene/s_model.h"
 #include "scene/s_object3d.h"
 #include "scene/s_sgnode.h"
@@ -231,6 +232,11 @@ void install_drawing_hooks()
     winsys_set_context_hook(winsys_context_step::delete_textures, s_texture_delete_all_textures);
     winsys_set_context_hook(winsys_context_step::reload_textures, s_texture_reload_all);
     winsys_set_context_hook(winsys_context_step::rebuild_display_lists, s_model_recreate_all_display_lists);
+    // The caches' display lists died with the old context: forget them, then empty every node's slots.
+    winsys_set_context_hook(winsys_context_step::clear_node_caches, [] {
+        s_shadow_cache_context_lost();
+        s_sgnode_clear_all_caches();
+    });
 }
 
 void install_interface_hooks()
@@ -241,6 +247,21 @@ void install_interface_hooks()
         int ux = 0, uy = 0;
         ui_get_mouse_position(&ux, &uy);
         ui_coords_to_screen_coords(ux, uy, x, y);
+    });
+}
+
+// Racers are drawn by the scene pass; a course reset drops their characters first.
+void install_racer_hooks()
+{
+    scene_pass_hooks draw = get_scene_pass_hooks();
+    draw.draw_racer = s_player_draw;
+    draw.draw_racer_reflection = s_player_draw_reflection;
+    draw.draw_racer_shadow_volume = s_player_draw_shadow_volume;
+    set_scene_pass_hooks(std::move(draw));
+    s_course_set_unload_characters_hook([] {
+        if (!g_game.players) return;
+        for (s_object* obj : s_container_get_children(g_game.players))
+            if (auto* p = dynamic_cast<s_player*>(obj)) s_player_unload_character(p);
     });
 }
 
@@ -265,4 +286,5 @@ void install_program_hooks()
     install_event_clocks();
     install_drawing_hooks();
     install_interface_hooks();
+    install_racer_hooks();
 }

@@ -209,6 +209,14 @@ void s_collidable_sphere::draw()
 
 // ---- mesh ------------------------------------------------------------------------
 
+namespace {
+// The world cache in the node's vertex-cache slot, or scratch when there is no node.
+model_world_cache* node_vertex_cache(s_object** slot, s_model_obj* model, model_world_cache* scratch)
+{
+    return slot ? &s_vertex_cache_obtain(slot, model, model->generation)->data : scratch;
+}
+} // namespace
+
 void s_collidable_obj::on_destroy()
 {
     model.reset();
@@ -220,7 +228,7 @@ bool s_collidable_obj::collide(const matrix& world, point c, float r, s_object**
     if (!model) return false;
     model_contacts contacts;
     model_world_cache scratch;
-    model_world_cache* cache = cache_slot ? &s_vertex_cache_obtain(cache_slot, model.get())->data : &scratch;
+    model_world_cache* cache = node_vertex_cache(cache_slot, model.get(), &scratch);
     if (!s_model_obj_collide(model.get(), world, c, r, double_sided, cache, &contacts)) return false;
     collision_accum_data accum;
     for (const model_contact& mc : contacts.list) accum.add(mc.pt, mc.depth, mc.normal, 0);
@@ -233,7 +241,7 @@ bool s_collidable_obj::camera_collide(const matrix& world, const ray& seg, s_obj
 {
     if (!model) return false;
     model_world_cache scratch;
-    model_world_cache* cache = cache_slot ? &s_vertex_cache_obtain(cache_slot, model.get())->data : &scratch;
+    model_world_cache* cache = node_vertex_cache(cache_slot, model.get(), &scratch);
     return s_model_obj_camera_collide(model.get(), world, seg, cache, distance);
 }
 

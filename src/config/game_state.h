@@ -18,6 +18,7 @@
 class s_collidable_halfplane;
 class s_collision_accum;
 class s_container;
+class s_character_server;
 class s_course;
 class s_model_obj;
 class s_octree_node;
@@ -57,7 +58,8 @@ struct game_data_t {
     // current_view (view record) and colliding_player (player) are added by their owners.
     // The fixed objects of the start-up hierarchy, in the hierarchy's order. Rows
     // whose classes do not exist yet are added with their classes:
-    // character_server, editor_mode; then local_player.
+    // editor_mode; then local_player.
+    s_character_server* character_server = nullptr;
     s_render_server* render_server = nullptr;
     s_splash_screen* splash_screen_mode = nullptr;
     s_sgnode* scene = nullptr;

@@ -160,10 +160,13 @@ std::vector<float> to_vec(const std::array<float, 4>& a) { return {a.begin(), a.
 
 namespace {
 course_octree_hooks g_octree_hooks;
+std::function<void()> g_unload_characters;
 }
 
 void s_course_set_octree_hooks(course_octree_hooks hooks) { g_octree_hooks = std::move(hooks); }
 course_octree_hooks& s_course_get_octree_hooks() { return g_octree_hooks; }
+void s_course_set_unload_characters_hook(std::function<void()> hook) { g_unload_characters = std::move(hook); }
+const std::function<void()>& s_course_get_unload_characters_hook() { return g_unload_characters; }
 
 void s_course::on_create()
 {
@@ -204,7 +207,8 @@ void s_course_reset(s_course* course)
     g_game.animation_time = 0;
     clear_palette(":palette");
     clear_palette(":terrain_palette");
-    // players: release the held players 1 and 2 and unload every player's character here.
+    // players: release the held players 1 and 2 here.
+    if (g_unload_characters) g_unload_characters();
     flush_until_quiet({":scene", ":trophy", ":characters", ":reset_points", ":start_points", ":octree", ":objects",
                        ":terrains", ":actions", ":anim", ":collidables", ":collision_responses", ":players"});
     if (g_octree_hooks.flush) g_octree_hooks.flush();

@@ -69,6 +69,11 @@ struct course_octree_hooks {
 void s_course_set_octree_hooks(course_octree_hooks hooks);
 course_octree_hooks& s_course_get_octree_hooks();
 
+// Drops the characters of every racer in ":players" before a course reset
+// flushes them (a racer's collider holds the racer); installed by the program.
+void s_course_set_unload_characters_hook(std::function<void()> hook);
+const std::function<void()>& s_course_get_unload_characters_hook();
+
 // Loads the course in directory course_dir under "<data_dir>/courses"; any
 // failure is fatal (a Tcl error with its stack trace, or unusable course data).
 void s_course_load(s_course* course, const char* course_dir, bool build);

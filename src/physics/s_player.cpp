@@ -269,7 +269,10 @@ void s_player::on_destroy()
     s_player_end_sounds(this);
     unload_character();
     airborne_sound.reset();
-    for (player_sound_slot& slot : sounds) slot.action.reset();
+    for (player_sound_slot& slot : sounds) {
+        s_player_end_instance(&slot.instance);
+        slot.action.reset();
+    }
     s_object::on_destroy();
 }
 
@@ -298,27 +301,6 @@ void s_player::update(float dt)
         break;
     case player_mode::standing: s_player_update_sgnode(this); break;
     }
-}
-
-bool s_player::load_character(const std::string& name)
-{
-    if (name.empty()) {
-        unload_character();
-        return true;
-    }
-    if (name == character) return true;
-    unload_character();
-    // The character's Load script runs here (character, animations and sounds of the racer).
-    character = name;
-    return true;
-}
-
-void s_player::unload_character()
-{
-    drawable.reset();
-    collidable_node.reset();
-    character_container.reset();
-    character.clear();
 }
 
 // ---- hooks ----
@@ -422,12 +404,6 @@ void s_player_cancel_jump(s_player* p)
     p->jump_charge_start_time = p->jump_start_time = now();
     p->jump_amt = 0;
     p->jump_force = {0, 0, 0};
-}
-
-void s_player_set_standing(s_player* p)
-{
-    // The character's running animations of the racing types end here.
-    p->mode = player_mode::standing;
 }
 
 void s_player_set_racing(s_player* p) { p->mode = player_mode::racing; }
@@ -553,7 +529,7 @@ bool s_player_check_game_over(s_player* p)
     bool winner = p->is_ai || g_game.head_to_head || (!g_game.practicing && !cup_complete)
                       ? p->race_won
                       : g_hooks.beat_best_results && g_hooks.beat_best_results(p);
-    (void)winner;  // The character's "end_win" or "end_lose" animation starts here.
+    s_player_start_anim(p, winner ? player_anim::end_win : player_anim::end_lose);
     if (g_hooks.set_view_mode) g_hooks.set_view_mode(p, 2);
     p->game_over = true;
     return true;
@@ -565,28 +541,6 @@ void s_player_set_collisions_enabled(s_player* p, bool on)
 {
     if (p->collidable_node) s_sgnode_set_collisions_enabled(p->collidable_node.get(), on);
 }
-
-void s_player_update_sgnode(s_player* p)
-{
-    if (!p->orientation_initialised) return;
-    p->plane_nml = rotate_vector(p->orientation, {0, 0, -1});
-    p->direction = rotate_vector(p->orientation, {0, 1, 0});
-    // The character's node is placed here (position raised by y_offset, orientation and trick turns).
-}
-
-void s_player_adjust_joints(s_player* p)
-{
-    // The character's animations are driven here from the blends and phases.
-    (void)p;
-}
-
-void s_player_update_sounds(s_player* p, float speed)
-{
-    // The triggered, airborne and sliding sounds play here from the requests.
-    (void)p, (void)speed;
-}
-
-void s_player_end_sounds(s_player* p) { (void)p; }
 
 void s_player_request_sound(s_player* p, player_sound which, bool start)
 {
@@ -684,14 +638,18 @@ void s_player_register_class()
         .member("front_flip", "Is player doing a front flip?", &P::front_flip, s_access::r)
         .member("back_flip", "Is player doing a back flip?", &P::back_flip, s_access::r)
         .member("flip_factor", "Amount of flip (0->-1 for back flip, 0->1 for front flip)", &P::flip_factor, s_access::r);
-    object_property(def, "drawable", "Root of character hierarchy", &P::drawable, "s_sgnode", "in not an s_sgnode");
-    def.property<S::string_list>(
-        "animations", "( type , sgnode, anim, action ) tuples", s_access::rw, [](P& p) { return p.animations; },
-        [](P& p, const std::vector<std::string>& list) {
-            // The character's animations are bound from these tuples here.
-            p.animations = list;
+    def.property<S::object>(
+        "drawable", "Root of character hierarchy", s_access::rw, [](P& p) -> s_object* { return p.drawable.get(); },
+        [](P& p, s_object* const& obj) {
+            if (!check_class(obj, "s_sgnode", true, "in not an s_sgnode")) return false;
+            p.drawable = s_ref<s_sgnode>(static_cast<s_sgnode*>(obj));
+            s_player_clear_render_list(&p);
             return true;
         });
+    def.property<S::string_list>(
+        "animations", "( type , sgnode, anim, action ) tuples", s_access::rw,
+        [](P& p) { return s_player_get_animations(&p); },
+        [](P& p, const std::vector<std::string>& list) { return s_player_set_animations(&p, list); });
     def.property<S::scalar>("mass", "player mass (kg)", s_access::rw, [](P& p) { return p.mass; },
                             [](P& p, const float& m) {
                                 // Forces are divided by the mass at every step.
@@ -748,7 +706,11 @@ void s_player_register_class()
         .member("turn_multiplier", "Sharpen character's turns", &P::turn_multiplier);
     def.property<S::string>("character", "character used by player", s_access::rw,
                             [](P& p) { return p.character; },
-                            [](P& p, const std::string& name) { return p.load_character(name); });
+                            [](P& p, const std::string& name) {
+                                if (p.load_character(name)) return true;
+                                s_script_set_error_msg("Couldn't load character '%s'", name.c_str());
+                                return false;
+                            });
     object_property(def, "character_container", "container for character objects", &P::character_container,
                     "s_container", "is not an s_container");
     object_property(def, "collidable_node", "node with which other players will collide", &P::collidable_node,

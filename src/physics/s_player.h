@@ -17,6 +17,7 @@
 
 #include "math/alglib.h"
 #include "objsys/s_object.h"
+#include "scene/s_sgnode.h"
 
 #include <array>
 #include <functional>
@@ -25,7 +26,6 @@
 
 class s_class;
 class s_container;
-class s_sgnode;
 
 inline constexpr int MAX_PLAYERS = 8;
 inline constexpr float PLAYER_MIN_SPEED = 1.4f;
@@ -45,10 +45,35 @@ constexpr int back_flip = 8;
 }
 
 struct player_sound_slot {
-    s_ref<s_object> action;  // an s_action_sound3d
+    s_ref<s_object> action;    // an s_action_sound3d
+    s_ref<s_object> instance;  // the running instance, while one is kept
     bool start_request = false;
     bool stop_request = false;
     int volume = 128;
+};
+
+// The character's animation types, in index order (their names are the
+// strings of the "animations" property). Types up to racing are driven every
+// frame from the racer's blends; intro, end_win and end_lose run as whole actions.
+enum class player_anim {
+    left_turn, right_turn, flap, flap_trans, paddle, brake, velocity, force, jump, crashing,
+    trick_left, trick_right, trick_front, trick_back, racing, intro, end_win, end_lose, count
+};
+inline constexpr int k_num_player_anims = int(player_anim::count);
+inline constexpr int k_num_driven_anims = int(player_anim::racing) + 1;
+
+struct player_anim_entry {
+    s_ref<s_sgnode> node;      // the node whose animation the type drives
+    s_ref<s_object> anim;      // the animation (or container of curves) bound on it
+    s_ref<s_object> action;    // an s_action that starts it
+    s_ref<s_object> instance;  // the running action instance
+    float last_value = 0;      // the animation time last given to the node
+};
+
+// A terrain's sliding loop that is playing under the racer.
+struct player_sliding_sound {
+    s_ref<s_object> terrain;
+    s_ref<s_object> instance;
 };
 
 class s_player : public s_object {
@@ -88,7 +113,6 @@ public:
     bool back_flip = false;
     float flip_factor = 0;
     s_ref<s_sgnode> drawable;
-    std::vector<std::string> animations;
     float mass = 20;
     float jump_force_duration = 0.2f;
     float base_jump_g_force = 1.5f;
@@ -163,6 +187,14 @@ public:
     bool finished = false, game_over = false, race_won = false, cup_won = false;
     bool is_ai = false;
     bool is_display = false;
+    std::array<player_anim_entry, k_num_player_anims> anims;
+    s_ref<s_object> airborne_instance;
+    std::array<player_sliding_sound, 3> sliding;
+    int sliding_count = 0;
+    // The character's drawables, built on first use and referenced while kept.
+    std::vector<render_data> render_list;
+    std::vector<s_ref<s_sgnode>> render_refs;
+    bool render_list_valid = false;
 };
 
 // What racers need from the race, progression and camera modules above them.
@@ -230,15 +262,53 @@ void s_player_check_finish(s_player* player);
 // True once the racer's race is over (2 s of animation time after the finish; acts once).
 bool s_player_check_game_over(s_player* player);
 
-// ---- character side (sounds, animations, node) ----
+// ---- character side (player_character.cpp, player_sounds.cpp) ----
 void s_player_set_collisions_enabled(s_player* player, bool on);
-// Places the character node (position raised by y_offset, body orientation).
+// Loads the named character through its script's Load procedure (virtual); false when the script failed.
+bool s_player_load_character(s_player* player, const std::string& name);
+// Drops the character: drawable, collider, animations and the flushed character container (virtual).
+void s_player_unload_character(s_player* player);
+// The type of an animation name ("left_turn" .. "end_lose"), or -1.
+int s_player_anim_type_from_name(const std::string& name);
+const char* s_player_anim_type_name(int type);
+// Sets the "animations" property from its tuples; false with the script error set at the first bad one.
+bool s_player_set_animations(s_player* player, const std::vector<std::string>& tuples);
+// The eighteen "( type , node , anim , action )" strings.
+std::vector<std::string> s_player_get_animations(const s_player* player);
+// Starts the type's action once (nothing while it runs or without an action).
+void s_player_start_anim(s_player* player, player_anim type);
+// Ends the type's running action, if any.
+void s_player_stop_anim(s_player* player, player_anim type);
+// The value of each driven type this frame (index = type; -1 = not running).
+std::array<float, k_num_driven_anims> s_player_anim_values(const s_player* player);
+// Places the character node (position raised by y_offset, body orientation, trick turns).
 void s_player_update_sgnode(s_player* player);
+// Drives the character's animations from the racer's blends (end of every physics update).
 void s_player_adjust_joints(s_player* player);
+// Updates the drawable's scene graph (advances its animations), once per frame.
+void s_player_update_anim(s_player* player);
+// The rotation the body turns through for a trick the character has no animation for.
+quaternion s_player_trick_rotation(const s_player* player);
+// Plays the requested, airborne and sliding sounds; once per frame after the step.
 void s_player_update_sounds(s_player* player, float speed);
+// Ends the airborne and sliding sounds.
 void s_player_end_sounds(s_player* player);
+// Releases a kept action instance and ends it (deleted when nobody else holds it).
+void s_player_end_instance(s_ref<s_object>* kept);
 // Raises the start (or stop) request of a triggered sound.
 void s_player_request_sound(s_player* player, player_sound which, bool start);
+// Airborne loop volume at a height above the surface and a speed (0..128).
+int s_player_airborne_volume(float height, float speed);
+// Sliding loop volume before the terrain weights (0..128).
+int s_player_sliding_volume(float turn_fact, bool braking, bool jumping, float speed);
+// Drawing through the scene pass (nothing while invisible or without a drawable).
+void s_player_draw(s_player* player, const vector& light_dir);
+void s_player_draw_shadow_volume(s_player* player, const vector& light_dir);
+void s_player_draw_reflection(s_player* player, const vector& light_dir);
+// The bounding sphere of the drawable (radius 0 without one).
+sphere s_player_get_bounding_sphere(s_player* player);
+// Forgets the render list (after the drawable changed).
+void s_player_clear_render_list(s_player* player);
 
 // ---- getters and accumulators ----
 float s_player_get_jump_amount(const s_player* p);

@@ -37,6 +37,7 @@ constexpr GLfloat k_background[4] = {0.48f, 0.63f, 0.9f, 1.0f};
 std::optional<scene_view> g_view;
 scene_pass_hooks g_hooks;
 std::vector<render_data> g_render_list;
+std::vector<std::pair<float, s_sgnode*>> g_opaque;  // the opaque records of a pass, nearest first
 int g_last_records = 0;
 int g_last_transparent = 0;
 
@@ -124,6 +125,15 @@ void for_each_racer(s_player* const* racers, int count, F&& f)
         if (racers[i] && !skip_racer(racers[i])) f(racers[i]);
 }
 
+// True when anything could be mirrored: a record asking for it or a racer.
+bool have_reflections(int count, int racer_count)
+{
+    if (racer_count > 0 && g_hooks.draw_racer_reflection) return true;
+    for (int i = 0; i < count; ++i)
+        if (g_render_list[size_t(i)].flags & render_flag::draw_reflection) return true;
+    return false;
+}
+
 void draw_reflections(int count, s_player* const* racers, int racer_count, const vector& light)
 {
     set_gl_options(gl_set::reflections);
@@ -197,14 +207,22 @@ void draw_lit_objects(int pass, int view_type, int count, s_player* const* racer
     bool mirrored = course_is_mirrored();
     {
         mirrored_nodes_winding winding(mirrored);
+        std::vector<std::pair<float, s_sgnode*>>& opaque = g_opaque;
+        opaque.clear();
         for (int i = 0; i < count; ++i) {
             const render_data& rd = g_render_list[size_t(i)];
             if (!(rd.flags & render_flag::draw_drawable)) continue;
-            if (rd.flags & render_flag::transparent)
+            if (rd.flags & render_flag::transparent) {
                 insert_transparent(transparent, rd.node, eye);
-            else
-                s_sgnode_draw_drawable(rd.node, light);
+            } else {
+                vector d = subtract_points(s_sgnode_get_world_position(rd.node), eye);
+                opaque.emplace_back(dot_product(d, d), rd.node);
+            }
         }
+        // Nearest first: the depth test then rejects what is hidden before it is shaded.
+        std::stable_sort(opaque.begin(), opaque.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [distance, node] : opaque) s_sgnode_draw_drawable(node, light);
     }
     if (g_hooks.draw_racer)
         for_each_racer(racers, racer_count, [&](s_player* r) { g_hooks.draw_racer(r, light); });
@@ -411,6 +429,7 @@ void draw_billboard(float x, float y, float z, float width, float height, bool u
 }
 
 void set_scene_pass_hooks(scene_pass_hooks hooks) { g_hooks = std::move(hooks); }
+const scene_pass_hooks& get_scene_pass_hooks() { return g_hooks; }
 
 void draw_scene(s_player* const* racers, int racer_count, int view_type)
 {
@@ -432,7 +451,10 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type)
     phase_done("render list");
 
     if (course) s_course_setup_lighting(course, true);
-    if (reflections) {
+    // Without anything to mirror the depth clears around the reflections
+    // change nothing (the frame starts cleared) but cost a pass each.
+    bool mirrored_any = reflections && have_reflections(count, racer_count);
+    if (mirrored_any) {
         draw_reflections(count, racers, racer_count, light);
         glClear(GL_DEPTH_BUFFER_BIT);
         phase_done("reflections");
@@ -446,8 +468,10 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type)
         if (reflections) {
             set_gl_options(gl_set::reflections);
             glClear(GL_DEPTH_BUFFER_BIT);
-            draw_reflections(count, racers, racer_count, light);
-            glClear(GL_DEPTH_BUFFER_BIT);
+            if (mirrored_any) {
+                draw_reflections(count, racers, racer_count, light);
+                glClear(GL_DEPTH_BUFFER_BIT);
+            }
             phase_done("reflections, lit pass");
         }
         draw_lit_objects(1, view_type, count, racers, racer_count, light);

@@ -81,6 +81,7 @@ struct scene_pass_hooks {
 };
 // Installs the hooks (replacing all of them).
 void set_scene_pass_hooks(scene_pass_hooks hooks);
+const scene_pass_hooks& get_scene_pass_hooks();
 
 // Terrain view types of draw_scene.
 enum terrain_view_type : int { TERRAIN_TEXTURED = 0, TERRAIN_WIREFRAME = 1, TERRAIN_TEXTURED_WIREFRAME = 2,

@@ -90,11 +90,11 @@ void face_points(const model_world_cache& cache, const model_face& face, point o
 
 } // namespace
 
-void model_world_cache_refresh(model_world_cache& cache, const model_mesh& mesh, unsigned long generation,
+bool model_world_cache_refresh(model_world_cache& cache, const model_mesh& mesh, unsigned long generation,
                                const matrix& world)
 {
     if (cache.valid && cache.mesh == &mesh && cache.generation == generation && matrix_cmp(cache.world, world))
-        return;
+        return false;
     cache.mesh = &mesh;
     cache.generation = generation;
     cache.world = world;
@@ -107,6 +107,7 @@ void model_world_cache_refresh(model_world_cache& cache, const model_mesh& mesh,
         cache.planes[f] = triangle_plane(p[0], p[1], p[2]);
     }
     cache.valid = true;
+    return true;
 }
 
 bool model_collide_sphere(const model_world_cache& cache, point centre, float radius, bool two_sided,

@@ -39,8 +39,9 @@ struct model_world_cache {
     std::vector<plane> planes;     // by face, unnormalised as in the mesh
 };
 
-// Brings the cache up to date for mesh (loaded as `generation`) under world; cheap when nothing changed.
-void model_world_cache_refresh(model_world_cache& cache, const model_mesh& mesh, unsigned long generation,
+// Brings the cache up to date for mesh (loaded as `generation`) under world;
+// true when it had to be rebuilt (cheap when nothing changed).
+bool model_world_cache_refresh(model_world_cache& cache, const model_mesh& mesh, unsigned long generation,
                                const matrix& world);
 
 // Adds at most one contact per face (up to k_model_max_contacts in all); true when any was found.

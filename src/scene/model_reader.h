@@ -30,8 +30,9 @@ inline constexpr int k_model_max_count = 1 << 20;
 // infinite, or the planes and tangents built from it overflow to NaN;
 // larger numbers are refused as unreadable.
 inline constexpr double k_model_max_real = 1e9;
-// Strip indices are 16-bit: at most this many (vertex, normal, UV) combinations.
-inline constexpr int k_model_max_combinations = 65536;
+// Strip and sorted-triangle indices are 16-bit: at most this many (vertex,
+// normal, UV) combinations; a model with more is refused.
+inline constexpr int k_model_max_combinations = 65535;
 
 // One strip: the vertex numbers as read and the combined indices that are drawn.
 struct model_strip {

@@ -73,15 +73,14 @@ void s_model_draw_diffuse_bump_map_pass(s_model* model, vector light_direction, 
     if (model) model->draw_diffuse_bump_map_pass(light_direction, render_slot);
 }
 
-void s_model_draw_specular_bump_map_pass(s_model* model, vector light_direction, vector eye_direction,
-                                         s_object** render_slot)
+void s_model_draw_specular_bump_map_pass(s_model* model, vector light_direction, point eye, s_object** render_slot)
 {
-    if (model) model->draw_specular_bump_map_pass(light_direction, eye_direction, render_slot);
+    if (model) model->draw_specular_bump_map_pass(light_direction, eye, render_slot);
 }
 
-void s_model_draw_transparent(s_model* model, vector eye_direction, s_object** render_slot)
+void s_model_draw_transparent(s_model* model, point eye, s_object** render_slot)
 {
-    if (model) model->draw_transparent(eye_direction, render_slot);
+    if (model) model->draw_transparent(eye, render_slot);
 }
 
 void s_model_recreate_all_display_lists()

@@ -15,8 +15,8 @@
 #include "math/alglib.h"
 
 // Cache slots (s_object** arguments) are the scene node's vertex, shadow and
-// render cache members, lent to the model for one call; the models here do not
-// use them yet and recompute what they need.
+// render cache members, lent to the model for one call (see scene/s_cache.h);
+// a null slot makes the model work without keeping anything.
 enum class model_bounds_kind { none, box, sphere };
 
 // A bounding volume in model space: an axis-aligned box, a sphere, or none.
@@ -33,16 +33,16 @@ public:
     void on_destroy() override;
 
     virtual void draw() {}
-    // world: the node's world matrix; light_direction: the direction light travels, in world space.
+    // world: the node's world matrix; light_direction: towards the light, in world space.
     virtual void draw_shadow_volume(const matrix& world, vector light_direction, bool cap, s_object** shadow_slot) {}
     virtual model_bounds get_bounding_volume() { return {}; }
     virtual bool supports_bump_mapping() { return false; }
     // light_direction: towards the light, in model space.
     virtual void draw_diffuse_bump_map_pass(vector light_direction, s_object** render_slot) {}
-    // light and eye directions towards light and eye, in model space.
-    virtual void draw_specular_bump_map_pass(vector light_direction, vector eye_direction, s_object** render_slot) {}
-    // eye_direction: the viewing direction in model space (faces further along it are drawn first).
-    virtual void draw_transparent(vector eye_direction, s_object** render_slot) {}
+    // light_direction: towards the light; eye: the eye's position; both in model space.
+    virtual void draw_specular_bump_map_pass(vector light_direction, point eye, s_object** render_slot) {}
+    // eye: the eye's position in model space (faces farther from it are drawn first).
+    virtual void draw_transparent(point eye, s_object** render_slot) {}
     // Rebuilds the OpenGL objects after a new context; the old names are gone with the old one.
     virtual void recreate_display_list() {}
 };
@@ -63,10 +63,9 @@ bool s_model_supports_bump_mapping(s_model* model);
 // Draws the diffuse bump-map pass (light vectors on texture unit 1).
 void s_model_draw_diffuse_bump_map_pass(s_model* model, vector light_direction, s_object** render_slot);
 // Draws the specular bump-map pass (half-angle vectors on texture unit 1).
-void s_model_draw_specular_bump_map_pass(s_model* model, vector light_direction, vector eye_direction,
-                                         s_object** render_slot);
-// Draws the model's faces back to front along eye_direction.
-void s_model_draw_transparent(s_model* model, vector eye_direction, s_object** render_slot);
+void s_model_draw_specular_bump_map_pass(s_model* model, vector light_direction, point eye, s_object** render_slot);
+// Draws the model's faces back to front as seen from eye (model space).
+void s_model_draw_transparent(s_model* model, point eye, s_object** render_slot);
 // Rebuilds the display lists of every model after a new OpenGL context.
 void s_model_recreate_all_display_lists();
 // True when an OpenGL context is current (display lists can be made).

@@ -4,14 +4,16 @@
 #include "platform/fps.h"
 #include "scene/gl_caps.h"
 #include "scene/gl_state.h"
+#include "scene/s_cache.h"
+#include "scene/shadow_volume.h"
 #include "scene/s_sgnode.h"
+#include "objsys/s_script.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 static_assert(sizeof(point) == 3 * sizeof(GLfloat) && sizeof(vector) == 3 * sizeof(GLfloat));
 static_assert(sizeof(point2d) == 2 * sizeof(GLfloat));
@@ -88,17 +90,6 @@ void delete_display_list(s_model_obj* model)
 {
     if (model->display_list && s_model_have_gl_context()) glDeleteLists(model->display_list, 1);
     model->display_list = 0;
-}
-
-// Per-combination vectors in tangent space (x along the tangent, y the binormal, z the normal).
-std::vector<vector> to_tangent_space(const model_mesh& mesh, vector v)
-{
-    std::vector<vector> out(mesh.gl_positions.size());
-    for (size_t k = 0; k < out.size(); ++k) {
-        out[k] = {dot_product(v, mesh.tangents[k]), dot_product(v, mesh.binormals[k]),
-                  dot_product(v, mesh.gl_normals[k])};
-    }
-    return out;
 }
 
 void draw_bump_pass(const model_mesh& mesh, const std::vector<vector>& unit1)
@@ -204,45 +195,58 @@ model_bounds s_model_obj::get_bounding_volume()
     return b;
 }
 
-void s_model_obj::draw_transparent(vector eye_direction, s_object** render_slot)
+namespace {
+
+// The node's cache slot, or a scratch slot emptied again at the end of the call (a draw without a node).
+class slot_or_scratch {
+public:
+    explicit slot_or_scratch(s_object** slot) : slot_(slot ? slot : &scratch_) {}
+    ~slot_or_scratch()
+    {
+        if (scratch_) s_script_objdel(scratch_);
+    }
+    slot_or_scratch(const slot_or_scratch&) = delete;
+    slot_or_scratch& operator=(const slot_or_scratch&) = delete;
+    s_object** get() const { return slot_; }
+
+private:
+    s_object* scratch_ = nullptr;
+    s_object** slot_;
+};
+
+} // namespace
+
+void s_model_obj::draw_transparent(point eye, s_object** render_slot)
 {
     if (mesh.faces.empty()) return;
-    // Far faces first along the viewing direction.
-    std::vector<float> depth(mesh.faces.size());
-    for (size_t f = 0; f < mesh.faces.size(); ++f) {
-        const model_face& face = mesh.faces[f];
-        float sum = 0;
-        for (int i = 0; i < 3; ++i) {
-            point p = mesh.gl_positions[face.indices[i]];
-            sum += dot_product({p.x, p.y, p.z}, eye_direction);
-        }
-        depth[f] = sum;
-    }
-    std::vector<size_t> order(mesh.faces.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return depth[a] > depth[b]; });
-    std::vector<std::uint16_t> indices;
-    indices.reserve(order.size() * 3);
-    for (size_t f : order)
-        for (int i = 0; i < 3; ++i) indices.push_back(mesh.faces[f].indices[i]);
+    slot_or_scratch slot(render_slot);
+    s_render_cache* cache = s_render_cache_obtain(slot.get(), this, generation);
+    s_render_cache_update_depth_sorted_tris(cache, eye, mesh);
+    const std::vector<std::uint16_t>& indices = s_render_cache_get_depth_sorted_tris(cache);
     bind_arrays(mesh, nullptr);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, indices.data());
     unbind_arrays();
+    benchmark_incr_triangle_count(int(indices.size() / 3));
 }
 
 void s_model_obj::draw_diffuse_bump_map_pass(vector light_direction, s_object** render_slot)
 {
     normalize_vector(&light_direction);
-    draw_bump_pass(mesh, to_tangent_space(mesh, light_direction));
+    slot_or_scratch slot(render_slot);
+    s_render_cache* cache = s_render_cache_obtain(slot.get(), this, generation);
+    if (!s_render_cache_is_light_array_valid(cache, light_direction, mesh))
+        s_render_cache_update_light_array(cache, light_direction, mesh);
+    draw_bump_pass(mesh, s_render_cache_get_light_array(cache));
 }
 
-void s_model_obj::draw_specular_bump_map_pass(vector light_direction, vector eye_direction, s_object** render_slot)
+void s_model_obj::draw_specular_bump_map_pass(vector light_direction, point eye, s_object** render_slot)
 {
     normalize_vector(&light_direction);
-    normalize_vector(&eye_direction);
-    vector half = add_vectors(light_direction, eye_direction);
-    normalize_vector(&half);
-    draw_bump_pass(mesh, to_tangent_space(mesh, half));
+    slot_or_scratch slot(render_slot);
+    s_render_cache* cache = s_render_cache_obtain(slot.get(), this, generation);
+    if (!s_render_cache_is_halfangle_array_valid(cache, light_direction, eye, mesh))
+        s_render_cache_update_halfangle_array(cache, light_direction, eye, mesh);
+    draw_bump_pass(mesh, s_render_cache_get_halfangle_array(cache));
 }
 
 void s_model_obj::draw_shadow_volume(const matrix& world, vector light_direction, bool cap, s_object** shadow_slot)
@@ -250,59 +254,22 @@ void s_model_obj::draw_shadow_volume(const matrix& world, vector light_direction
     if (mesh.faces.empty()) return;
     const sgnode_environment& env = s_sgnode_get_environment();
     float length = env.shadow_length ? env.shadow_length() : 0.0f;
-    if (length <= 0 || normalize_vector(&light_direction) == 0) return;
-    // The extrusion in object space, pointing away from the light.
-    vector towards_light{0, 0, 0};
-    if (p_transform_vector_by_inverse(&towards_light, world, &light_direction) != 0) return;  // singular placement
-    vector e = scale_vector(-length, towards_light);
-    std::vector<char> lit(mesh.faces.size());
-    for (size_t f = 0; f < mesh.faces.size(); ++f) {
-        const plane& p = mesh.face_planes[f];
-        lit[f] = p.nx * e.x + p.ny * e.y + p.nz * e.z <= 1e-6f;
+    slot_or_scratch slot(shadow_slot);
+    s_shadow_cache* cache = s_shadow_cache_obtain(slot.get(), this, generation);
+    bool rebuilt = false;
+    if (!s_shadow_cache_is_shadow_volume_valid(cache, world)) {
+        vector away = scale_vector(-1, light_direction);
+        if (mesh.box.defined && normalize_vector(&away) > 0)
+            length = shadow_reach(world, mesh.box.min, mesh.box.max, away, length, env.terrain_height);
+        s_shadow_cache_update_shadow_volume(cache, mesh, world, light_direction, length);
+        rebuilt = true;
     }
-    // Sides: every edge of a lit face whose neighbour is missing or unlit, swept along e.
-    int triangles = 0;
-    glBegin(GL_QUADS);
-    for (size_t f = 0; f < mesh.faces.size(); ++f) {
-        if (!lit[f]) continue;
-        const model_face& face = mesh.faces[f];
-        for (int j = 0; j < 3; ++j) {
-            int other = face.neighbours[j];
-            if (other >= 0 && lit[static_cast<size_t>(other)]) continue;
-            point a = mesh.vertices[static_cast<size_t>(face.vertices[j])];
-            point b = mesh.vertices[static_cast<size_t>(face.vertices[(j + 1) % 3])];
-            point ae = move_point(a, e), be = move_point(b, e);
-            glVertex3f(b.x, b.y, b.z);
-            glVertex3f(a.x, a.y, a.z);
-            glVertex3f(ae.x, ae.y, ae.z);
-            glVertex3f(be.x, be.y, be.z);
-            triangles += 2;
-        }
-    }
-    glEnd();
     if (cap) {
-        // The lit faces in place close the near end; moved along e with the other side culled, the far end.
-        auto draw_lit_faces = [&] {
-            glBegin(GL_TRIANGLES);
-            for (size_t f = 0; f < mesh.faces.size(); ++f) {
-                if (!lit[f]) continue;
-                for (int i = 0; i < 3; ++i) {
-                    point p = mesh.vertices[static_cast<size_t>(mesh.faces[f].vertices[i])];
-                    glVertex3f(p.x, p.y, p.z);
-                }
-                ++triangles;
-            }
-            glEnd();
-        };
-        draw_lit_faces();
-        tglSwapCulledFace();
-        glPushMatrix();
-        glTranslatef(e.x, e.y, e.z);
-        draw_lit_faces();
-        glPopMatrix();
-        tglSwapCulledFace();
+        // The caps follow the lit faces, which change only with the volume.
+        if (rebuilt || !cache->cap_list) s_shadow_cache_update_shadow_cap(cache, mesh, rebuilt);
+        s_shadow_cache_draw_shadow_caps(cache);
     }
-    benchmark_incr_triangle_count(triangles);
+    s_shadow_cache_draw_shadow_volume(cache);
 }
 
 // ---- Collision --------------------------------------------------------------------
@@ -311,7 +278,7 @@ bool s_model_obj_collide(s_model_obj* model, const matrix& world, point centre, 
                          model_world_cache* cache, model_contacts* result)
 {
     if (!model || model->filename.empty()) return false;
-    model_world_cache_refresh(*cache, model->mesh, model->generation, world);
+    if (model_world_cache_refresh(*cache, model->mesh, model->generation, world)) s_cache_count_vertex_rebuild();
     return model_collide_sphere(*cache, centre, radius, two_sided, *result);
 }
 
@@ -319,7 +286,7 @@ bool s_model_obj_camera_collide(s_model_obj* model, const matrix& world, ray r, 
                                 float* distance)
 {
     if (!model || model->filename.empty()) return false;
-    model_world_cache_refresh(*cache, model->mesh, model->generation, world);
+    if (model_world_cache_refresh(*cache, model->mesh, model->generation, world)) s_cache_count_vertex_rebuild();
     return model_ray_test(*cache, r, distance);
 }
 

@@ -26,8 +26,8 @@ public:
     model_bounds get_bounding_volume() override;
     bool supports_bump_mapping() override { return true; }
     void draw_diffuse_bump_map_pass(vector light_direction, s_object** render_slot) override;
-    void draw_specular_bump_map_pass(vector light_direction, vector eye_direction, s_object** render_slot) override;
-    void draw_transparent(vector eye_direction, s_object** render_slot) override;
+    void draw_specular_bump_map_pass(vector light_direction, point eye, s_object** render_slot) override;
+    void draw_transparent(point eye, s_object** render_slot) override;
     void recreate_display_list() override;
 
     std::string filename;          // of the loaded file; empty while unloaded

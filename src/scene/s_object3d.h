@@ -124,11 +124,10 @@ float s_object3d_size_factor(float r, float variance);
 // ---- drawing (current modelview = the instance's world matrix) ----
 void s_object3d_draw(s_object3d* obj);
 void s_object3d_draw_lowres(s_object3d* obj);
-// eye_direction: the viewing direction in model space.
-void s_object3d_draw_transparent(s_object3d* obj, vector eye_direction, s_object** render_cache);
-// light_direction, eye_direction: towards light and eye, in model space.
-void s_object3d_draw_bump_mapped(s_object3d* obj, vector light_direction, vector eye_direction,
-                                 s_object** render_cache);
+// eye: the eye's position in model space.
+void s_object3d_draw_transparent(s_object3d* obj, point eye, s_object** render_cache);
+// light_direction: towards the light; eye: the eye's position; both in model space.
+void s_object3d_draw_bump_mapped(s_object3d* obj, vector light_direction, point eye, s_object** render_cache);
 // Forwards to the drawable model's shadow volume.
 void s_object3d_draw_shadow_volume(s_object3d* obj, const matrix& world, vector light_direction, bool flag,
                                    s_object** shadow_cache);

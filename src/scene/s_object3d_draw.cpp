@@ -134,7 +134,7 @@ void s_object3d_draw_lowres(s_object3d* obj)
     s_model_draw(model);
 }
 
-void s_object3d_draw_transparent(s_object3d* obj, vector eye_direction, s_object** render_cache)
+void s_object3d_draw_transparent(s_object3d* obj, point eye, s_object** render_cache)
 {
     if (!obj->drawable_model) return;
     gl_set saved = get_gl_options_mode();
@@ -142,12 +142,11 @@ void s_object3d_draw_transparent(s_object3d* obj, vector eye_direction, s_object
     s_object3d_advance_anim_texture(obj);
     bind_or_none(obj->texture.get());
     set_main_material(obj);
-    s_model_draw_transparent(obj->drawable_model.get(), eye_direction, render_cache);
+    s_model_draw_transparent(obj->drawable_model.get(), eye, render_cache);
     set_gl_options(saved);
 }
 
-void s_object3d_draw_bump_mapped(s_object3d* obj, vector light_direction, vector eye_direction,
-                                 s_object** render_cache)
+void s_object3d_draw_bump_mapped(s_object3d* obj, vector light_direction, point eye, s_object** render_cache)
 {
     if (!obj->drawable_model || !obj->bump_map_texture) return;
     s_model* model = obj->drawable_model.get();
@@ -178,7 +177,7 @@ void s_object3d_draw_bump_mapped(s_object3d* obj, vector light_direction, vector
     if (obj->bump_specular_pass &&
         (saved == gl_set::objects_lit || !getparam_draw_shadows() || !have_hw_accel_stencil_buffer())) {
         set_gl_options(lit_twin(gl_set::bump_specular, b));
-        s_model_draw_specular_bump_map_pass(model, light_direction, eye_direction, render_cache);
+        s_model_draw_specular_bump_map_pass(model, light_direction, eye, render_cache);
     }
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();

@@ -56,12 +56,12 @@ bool to_model_space(s_object3dinst* inst, vector world_dir, vector* out)
 
 void draw_hires(s_object3dinst* inst, s_object3d* obj, const vector& to_eye)
 {
+    // The eye's offset carried into model space is the eye's position there.
     if (s_object3d_is_transparent(obj)) {
-        vector eye_dir{-to_eye.x, -to_eye.y, -to_eye.z};
-        vector model_dir{0, 0, 0};
-        if (!to_model_space(inst, eye_dir, &model_dir)) return;
+        vector model_eye{0, 0, 0};
+        if (!to_model_space(inst, to_eye, &model_eye)) return;
         if (obj->billboard) apply_billboard(inst, to_eye);
-        s_object3d_draw_transparent(obj, model_dir, &inst->render_cache);
+        s_object3d_draw_transparent(obj, {model_eye.x, model_eye.y, model_eye.z}, &inst->render_cache);
         return;
     }
     vector light{0, 1, 0};
@@ -72,7 +72,7 @@ void draw_hires(s_object3dinst* inst, s_object3d* obj, const vector& to_eye)
         if (!to_model_space(inst, light, &model_light) || !to_model_space(inst, to_eye, &model_eye)) return;
         normalize_vector(&model_light);
         if (obj->billboard) apply_billboard(inst, to_eye);
-        s_object3d_draw_bump_mapped(obj, model_light, model_eye, &inst->render_cache);
+        s_object3d_draw_bump_mapped(obj, model_light, {model_eye.x, model_eye.y, model_eye.z}, &inst->render_cache);
         return;
     }
     if (obj->billboard) apply_billboard(inst, to_eye);

@@ -4,6 +4,7 @@
 #include "config/course_mgr.h"
 #include "config/game_state.h"
 #include "platform/winsys.h"
+#include "physics/s_character_server.h"
 #include "config/game_config.h"
 #include "config/language.h"
 #include "core/file_util.h"
@@ -122,8 +123,10 @@ void s_splash_screen::init()
     if (!missing.empty()) handle_error(1, "%s", missing.c_str());
 
     play_music("splash_screen");
-    // The console and the display characters start here once the console and
-    // character-server modules exist.
+    // The console starts here once its module exists.
+    if (g_game.character_server)
+        s_character_server_load_display_players(g_game.character_server,
+                                                [this](const std::string& text) { loading_text = text; });
     loading = false;
     done = true;
 }

@@ -13,6 +13,7 @@
 #include "config/game_state.h"
 #include "objsys/s_script.h"
 #include "physics/phys_sim.h"
+#include "physics/s_character_server.h"
 #include "physics/s_player.h"
 #include "core/error_util.h"
 #include "course/course_render.h"
@@ -91,6 +92,9 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(sg.before_collision_delete);
     EXPECT_TRUE(s_course_get_octree_hooks().set_bounds);
     EXPECT_TRUE(s_course_get_octree_hooks().flush);
+    EXPECT_TRUE(s_course_get_unload_characters_hook());
+    const scene_pass_hooks& pass = get_scene_pass_hooks();
+    EXPECT_TRUE(pass.draw_racer && pass.draw_racer_reflection && pass.draw_racer_shadow_volume);
 
     const object3d_environment& obj = s_object3d_get_environment();
     EXPECT_TRUE(obj.far_corner_distance_sq);
@@ -115,7 +119,8 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(winsys_has_before_swap_hook());
     for (winsys_context_step step : {winsys_context_step::check_stencil, winsys_context_step::delete_textures,
                                      winsys_context_step::reset_gl_state, winsys_context_step::init_extensions,
-                                     winsys_context_step::reload_textures, winsys_context_step::rebuild_display_lists})
+                                     winsys_context_step::reload_textures, winsys_context_step::rebuild_display_lists,
+                                     winsys_context_step::clear_node_caches})
         EXPECT_NE(winsys_get_context_hook(step), nullptr) << static_cast<int>(step);
     EXPECT_NE(get_capture_pointer_source(), nullptr);
     EXPECT_TRUE(course_mgr_get_icon_binder());
@@ -308,6 +313,60 @@ TEST_F(Wiring, CourseObjectsAreFiledInTheOctreeAndCollideThroughTheirShapes)
     s_course_reset(g_game.course);
     EXPECT_TRUE(g_game.octree->filed.empty());
     EXPECT_EQ(s_container_num_children(g_game.octree), 0) << "the reset left no cells";
+}
+
+// The bundled characters load into racers on a course (body, animations,
+// sounds, a collider filed in the octree), show as display racers after the
+// splash, and a course reset takes them down without leftovers.
+TEST_F(Wiring, BundledCharactersLoadAndACourseResetClearsThem)
+{
+    s_character_server* server = g_game.character_server;
+    ASSERT_NE(server, nullptr);
+    const std::vector<std::string> names = s_character_server_names(server);
+    EXPECT_EQ(names, (std::vector<std::string>{"Zib", "Tuva", "Selka", "Kodi"}));
+    s_character_server_load_display_players(server);
+    ASSERT_EQ(s_character_server_display_players(server).size(), names.size());
+    for (s_player* shown : s_character_server_display_players(server)) {
+        EXPECT_FALSE(shown->character.empty()) << s_object_get_name(shown);
+        EXPECT_TRUE(shown->drawable && !shown->collidable_node) << "display racers have no collider";
+    }
+
+    std::string error;
+    ASSERT_TRUE(s_course_try_load(g_game.course, "forest_run", true, &error)) << error;
+    std::vector<s_player*> racers;
+    for (const std::string& name : names) {
+        auto* p = static_cast<s_player*>(s_script_objnew(g_game.players, name.c_str(), s_player_get_class()));
+        p->is_ai = name != "Zib";
+        ASSERT_TRUE(s_player_load_character(p, name)) << name;
+        EXPECT_TRUE(p->drawable);
+        ASSERT_TRUE(p->collidable_node);
+        EXPECT_EQ(g_game.octree->filed.count(p->collidable_node.get()), 1u);
+        int bound = 0;
+        for (const player_anim_entry& e : p->anims) bound += e.action ? 1 : 0;
+        EXPECT_GE(bound, 17) << name;
+        EXPECT_TRUE(p->sounds[size_t(player_sound::paddle)].action && p->airborne_sound);
+        racers.push_back(p);
+    }
+    // Racing a moment drives the racing pose and places the body.
+    s_player* zib = racers.front();
+    zib->position = {30, s_heightmap_get_height(s_course_get_heightmap(g_game.course), 30, -40) + 0.2f, -40};
+    s_player_init_physical_simulation(zib);
+    for (int i = 0; i < 10; ++i) {
+        s_player_set_inputs(zib, -1, false, false, false, false, false, false, false, false);
+        s_player_update(zib, 1.0f / 30);
+        s_player_update_anim(zib);
+    }
+    EXPECT_TRUE(zib->anims[size_t(player_anim::racing)].instance);
+    EXPECT_TRUE(zib->anims[size_t(player_anim::left_turn)].instance);
+    point at = s_sgnode_get_world_position(zib->drawable.get());
+    EXPECT_NEAR(at.z, zib->position.z, 1e-3);
+
+    ::testing::internal::CaptureStderr();
+    s_course_reset(g_game.course);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("not flushed"), std::string::npos) << err;
+    EXPECT_EQ(s_container_num_children(g_game.players), 0);
+    EXPECT_EQ(s_container_num_children(g_game.characters), 0);
 }
 
 TEST_F(Wiring, CollisionResponsesReachTheRacers)

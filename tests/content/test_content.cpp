@@ -2,6 +2,7 @@
 // with what their course.tcl declares, every model file is well formed and
 // faces outwards, and the generators are deterministic. The scripts
 // themselves are evaluated in test_scripts.cpp.
+#include "scene/model_reader.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,24 @@ TEST(ContentModels, EveryModelFileIsWellFormed)
     }
 }
 
+// Racers cast stencil shadows from every body part: each part must load in
+// the game's reader and be closed (every edge shared by two faces).
+TEST(ContentModels, CharacterPartsLoadAndAreClosed)
+{
+    const auto parts = files_with_suffix(fs::path(kData) / "models" / "characters", ".obj.strip");
+    ASSERT_GE(parts.size(), 28u);
+    for (const fs::path& part : parts) {
+        model_mesh mesh;
+        model_parse_result r = read_model_file(part.string(), mesh);
+        ASSERT_TRUE(r.ok) << part << ": " << r.error;
+        int open = 0;
+        for (const model_face& f : mesh.faces)
+            for (int n : f.neighbours) open += n < 0;
+        EXPECT_EQ(open, 0) << part << " has edges with one face";
+        EXPECT_GT(mesh.faces.size(), 20u) << part;
+    }
+}
+
 // Mean absolute difference between column x and column x + 1 (wrapping),
 // over all rows and channels.
 double column_step(const Picture& p, int x)
@@ -386,7 +405,7 @@ TEST(ContentGenerators, SameProgramGivesSameBytes)
 {
     // The build already ran each generator into the data tree; a second run
     // into a fresh directory must write exactly the same files.
-    for (const char* generator : {ZV_GEN_TEXTURES, ZV_GEN_MODELS, ZV_GEN_COURSE, ZV_GEN_SOUNDS}) {
+    for (const char* generator : {ZV_GEN_TEXTURES, ZV_GEN_MODELS, ZV_GEN_COURSE, ZV_GEN_SOUNDS, ZV_GEN_CHARACTERS}) {
         SCOPED_TRACE(generator);
         zv_test::TempDir fresh;
         const auto run = zv_test::run_process({generator, fresh.path()}, fresh.path(), {}, 120);

@@ -275,16 +275,20 @@ TEST(ModelReader, MalformedFilesFailWithTheirMessage)
 
 TEST(ModelReader, MoreCombinationsThan16BitIndicesFail)
 {
-    const int n = 65537;
-    std::string text = "nv " + std::to_string(n) + "\nnn 1\nnt 1\nns 1\nnf 1\ncn 0 0 0\nmd 1\n";
-    for (int i = 0; i < n; ++i) text += "v 0 0 " + std::to_string(i) + "\n";
-    text += "s " + std::to_string(n) + "\n";
-    for (int i = 0; i < n; ++i) text += "c " + std::to_string(i) + "\n";
-    text += "e\n";
-    model_mesh m;
-    model_parse_result r = parse_model_text(text, "T", m);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "more than 65536 vertex combinations in T");
+    // 65,535 combinations load; one more, or more still, is refused naming the file.
+    for (int n : {65535, 65536, 65537}) {
+        std::string text = "nv " + std::to_string(n) + "\nnn 1\nnt 1\nns 1\nnf 1\ncn 0 0 0\nmd 1\n";
+        for (int i = 0; i < n; ++i) text += "v 0 0 " + std::to_string(i) + "\n";
+        text += "s " + std::to_string(n) + "\n";
+        for (int i = 0; i < n; ++i) text += "c " + std::to_string(i) + "\n";
+        text += "e\n";
+        model_mesh m;
+        model_parse_result r = parse_model_text(text, "big.obj.strip", m);
+        EXPECT_EQ(r.ok, n == 65535) << n;
+        if (n > 65535) {
+            EXPECT_EQ(r.error, "more than 65535 vertex combinations in big.obj.strip");
+        }
+    }
 }
 
 TEST(ModelReader, MissingFileAndFacesBeyondTheDeclaredCount)

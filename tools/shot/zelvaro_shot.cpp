@@ -2,11 +2,20 @@
 // writes it as an RGB PNG; with --bench N it instead times N frames along a
 // path down the course.
 //
-//   zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH]
+//   zelvaro-shot --data DIR --course NAME [--view start|top] [--along METRES] [--size WxH]
 //                [--mirrored] [--conditions sunny|cloudy|night] [--eval SCRIPT]
-//                [--frames N [--report SCRIPT]] [--bench N [--profile]] --out FILE.png
+//                [--frames N [--report SCRIPT]] [--bench N [--profile]] [--racers N] --out FILE.png
 //   zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png
 //
+// --along moves the start view that many metres down the course (as the
+// bench's path does), so frames along the path can be compared.
+// --racers N puts N racers in a grid a few metres down the course in front
+// of the start view, the player's character (Zib unless the game names
+// another) first and the others in the character list's order; --view behind
+// then looks at the first racer from behind and above; --input holds one
+// control for them during the frames. --frames races them
+// (no input) before the shot; with --bench they keep their place ahead of the
+// moving view.
 // The course is lit for the conditions of its first race in the catalogue
 // (sunny when no race uses it) unless --conditions says otherwise.
 // --frames runs N passes of the window loop before the shot, each followed by
@@ -28,9 +37,15 @@
 #include "config/game_config.h"
 #include "scene/gl_state.h"
 #include "scene/image.h"
+#include "scene/s_cache.h"
 #include "scene/s_sgnode.h"
 #include "render/scene_pass.h"
 #include "scene/viewfrustum.h"
+#include "objsys/s_container.h"
+#include "objsys/s_script.h"
+#include "physics/phys_sim.h"
+#include "physics/s_character_server.h"
+#include "physics/s_player.h"
 
 #include "fill_rate_probe.h"
 
@@ -44,13 +59,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char* const k_usage =
-    "usage: zelvaro-shot --data DIR --course NAME [--view start|top] [--size WxH] [--mirrored]\n"
+    "usage: zelvaro-shot --data DIR --course NAME [--view start|top] [--along METRES] [--size WxH] [--mirrored]\n"
     "                    [--conditions sunny|cloudy|night] [--eval SCRIPT] [--frames N [--report SCRIPT]]\n"
-    "                    [--bench N [--profile]] --out FILE.png\n"
+    "                    [--bench N [--profile]] [--racers N [--input left|right|paddle|brake]]\n"
+    "                    [--view behind] --out FILE.png\n"
     "       zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png\n";
 
 constexpr float k_eye_height = 2.0f;
@@ -59,6 +76,7 @@ struct shot_options {
     std::string data_dir;
     std::string course;
     std::string view = "start";
+    float along = 0;  // metres down the course for the start view
     int width = 640;
     int height = 480;
     bool mirrored = false;
@@ -71,6 +89,8 @@ struct shot_options {
     std::string report;
     bool profile = false;
     bool size_given = false;
+    int racers = 0;
+    std::string input;  // held by the racers during --frames: left, right, paddle, brake
     std::string out;
 };
 
@@ -102,6 +122,13 @@ shot_options parse_arguments(int argc, char** argv)
         else if (arg == "--mirrored") o.mirrored = true;
         else if (arg == "--conditions") o.conditions = value();
         else if (arg == "--profile") o.profile = true;
+        else if (arg == "--along") {
+            std::string v = value();
+            char* end = nullptr;
+            double d = std::strtod(v.c_str(), &end);
+            if (!end || *end || !(d >= 0 && d <= 100000)) usage_error("bad distance: ", v.c_str());
+            o.along = float(d);
+        }
         else if (arg == "--eval") {
             o.eval = value();
             o.have_eval = true;
@@ -121,6 +148,16 @@ shot_options parse_arguments(int argc, char** argv)
                 o.height < 16 || o.width > 4096 || o.height > 4096)
                 usage_error("bad size (WxH, 16 to 4096 each): ", v.c_str());
             o.size_given = true;
+        } else if (arg == "--input") {
+            o.input = value();
+            if (o.input != "left" && o.input != "right" && o.input != "paddle" && o.input != "brake")
+                usage_error("input must be left, right, paddle or brake: ", o.input.c_str());
+        } else if (arg == "--racers") {
+            std::string v = value();
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end || n < 0 || n > MAX_PLAYERS) usage_error("bad racer count (0 to 8): ", v.c_str());
+            o.racers = int(n);
         } else if (arg == "--bench") {
             std::string v = value();
             char* end = nullptr;
@@ -130,8 +167,9 @@ shot_options parse_arguments(int argc, char** argv)
         } else usage_error("unknown argument: ", arg.c_str());
     }
     if (o.data_dir.empty()) usage_error("missing ", "--data");
-    if (o.view != "start" && o.view != "top" && o.view != "splash")
-        usage_error("view must be start, top or splash: ", o.view.c_str());
+    if (o.view != "start" && o.view != "top" && o.view != "splash" && o.view != "behind")
+        usage_error("view must be start, top, behind or splash: ", o.view.c_str());
+    if (o.view == "behind" && o.racers == 0) usage_error("--view behind needs ", "--racers N");
     if (o.view == "splash" && o.bench_frames > 0) usage_error("--bench needs a course view, not ", "splash");
     if (o.view != "splash" && !is_plain_name(o.course))
         usage_error("missing or bad course directory name: ", o.course.c_str());
@@ -175,6 +213,60 @@ void run_script(const char* option, const std::string& script)
     std::fflush(stdout);
 }
 
+std::vector<s_player*> g_racers;
+
+// Where racer i of n stands relative to a view point: rows of four across the course, 7 m ahead.
+point racer_spot(point2d at, int i, int n)
+{
+    int across = std::min(n, 4);
+    float x = at.x + (float(i % 4) - float(across - 1) / 2) * 1.6f;
+    float z = at.y - 7 - float(i / 4) * 3;
+    s_heightmap* hm = s_course_get_heightmap(g_game.course);
+    return {x, s_heightmap_get_height(hm, x, z), z};
+}
+
+// The racers, each with its character, standing still at their spots.
+void add_racers(s_course* course, int n)
+{
+    std::vector<std::string> names = {g_game.character_name.empty() ? "Zib" : g_game.character_name};
+    if (g_game.character_server)
+        for (const std::string& name : s_character_server_names(g_game.character_server))
+            if (name != names[0]) names.push_back(name);
+    for (int i = 0; i < n; ++i) {
+        std::string child = s_container_create_unique_child_name(g_game.players, i == 0 ? "player" : "ai");
+        auto* p = static_cast<s_player*>(s_script_objnew(g_game.players, child.c_str(), s_player_get_class()));
+        p->is_ai = i > 0;
+        p->position = racer_spot(s_course_get_start_pt(course), i, n);
+        s_player_init_physical_simulation(p);
+        s_player_update_physics(p, 0);
+        s_player_load_character(p, names[size_t(i) % names.size()]);
+        s_player_update_sgnode(p);
+        s_player_update_anim(p);
+        g_racers.push_back(p);
+    }
+}
+
+// One racing frame of every racer holding the input (none when empty).
+void race_racers(float dt, const std::string& input)
+{
+    float turn = input == "left" ? -1.0f : input == "right" ? 1.0f : 0.0f;
+    for (s_player* p : g_racers) {
+        s_player_set_collisions_enabled(p, false);
+        s_player_set_inputs(p, turn, input == "brake", input == "paddle", false, false, false, false, false, false);
+        s_player_update(p, dt);
+        s_player_set_collisions_enabled(p, true);
+        s_player_update_anim(p);
+    }
+}
+
+// The first racer seen from 3.5 m behind it and 1.6 m off the slope, looking down the course past it.
+scene_view behind_view()
+{
+    const s_player* p = g_racers.front();
+    point eye = move_point(move_point(p->position, scale_vector(-3.5f, p->direction)), scale_vector(1.6f, p->plane_nml));
+    return make_scene_view(eye, subtract_vectors(p->direction, scale_vector(0.35f, p->plane_nml)), p->plane_nml);
+}
+
 // Frames of a race without its racers: the window loop's pass (Tcl events and
 // the three event queues), the scene-graph update, then the clocks advance.
 void run_frames(const shot_options& o)
@@ -183,6 +275,7 @@ void run_frames(const shot_options& o)
     for (int f = 0; f < o.frames; ++f) {
         winsys_process_events_once();
         if (g_game.scene) s_sgnode_update(g_game.scene);
+        race_racers(step, o.input);
         g_game.game_time += step;
         g_game.animation_time += step;
     }
@@ -225,7 +318,7 @@ void draw_frame(const scene_view& view, int width, int height)
     set_scene_view(view);
     glLoadMatrixd(view.view_mat.data());
     setup_view_frustum(view.inv_view_mat, 0.1f, float(getparam_forward_clip_distance()));
-    draw_scene(nullptr, 0, TERRAIN_TEXTURED);
+    draw_scene(g_racers.data(), int(g_racers.size()), TERRAIN_TEXTURED);
 }
 
 void write_back_buffer(const std::string& path, int width, int height)
@@ -273,16 +366,28 @@ void run_benchmark(s_course* course, const shot_options& o)
     unsigned long calls0 = gl_state_call_count();
     scene_pass_set_profiling(o.profile);
     double swap_seconds = 0;
+    s_cache_reset_rebuilds();
+    cache_rebuild_counts first_frame_rebuilds;
     benchmark_start();
     auto t0 = std::chrono::steady_clock::now();
     for (int f = 0; f < o.bench_frames; ++f) {
         float d = o.bench_frames > 1 ? run * float(f) / float(o.bench_frames - 1) : 0;
+        for (size_t i = 0; i < g_racers.size(); ++i) {
+            point2d at = s_course_get_start_pt(course);
+            g_racers[i]->position = racer_spot({at.x, at.y - d}, int(i), int(g_racers.size()));
+            s_player_update_sgnode(g_racers[i]);
+            s_player_update_anim(g_racers[i]);
+        }
         draw_frame(start_view(course, d), o.width, o.height);
         glFinish();
         auto s0 = std::chrono::steady_clock::now();
         winsys_swap_buffers();
         swap_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
         benchmark_new_frame();
+        if (f == 0) {
+            first_frame_rebuilds = s_cache_rebuilds();
+            s_cache_reset_rebuilds();
+        }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark_finish();
@@ -290,14 +395,22 @@ void run_benchmark(s_course* course, const shot_options& o)
     int frames = 0, triangles = 0;
     benchmark_get_stats(&elapsed, &frames, &triangles);
     std::printf("renderer: %s\n", renderer ? renderer : "(unknown)");
-    std::printf("course: %s  size: %dx%d  frames: %d  path: %.1f m\n", o.course.c_str(), o.width, o.height,
-                o.bench_frames, double(run));
+    std::printf("course: %s  size: %dx%d  frames: %d  path: %.1f m  racers: %d\n", o.course.c_str(), o.width,
+                o.height, o.bench_frames, double(run), o.racers);
     std::printf("frames/s: %.2f  ms/frame: %.2f\n", o.bench_frames / seconds, 1000.0 * seconds / o.bench_frames);
     std::printf("triangles/frame: %.0f  triangles/s: %.0f\n", double(triangles) / o.bench_frames,
                 double(triangles) / seconds);
     std::printf("render-list records (last frame): %d  transparent: %d\n", scene_last_record_count(),
                 scene_last_transparent_count());
     std::printf("state-manager GL calls/frame: %.1f\n", double(gl_state_call_count() - calls0) / o.bench_frames);
+    const cache_rebuild_counts& later = s_cache_rebuilds();
+    double later_frames = std::max(1, o.bench_frames - 1);
+    std::printf("shadows: %s  shadow-cache builds, first frame: volumes %lu caps %lu; later frames, per frame: "
+                "new volumes %.2f rebuilt (moved) %.2f caps %.2f; vertex-cache rebuilds/frame %.2f\n",
+                getparam_draw_shadows() ? "on" : "off", first_frame_rebuilds.shadow_volume,
+                first_frame_rebuilds.shadow_cap, (later.shadow_volume - later.shadow_volume_moved) / later_frames,
+                later.shadow_volume_moved / later_frames, later.shadow_cap / later_frames,
+                later.vertex / later_frames);
     if (o.profile) print_profile(o.bench_frames, swap_seconds);
 }
 
@@ -330,13 +443,17 @@ int main(int argc, char** argv)
     // From high above the whole course lies far beyond the fog's end; clear
     // air shows its layout (an --eval script may still turn fog back on).
     if (o.view == "top") Tcl_Eval(g_game.tcl_interp, "zib_fog -off");
+    add_racers(course, o.racers);
     if (o.have_eval) run_script("--eval", o.eval);
     run_frames(o);
     if (o.bench_frames > 0) {
         run_benchmark(course, o);
     } else {
         float aspect = float(o.width) / float(o.height);
-        draw_frame(o.view == "top" ? top_view(course, aspect) : start_view(course, 0), o.width, o.height);
+        scene_view view = o.view == "top"      ? top_view(course, aspect)
+                          : o.view == "behind" ? behind_view()
+                                               : start_view(course, o.along);
+        draw_frame(view, o.width, o.height);
         write_back_buffer(o.out, o.width, o.height);
     }
     winsys_shutdown();
