@@ -282,6 +282,36 @@ TEST_F(ShadowCacheGl, RebuildsOnlyWhenTheMatrixOrTheModelChanges)
     (void)old;
 }
 
+// Through a scene node as the scene pass draws it: the node's own slot keeps the volume between frames.
+TEST_F(ShadowCacheGl, StaticNodesBuildOnceAndAMovedNodeOnce)
+{
+    auto ev = [](const std::string& script) {
+        zv_test::TclResult r = zv_test::eval(script);
+        EXPECT_TRUE(r.ok) << script << ": " << r.text;
+        return r.text;
+    };
+    ev("objnew s_container : cache_scene; objnew s_object3d : cache_tpl; "
+       "objset :cache_tpl -drawable_model :cache_box -cast_shadow 1; "
+       "objcall :cache_tpl create_instance :cache_scene a; objcall :cache_tpl create_instance :cache_scene b; "
+       "objset :cache_scene:b -position {5 0 0}");
+    s_object* a = nullptr;
+    s_object* b = nullptr;
+    ASSERT_TRUE(s_script_lookup_object(":cache_scene:a", &a) && s_script_lookup_object(":cache_scene:b", &b));
+    auto frame = [&] {
+        for (s_object* node : {a, b}) s_sgnode_draw_shadow_volume(static_cast<s_sgnode*>(node), {0, 1, 0}, 0);
+    };
+    frame();
+    EXPECT_EQ(s_cache_rebuilds().shadow_volume, 2u) << "one volume per node on the first frame";
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(s_cache_rebuilds().shadow_volume, 2u) << "nothing rebuilt for a static scene";
+    ev("objset :cache_scene:b -position {5 0 1}");
+    frame();
+    frame();
+    EXPECT_EQ(s_cache_rebuilds().shadow_volume, 3u) << "one rebuild after a move";
+    EXPECT_EQ(s_cache_rebuilds().shadow_volume_moved, 1u);
+    ev("objdel :cache_scene; objdel :cache_tpl");
+}
+
 TEST_F(ShadowCacheGl, SingularPlacementDrawsNoVolumeAndIsNotRetriedEveryFrame)
 {
     matrix flat;
