@@ -20,19 +20,11 @@
 #include "bench_support.h"
 
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-double thread_seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 bool load_forest_run()
 {
@@ -94,9 +86,9 @@ void BM_AiController(benchmark::State& state)
         ai->velocity = run[i].velocity;
         g_game.game_time = run[i].time;
         ++i;
-        double t0 = thread_seconds();
+        double t0 = bench_thread_seconds();
         s_player_update(ai, dt);
-        total += thread_seconds() - t0;
+        total += bench_thread_seconds() - t0;
         ++calls;
     }
     state.counters["ctrl_us"] = total / double(calls) * 1e6;
@@ -117,9 +109,9 @@ void BM_AiRace(benchmark::State& state)
     double total = 0;
     long long frames = 0;
     for (auto _ : state) {
-        double t0 = thread_seconds();
+        double t0 = bench_thread_seconds();
         rig->frame(dt);
-        total += thread_seconds() - t0;
+        total += bench_thread_seconds() - t0;
         ++frames;
         if (rig->time() > 40 || rig->racer(0)->finished) {
             state.PauseTiming();

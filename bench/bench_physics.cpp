@@ -17,20 +17,12 @@
 
 #include "bench_support.h"
 
-#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 namespace {
-
-double thread_seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 const char* const k_courses[] = {"forest_run", "ice_ridge"};
 
@@ -83,9 +75,9 @@ void BM_RacePhysics(benchmark::State& state)
     double worst = 0, total = 0;
     long long frames = 0;
     for (auto _ : state) {
-        double t0 = thread_seconds();
+        double t0 = bench_thread_seconds();
         rig->frame(dt);
-        double took = thread_seconds() - t0;
+        double took = bench_thread_seconds() - t0;
         worst = std::max(worst, took);
         total += took;
         ++frames;

@@ -6,6 +6,8 @@
 #include "config/game_state.h"
 #include "objsys/s_script.h"
 
+#include <ctime>
+
 Tcl_Interp* bench_interp()
 {
     static Tcl_Interp* ip = [] {
@@ -26,4 +28,11 @@ void bench_fixed_objects()
         return true;
     }();
     (void)ready;
+}
+
+double bench_thread_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }

@@ -11,3 +11,5 @@ Tcl_Interp* bench_interp();
 // ":octree", ...) and the program's hooks, built once; the data directory is
 // the bundled one until a benchmark points it elsewhere.
 void bench_fixed_objects();
+// CPU seconds of the calling thread: the machine is shared, and waiting for it is no cost of what is measured.
+double bench_thread_seconds();

@@ -11,5 +11,7 @@ source tcl/sounds.tcl
 source tcl/characters.tcl
 source tcl/textures.tcl
 source tcl/courselib.tcl
+# The marker the course editor shows AI targets with.
+objcall :ai_resources:ai_target_model load models/ai_target.obj.strip
 source tcl/events.tcl
 source tcl/loading.tcl

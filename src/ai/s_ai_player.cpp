@@ -221,7 +221,8 @@ void s_ai_player::update(float dt)
         const float err = e_len * std::sin(theta);
         const float tau = error_filter_time_constant;
         const float a = tau > 0 ? std::exp(-std::max(dt, 0.0f) / tau) : 0;
-        const float err_f = a * err_1 + (1 - a) * err;
+        const float filtered = a * err_1 + (1 - a) * err;
+        const float err_f = std::isfinite(filtered) ? filtered : 0.0f;  // a bad frame must not stay in the memory
 
         if (!airborne && !getparam_speed_mode())
             in.braking = std::fabs(theta) > k_pi / 2 || speed > (1 + match_speed_tolerance) * goal_speed;

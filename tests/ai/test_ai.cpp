@@ -19,13 +19,6 @@ using namespace physics_test;
 
 constexpr float k_dt = 1.0f / 60;
 
-std::string must(const std::string& script)
-{
-    zv_test::TclResult r = zv_test::eval(script);
-    EXPECT_TRUE(r.ok) << script << ": " << r.text;
-    return r.text;
-}
-
 // The message of a script that must fail, without the command's prefix.
 std::string fails(const std::string& script)
 {
@@ -285,6 +278,26 @@ TEST(AiRacing, FollowsLinesRecordedOnAStraightASlalomAndAJump)
         }
         std::printf("%s: %zu targets, finished in %.2f s (recorded %.2f s), %.2f m off the line at most\n", c.name,
                     picked.size(), log.finish_time, run.back().time, log.max_off_line);
+
+        // The benchmark replays the recording: every frame ends on the goal, whatever the physics did.
+        g_game.benchmark = true;
+        float worst_goal_miss = 0;
+        ai_log replay = race_ai(line, on_surface(20, -8), run, 60, [&](s_ai_player* ai, race_rig&) {
+            if (ai->next_index < 0 || ai->prev_index < 0) return;
+            point goal;
+            vector w;
+            s_ai_player_get_goals(ai->targets[size_t(ai->prev_index)].get(), ai->targets[size_t(ai->next_index)].get(),
+                                  g_game.game_time - ai->switch_time, &goal, &w);
+            vector miss = subtract_points(goal, ai->position);
+            worst_goal_miss = std::max(worst_goal_miss, std::sqrt(dot_product(miss, miss)));
+        });
+        g_game.benchmark = false;
+        EXPECT_TRUE(replay.finished);
+        EXPECT_LT(worst_goal_miss, 1e-3f);
+        EXPECT_LT(replay.max_off_line, 0.3f);
+        // The stand-in start target is timed 0.1 s before the first target, so the replay skips the
+        // recording's start up to there.
+        EXPECT_NEAR(replay.finish_time, run.back().time - (picked[0].time - 0.1f), 0.1f);
         s_script_objdel(line);
     }
 }
@@ -340,20 +353,23 @@ TEST(AiRacing, ARacerOnItsGoalOrStandingStillSteersStraightEvenInAFrameOfNoLengt
     auto* line = static_cast<s_sgnode*>(s_script_objnew(g_game.ai_targets, "still", s_sgnode_get_class()));
     target_at(line, "a", on_surface(20, -30), {0, 0, -10}, 2);
     target_at(line, "b", on_surface(20, -50), {0, 0, -10}, 4);
-    race_rig rig;
-    auto* ai = dynamic_cast<s_ai_player*>(rig.add_racer("still", on_surface(20, -10), {}, s_ai_player_get_class()));
-    ASSERT_TRUE(s_ai_player_set_ai_target_container(ai, line));
-    rig.start();
-    for (float dt : {0.0f, k_dt, 0.0f}) {
-        ai->velocity = {0, 0, 0};
-        s_player_update(ai, dt);
-        EXPECT_EQ(ai->turn_fact, 0) << dt;
-        EXPECT_TRUE(finite(ai->velocity)) << dt;
-        EXPECT_TRUE(std::isfinite(ai->position.x) && std::isfinite(ai->position.z)) << dt;
-    }
-    rig.run({k_dt}, 3);
-    EXPECT_TRUE(std::isfinite(ai->turn_fact));
-    EXPECT_LT(ai->position.z, -20);
+    {
+        race_rig rig;
+        auto* ai =
+            dynamic_cast<s_ai_player*>(rig.add_racer("still", on_surface(20, -10), {}, s_ai_player_get_class()));
+        ASSERT_TRUE(s_ai_player_set_ai_target_container(ai, line));
+        rig.start();
+        for (float dt : {0.0f, k_dt, 0.0f}) {
+            ai->velocity = {0, 0, 0};
+            s_player_update(ai, dt);
+            EXPECT_EQ(ai->turn_fact, 0) << dt;
+            EXPECT_TRUE(finite(ai->velocity)) << dt;
+            EXPECT_TRUE(std::isfinite(ai->position.x) && std::isfinite(ai->position.z)) << dt;
+        }
+        rig.run({k_dt}, 3);
+        EXPECT_TRUE(std::isfinite(ai->turn_fact));
+        EXPECT_LT(ai->position.z, -20);
+    }  // the racer lets go of the line before it goes
     s_script_objdel(line);
 }
 

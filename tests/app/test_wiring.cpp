@@ -31,6 +31,7 @@
 #include "scene/gl_caps.h"
 #include "scene/gl_state.h"
 #include "scene/s_bounding_volume.h"
+#include "scene/s_model_obj.h"
 #include "scene/s_object3d.h"
 #include "scene/s_sgnode.h"
 #include "scene/texture_bindings.h"
@@ -449,4 +450,11 @@ TEST_F(Wiring, CoursesCreateTheSelectedPlayerWhoseCameraTheRacerResetsAndScripts
     s_course_load(g_game.course, "forest_run", false);
     EXPECT_EQ(g_game.local_player, nullptr);
     EXPECT_TRUE(s_player_get_players().empty());
+}
+
+TEST_F(Wiring, TheStartUpScriptLoadsTheAiTargetMarker)
+{
+    ASSERT_NE(g_game.ai_target_model, nullptr);
+    EXPECT_EQ(g_game.ai_target_model->filename, "models/ai_target.obj.strip");
+    EXPECT_FALSE(s_model_obj_get_mesh(g_game.ai_target_model).vertices.empty());
 }

@@ -74,4 +74,12 @@ inline double reference_drag(double s, double w)
 
 inline bool finite(vector v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// Evaluates a script that must succeed; its result.
+inline std::string must(const std::string& script)
+{
+    zv_test::TclResult r = zv_test::eval(script);
+    EXPECT_TRUE(r.ok) << script << ": " << r.text;
+    return r.text;
+}
+
 }  // namespace physics_test

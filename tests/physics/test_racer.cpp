@@ -10,13 +10,6 @@ namespace {
 
 using namespace physics_test;
 
-std::string must(const std::string& script)
-{
-    zv_test::TclResult r = zv_test::eval(script);
-    EXPECT_TRUE(r.ok) << script << ": " << r.text;
-    return r.text;
-}
-
 std::string fails(const std::string& script)
 {
     zv_test::TclResult r = zv_test::eval(script);

@@ -307,13 +307,6 @@ TEST(Racing, ANonFiniteStateEndsInAResetNotAHang)
     setparam_ode_solver(1);
 }
 
-std::string must(const std::string& script)
-{
-    zv_test::TclResult r = zv_test::eval(script);
-    EXPECT_TRUE(r.ok) << script << ": " << r.text;
-    return r.text;
-}
-
 // A tree trunk (sphere collidable, physics response) and herring templates, as course scripts make them.
 void collision_templates()
 {

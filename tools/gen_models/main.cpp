@@ -1,7 +1,7 @@
 // zv_gen_models <data dir>: writes the course object models (".obj.strip")
 // and their textures: a fir tree mesh and the trunk collision meshes, the
 // billboard tree and herring pictures, a slalom flag, boulders, a fence
-// section, the finish banner and the trophy.
+// section, the finish banner, the trophy and the AI target marker.
 #include "shapes.h"
 
 #include "common/glyphs.h"
@@ -74,6 +74,11 @@ bool write_models(const std::string& dir)
                                              {0.0f, 0.62f}},
                                             24, {}),
                                  "trophy cup");
+    // AI target marker for the course editor: a post, and a bar along +z that the
+    // target's node stretches by its speed (1 m per 10 m/s).
+    Mesh marker = make_lathe({{0.05f, 0.0f}, {0.05f, 1.0f}}, 6, {0.0f, 0.0f, 1.0f, 1.0f});
+    marker.append(make_box({-0.08f, 0.9f, 0.0f}, {0.08f, 1.0f, 0.1f}, {0.0f, 0.0f, 1.0f, 1.0f}));
+    ok = ok && write_strip_model(md + "/ai_target.obj.strip", marker, "AI target marker");
     return ok;
 }
 

@@ -59,7 +59,7 @@ struct Style {
 const Style k_styles[] = {
     {"easy", 12.5f, 2.0f, 8, 0.9f, 18, true, true},
     {"normal", 18, 3.0f, 14, 0.75f, 14, true, true},
-    {"hard", 60, 6.0f, 30, 0.6f, 10, false, false},
+    {"hard", 60, 5.0f, 22, 0.6f, 10, false, false},
 };
 
 // Friction of the surface at (x, d).

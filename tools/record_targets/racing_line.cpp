@@ -13,7 +13,7 @@ float RacingLine::x_at(float dist) const
     if (dist >= d.back()) return x.back();
     size_t i = size_t(std::upper_bound(d.begin(), d.end(), dist) - d.begin());
     float f = (dist - d[i - 1]) / (d[i] - d[i - 1]);
-    return x[i - 1] + f * (x[i] - x[i - 1]);
+    return (1 - f) * x[i - 1] + f * x[i];  // never beyond the two samples, even for huge ones
 }
 
 bool parse_racing_line(const std::string& text, const std::string& file_name, RacingLine* out, std::string* error)
