@@ -71,11 +71,14 @@ run_one() {
       -dict="$fuzz/dicts/$t.dict" -artifact_prefix="$fuzz/crashes/$t/" -print_final_stats=1 \
       "$fuzz/corpus/$t" "$fuzz/seeds/$t" >"$log" 2>&1 || status=$?
   local execs rate cov ft secs result=ok
+  # A run that ends in a finding has no "Done" line (and maybe no coverage
+  # lines): a missing figure must not end this function before the total is
+  # set back and the row written.
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-  cov=$(grep -ao 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-  ft=$(grep -ao 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-  secs=$(grep -ao 'Done [0-9]* runs in [0-9]* second' "$log" | tail -1 | awk '{print $5}')
+  cov=$({ grep -ao 'cov: [0-9]*' "$log" || true; } | tail -1 | cut -d' ' -f2)
+  ft=$({ grep -ao 'ft: [0-9]*' "$log" || true; } | tail -1 | cut -d' ' -f2)
+  secs=$({ grep -ao 'Done [0-9]* runs in [0-9]* second' "$log" || true; } | tail -1 | awk '{print $5}')
   if [ "$status" -ne 0 ] || grep -aqE '^==[0-9]+==ERROR|^SUMMARY: |runtime error:' "$log"; then
     result="FAILED (see $log)"
     done_execs=0

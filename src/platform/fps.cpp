@@ -115,6 +115,8 @@ void benchmark_finish()
     g_bench.started = false;
 }
 
+int benchmark_get_frame_triangle_count() { return g_bench.frame_triangles; }
+
 void benchmark_get_stats(double* elapsed_seconds, int* frames, int* triangles)
 {
     if (elapsed_seconds) *elapsed_seconds = g_bench.end_time - g_bench.start_time;

@@ -43,6 +43,8 @@ void benchmark_get_stats(double* elapsed_seconds, int* frames, int* triangles);
 
 // Triangles drawn in the last complete frame.
 int benchmark_get_last_frame_triangle_count();
+// Triangles counted so far in the frame being drawn.
+int benchmark_get_frame_triangle_count();
 
 using fog_clip_distance_func_t = void (*)(float old_distance, float new_distance);
 // Installs the fog re-scaling run after each automatic view-distance change (nullptr: none).

@@ -47,6 +47,7 @@ struct profiler {
     bool on = false;
     std::vector<scene_phase_stats> phases;
     double started = 0;
+    int triangles_before = 0;
     GLuint query = 0;
     PFNGLGENQUERIESPROC gen = nullptr;
     PFNGLBEGINQUERYPROC begin = nullptr;
@@ -57,6 +58,7 @@ struct profiler {
     {
         glFinish();
         started = get_monotonic_time();
+        triangles_before = benchmark_get_frame_triangle_count();
         if (query) begin(GL_SAMPLES_PASSED, query);
     }
     void end_phase(const char* name)
@@ -73,6 +75,7 @@ struct profiler {
         if (it == phases.end()) it = phases.insert(phases.end(), scene_phase_stats{name});
         it->seconds += t;
         it->fragments += samples;
+        it->triangles += (unsigned long long)(std::max(0, benchmark_get_frame_triangle_count() - triangles_before));
         ++it->count;
         start_phase();
     }

@@ -95,6 +95,7 @@ struct scene_phase_stats {
     std::string name;
     double seconds = 0;
     unsigned long long fragments = 0;  // that passed the depth test; 0 where the driver cannot count
+    unsigned long long triangles = 0;  // as counted for the benchmark
     int count = 0;                     // times the phase ran
 };
 // Turns per-phase profiling on or off; while on, every phase ends in glFinish (slower frames).

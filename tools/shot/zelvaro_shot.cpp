@@ -54,6 +54,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sys/resource.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -349,13 +350,22 @@ void print_profile(int frames, double swap_seconds)
 {
     double total = swap_seconds;
     for (const scene_phase_stats& p : scene_pass_profile()) total += p.seconds;
-    std::printf("%-26s %9s %7s %14s\n", "phase", "ms/frame", "share", "fragments/frame");
-    auto row = [&](const std::string& name, double seconds, unsigned long long fragments) {
-        std::printf("%-26s %9.3f %6.1f%% %14.0f\n", name.c_str(), 1000.0 * seconds / frames,
-                    total > 0 ? 100.0 * seconds / total : 0.0, double(fragments) / frames);
+    std::printf("%-26s %9s %7s %14s %15s\n", "phase", "ms/frame", "share", "fragments/frame", "triangles/frame");
+    auto row = [&](const std::string& name, double seconds, unsigned long long fragments, unsigned long long triangles) {
+        std::printf("%-26s %9.3f %6.1f%% %14.0f %15.0f\n", name.c_str(), 1000.0 * seconds / frames,
+                    total > 0 ? 100.0 * seconds / total : 0.0, double(fragments) / frames, double(triangles) / frames);
     };
-    for (const scene_phase_stats& p : scene_pass_profile()) row(p.name, p.seconds, p.fragments);
-    row("swap", swap_seconds, 0);
+    for (const scene_phase_stats& p : scene_pass_profile()) row(p.name, p.seconds, p.fragments, p.triangles);
+    row("swap", swap_seconds, 0, 0);
+}
+
+// User and system time of every thread of the process so far.
+double process_cpu_seconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return sec(u.ru_utime) + sec(u.ru_stime);
 }
 
 void run_benchmark(s_course* course, const shot_options& o)
@@ -372,6 +382,7 @@ void run_benchmark(s_course* course, const shot_options& o)
     s_cache_reset_rebuilds();
     cache_rebuild_counts first_frame_rebuilds;
     benchmark_start();
+    double cpu0 = process_cpu_seconds();
     auto t0 = std::chrono::steady_clock::now();
     for (int f = 0; f < o.bench_frames; ++f) {
         float d = o.bench_frames > 1 ? run * float(f) / float(o.bench_frames - 1) : 0;
@@ -393,6 +404,7 @@ void run_benchmark(s_course* course, const shot_options& o)
         }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double cpu = process_cpu_seconds() - cpu0;
     benchmark_finish();
     double elapsed = 0;
     int frames = 0, triangles = 0;
@@ -401,6 +413,9 @@ void run_benchmark(s_course* course, const shot_options& o)
     std::printf("course: %s  size: %dx%d  frames: %d  path: %.1f m  racers: %d\n", o.course.c_str(), o.width,
                 o.height, o.bench_frames, double(run), o.racers);
     std::printf("frames/s: %.2f  ms/frame: %.2f\n", o.bench_frames / seconds, 1000.0 * seconds / o.bench_frames);
+    // The work of all threads, the renderer's included: steadier than the
+    // frame rate on a shared machine, so better for comparing two builds.
+    std::printf("cpu ms/frame (all threads): %.2f\n", 1000.0 * cpu / o.bench_frames);
     std::printf("triangles/frame: %.0f  triangles/s: %.0f\n", double(triangles) / o.bench_frames,
                 double(triangles) / seconds);
     std::printf("render-list records (last frame): %d  transparent: %d\n", scene_last_record_count(),
