@@ -11,6 +11,7 @@
 #include "core/file_util.h"
 #include "objsys/s_class.h"
 #include "objsys/s_script.h"
+#include "scene/s_sgnode.h"
 #include "core/string_util.h"
 
 #include <GL/glx.h>
@@ -198,6 +199,37 @@ bool s_course::can_delete()
     return ok;
 }
 
+namespace {
+
+// The roots under which scripts place things on the course, in mirroring order.
+std::vector<s_sgnode*> placed_roots()
+{
+    std::vector<s_sgnode*> roots;
+    for (const char* path : {":scene", ":start_points", ":reset_points", ":ai_targets"}) {
+        s_object* obj = nullptr;
+        if (s_script_lookup_object(path, &obj))
+            if (auto* node = dynamic_cast<s_sgnode*>(obj)) roots.push_back(node);
+    }
+    return roots;
+}
+
+// Depth first, parent before children, into scene-graph children only.
+void collect_update_nodes(s_sgnode* node, std::vector<s_ref<s_object>>& out)
+{
+    if (s_sgnode_needs_update(node)) out.emplace_back(node);
+    for (s_sgnode* child : node->node_children) collect_update_nodes(child, out);
+}
+
+void collect_update_nodes(s_course* course)
+{
+    course->update_nodes.clear();
+    s_object* scene = nullptr;
+    if (s_script_lookup_object(":scene", &scene))
+        if (auto* root = dynamic_cast<s_sgnode*>(scene)) collect_update_nodes(root, course->update_nodes);
+}
+
+} // namespace
+
 // ---- Reset and load ----
 
 void s_course_reset(s_course* course)
@@ -218,6 +250,11 @@ void s_course_reset(s_course* course)
     check_leftovers();
 
     course->start_pt = {0, 0};
+    // A mirrored course leaves its roots mirrored; the next one is placed un-mirrored.
+    for (s_sgnode* root : placed_roots()) {
+        s_sgnode_set_position(root, {0, 0, 0});
+        s_sgnode_set_scale(root, {1, 1, 1});
+    }
     // The data is about to go: only the flag is cleared, nothing is rebuilt.
     course_lights_reset(course->lights, gl_context_current());
     // particles: reset the particle module here (it will own particle_colour).
@@ -266,8 +303,7 @@ bool s_course_try_load(s_course* course, const char* course_dir, bool build, std
     flush_until_quiet({":models", ":textures", ":music", ":sounds"});
     course->progress_capacity = size_t(int(hm->length * 0.5f + 0.5f)) + 5;
     course->progress_log.reserve(course->progress_capacity);
-    // scene graph: collect the ":scene" nodes with an update hook into update_nodes here
-    // (depth-first, parent first, descending only into s_sgnode children).
+    collect_update_nodes(course);
     return true;
 }
 
@@ -315,8 +351,10 @@ void s_course_set_mirroring(s_course* course, bool on)
     s_heightmap* hm = course->heightmap.get();
     if (!hm || hm->mirrored == on) return;
     s_heightmap_mirror(hm);
-    // scene graph: apply s_sgnode_mirror to ":scene", ":start_points", ":reset_points" and
-    // ":ai_targets" here, so everything placed on the course follows it.
+    // Everything placed on the course follows the surface: the objects, and
+    // also the start points, reset points and racing lines, or racers would
+    // start, reset and steer on the other side of a mirrored course.
+    for (s_sgnode* root : placed_roots()) s_sgnode_mirror(root);
     course->start_pt[0] = hm->width - course->start_pt[0];
     s_heightmap_reset_quadtree(hm);
     if (s_heightmap_has_elevations(hm)) {
@@ -341,8 +379,9 @@ vector s_course_get_shadow_light_direction(const s_course* course)
 
 void s_course_update_scene_graph(s_course* course)
 {
-    // scene graph: call each listed node's update hook here, in list order.
-    (void)course;
+    // The list holds every node that needs it, so no recursion.
+    for (const s_ref<s_object>& node : course->update_nodes)
+        if (auto* sg = dynamic_cast<s_sgnode*>(node.get())) s_sgnode_update_no_recurse(sg);
 }
 
 // ---- Progress log ----

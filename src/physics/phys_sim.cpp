@@ -40,7 +40,7 @@ void recover_non_finite(s_player* p, point last_good)
     print_warning(1, "non-finite physics state of '%s'; racer reset", s_object_get_name(p));
     if (!finite(last_good)) last_good = {0, 0, 0};
     p->position = last_good;
-    if (s_sgnode* reset = s_player_find_reset_point(p)) p->position = s_sgnode_get_position(reset);
+    if (s_sgnode* reset = s_player_find_reset_point(p)) p->position = s_sgnode_get_world_position(reset);
     if (s_heightmap* hm = physics_get_surface()) {
         s_player_adjust_for_boundaries(p);
         p->position.y = std::max(p->position.y, s_heightmap_get_height(hm, p->position.x, p->position.z));

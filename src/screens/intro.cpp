@@ -180,7 +180,7 @@ void place_racers_at_start(const std::vector<s_player*>& racers, const s_player*
             float x = start.x + float(j - n / 2), z = start.y;
             at = {x, sunk_height(hm, x, z), z};
         } else {
-            at = s_sgnode_get_position(node);
+            at = s_sgnode_get_world_position(node);  // the course may be mirrored
             if (++walk == nodes.size() && j < n - 1) {
                 print_warning(10, "Insufficient character start positions");
                 walk = 0;

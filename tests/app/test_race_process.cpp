@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -257,5 +259,68 @@ TEST_P(EveryCourse, StartsARaceWithOpponents)
 INSTANTIATE_TEST_SUITE_P(Bundled, EveryCourse,
                          testing::Values("forest_run", "ice_ridge", "moonlit_hollow", "glacier_chute", "herring_bowl",
                                          "stonegate_run", "plunge_sprint", "pinewood_slalom"));
+
+// In a mirrored race the opponents race the mirrored slalom: sampled each
+// second for six seconds, they keep near the racing line reflected across the
+// course, far from where the line runs on the course as built.
+const char* const k_opponents_on_the_line = R"tcl(
+set ::racing 0
+set ::mirrored 0.0
+set ::built 0.0
+proc ::sample {} {
+    set w [objget :course:heightmap width]
+    foreach p [objget :players children] {
+        if {$p eq ":players:Zib"} continue
+        lassign [objget $p position] x y z
+        set nearest 1e9
+        foreach t [objget :ai_targets:normal children] {
+            lassign [objget $t position] tx ty tz
+            if {abs($tz - $z) < $nearest} { set nearest [expr {abs($tz - $z)}]; set line $tx }
+        }
+        set ::mirrored [expr {$::mirrored + abs($x - ($w - $line))}]
+        set ::built [expr {$::built + abs($x - $line)}]
+        set ::last($p) $z
+    }
+}
+proc ::report {} {
+    if {[zv_test mode] == 16} {
+        incr ::racing
+        if {$::racing >= 2} ::sample
+        if {$::racing == 7} {
+            foreach p [array names ::last] { puts stderr "opponent $p at z $::last($p)" }
+            puts stderr "off the mirrored line $::mirrored off the built line $::built"
+            exit
+        }
+    }
+    after 1000 ::report
+}
+after 1000 ::report
+)tcl";
+
+TEST(MirroredRace, OpponentsFollowTheMirroredLine)
+{
+    if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
+    zv_test::TempDir home, work;
+    const std::string script = work.write_file("race.tcl", k_opponents_on_the_line);
+    auto r = run_args(home, {"--race", "pinewood_slalom", "--mirrored", "--opponents", "3"}, 240,
+                      {"ZELVARO_TEST_SCRIPT=" + script}, work.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    int opponents = 0;
+    for (size_t at = r.err.find("opponent "); at != std::string::npos; at = r.err.find("opponent ", at + 1)) {
+        const size_t z_at = r.err.find(" at z ", at);
+        ASSERT_NE(z_at, std::string::npos);
+        EXPECT_LT(std::atof(r.err.c_str() + z_at + 6), -40) << "down the course\n" << r.err;
+        ++opponents;
+    }
+    EXPECT_EQ(opponents, 3) << r.err;
+    float mirrored = 0, built = 0;
+    const size_t at = r.err.find("off the mirrored line ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    ASSERT_EQ(std::sscanf(r.err.c_str() + at, "off the mirrored line %f off the built line %f", &mirrored, &built), 2);
+    // 18 samples: within 2.5 m of the mirrored line on average, three times farther from the built one.
+    EXPECT_LT(mirrored, 18 * 2.5f) << r.err;
+    EXPECT_GT(built, 3 * mirrored) << r.err;
+    EXPECT_FALSE(has(r.err, "warning")) << r.err;
+}
 
 }  // namespace

@@ -55,7 +55,8 @@ inline s_course* fixed_course()
     s_container* root = s_script_get_root();
     if (!s_container_lookup_child(root, "terrains")) s_script_objnew(root, "terrains", s_container_get_class());
     if (!s_container_lookup_child(root, "scene")) s_script_objnew(root, "scene", s_sgnode_get_class());
-    if (!s_container_lookup_child(root, "reset_points")) s_script_objnew(root, "reset_points", s_sgnode_get_class());
+    for (const char* name : {"reset_points", "start_points", "ai_targets"})
+        if (!s_container_lookup_child(root, name)) s_script_objnew(root, name, s_sgnode_get_class());
     if (!s_container_lookup_child(root, "objects")) s_script_objnew(root, "objects", s_container_get_class());
     if (!s_container_lookup_child(root, "palette")) s_script_objnew(root, "palette", s_object3d_palette_get_class());
     if (!s_container_lookup_child(root, "terrain_palette"))

@@ -2,6 +2,7 @@
 // colour, mirroring, reloading with nothing left behind, every malformed-data
 // message, the start point, lights and the leader's progress log.
 #include "course_fixture.h"
+#include "objsys/s_class.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,97 @@ TEST(Course, MirroringFlipsAndRestores)
     }
     EXPECT_EQ(s_course_get_start_pt(c).x, 20.0f);
     EXPECT_EQ(s_heightmap_get_height(hm, 10, -20), h);
+}
+
+namespace {
+
+std::vector<std::string> g_updated;  // names of the nodes updated, in order
+
+// A node with an update hook that records its updates.
+class updating_node : public s_sgnode {
+public:
+    unsigned provided_hooks() const override { return sgnode_hook_bit(sgnode_hook::update); }
+    void update_hook() override { g_updated.push_back(s_object_get_name(this)); }
+};
+
+void register_updating_node()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    s_class_def<updating_node>("s_course_test_updating_node", "Course test node", s_sgnode_get_class())
+        .register_class();
+}
+
+float world_x(const char* path)
+{
+    s_object* obj = nullptr;
+    EXPECT_TRUE(s_script_lookup_object(path, &obj)) << path;
+    auto* node = dynamic_cast<s_sgnode*>(obj);
+    return node ? s_sgnode_get_world_position(node).x : -1;
+}
+
+}  // namespace
+
+// Objects, start points, reset points and racing lines are mirrored with the
+// surface (racers would otherwise start, reset and steer on the wrong side),
+// and the next load is placed un-mirrored again.
+TEST(Course, MirroringCarriesEverythingPlacedOnTheCourse)
+{
+    s_course* c = fixed_course();
+    sgnode_environment saved = s_sgnode_get_environment();
+    sgnode_environment env = saved;
+    env.course_width = [c](float* width) {
+        float length = 0;
+        s_heightmap_get_dimensions(s_course_get_heightmap(c), width, &length);
+        return true;
+    };
+    s_sgnode_set_environment(env);
+    course_data data;
+    write_png(data.file("hill", "elev.png"), k_nx, k_nz, grey(fixture_grey));
+    write_png(data.file("hill", "terrain.png"), k_nx, k_nz, fixture_terrain);
+    const char* roots[] = {":scene", ":start_points", ":reset_points", ":ai_targets"};
+    // The racing lines are replaced by the course's script, as the data's do.
+    std::string place = "catch {objdel :ai_targets:n}\n";
+    for (const char* root : roots) place += std::string("objset [objnew s_sgnode ") + root + " n] -position {10 0 -20}\n";
+    data.script("hill", course_script() + place);
+    const auto all_at = [&](float x) {
+        for (const char* root : roots) EXPECT_NEAR(world_x((std::string(root) + ":n").c_str()), x, 1e-4f) << root;
+    };
+    load_capturing(c, "hill");
+    all_at(10);
+    s_course_set_mirroring(c, true);
+    all_at(36);  // the width is 46
+    s_course_set_mirroring(c, false);
+    all_at(10);
+    s_course_set_mirroring(c, true);
+    load_capturing(c, "hill");
+    all_at(10);
+    s_sgnode_set_environment(saved);
+}
+
+// The nodes of ":scene" with an update hook are collected at load and updated
+// once each per call, parents before children, without recursion.
+TEST(Course, SceneUpdateRunsEachUpdatingNodeOnce)
+{
+    s_course* c = fixed_course();
+    register_updating_node();
+    course_data data;
+    write_png(data.file("hill", "elev.png"), k_nx, k_nz, grey(fixture_grey));
+    write_png(data.file("hill", "terrain.png"), k_nx, k_nz, fixture_terrain);
+    data.script("hill", course_script() +
+                            "objnew s_course_test_updating_node :scene a\n"
+                            "objnew s_course_test_updating_node :scene:a b\n"
+                            "objnew s_sgnode :scene plain\n"
+                            "objnew s_course_test_updating_node :scene:plain c\n");
+    load_capturing(c, "hill");
+    g_updated.clear();
+    s_course_update_scene_graph(c);
+    EXPECT_EQ(g_updated, (std::vector<std::string>{":scene:a", ":scene:a:b", ":scene:plain:c"}));
+    load_capturing(c, "hill");  // the list is rebuilt, not added to
+    g_updated.clear();
+    s_course_update_scene_graph(c);
+    EXPECT_EQ(g_updated.size(), 3u);
 }
 
 // A second load flushes the first: no warnings, terrain numbers restart, a
