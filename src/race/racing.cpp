@@ -293,7 +293,7 @@ void racing_term()
 
 int key_handler(int player, int action, bool release)
 {
-    g_flags.key[size_t(player)][size_t(action)] = !release;
+    note_action_event(g_flags, player, action, release, false);
     return 0;
 }
 
@@ -305,10 +305,16 @@ player_controls get_player_controls(int index, bool finished, bool head_to_head,
     player_controls c;
     auto& keys = flags.key[size_t(index)];
     auto& buttons = flags.joy[size_t(index)];
+    auto& key_taps = flags.key_tapped[size_t(index)];
+    auto& button_taps = flags.joy_tapped[size_t(index)];
     auto consume_one_shots = [&] {
         for (int a = ACTION_TRICKS; a < NUM_ACTIONS; ++a) keys[size_t(a)] = buttons[size_t(a)] = false;
-        if (index == 0)
+        key_taps = {};
+        button_taps = {};
+        if (index == 0) {
             for (int a = ACTION_TRICKS; a < NUM_ACTIONS; ++a) flags.key[1][size_t(a)] = false;
+            if (!head_to_head) flags.key_tapped[1] = {};
+        }
     };
     if (finished) {
         consume_one_shots();
@@ -318,7 +324,8 @@ player_controls get_player_controls(int index, bool finished, bool head_to_head,
     for (int a = 0; a < NUM_ACTIONS; ++a) {
         bool assigned = joy && joy->button_assigned[size_t(a)];
         if (head_to_head && uses_joystick && (a <= ACTION_RIGHT_TURN || assigned)) continue;
-        held[size_t(a)] = keys[size_t(a)] || (!head_to_head && index == 0 && flags.key[1][size_t(a)]);
+        const size_t k = size_t(a);
+        held[k] = keys[k] || key_taps[k] || (!head_to_head && index == 0 && (flags.key[1][k] || flags.key_tapped[1][k]));
     }
     if (held[ACTION_LEFT_TURN] != held[ACTION_RIGHT_TURN]) c.turn = held[ACTION_LEFT_TURN] ? -1.0f : 1.0f;
     c.paddle = c.front_flip = held[ACTION_PADDLING];
@@ -331,13 +338,14 @@ player_controls get_player_controls(int index, bool finished, bool head_to_head,
 
     if (joy && joy->present) {
         if (std::fabs(joy->x) > 0.1f) c.turn = joy->x;
-        c.paddle = c.paddle || buttons[ACTION_PADDLING];
-        c.brake = c.brake || buttons[ACTION_BRAKING];
-        c.jump = c.jump || buttons[ACTION_CHARGING];
-        c.trick = c.trick || buttons[ACTION_TRICKS];
-        c.reset = c.reset || buttons[ACTION_RESET];
-        c.pause = c.pause || buttons[ACTION_PAUSED];
-        c.change_view = c.change_view || buttons[ACTION_CHANGE_VIEW];
+        auto button = [&](int a) { return buttons[size_t(a)] || button_taps[size_t(a)]; };
+        c.paddle = c.paddle || button(ACTION_PADDLING);
+        c.brake = c.brake || button(ACTION_BRAKING);
+        c.jump = c.jump || button(ACTION_CHARGING);
+        c.trick = c.trick || button(ACTION_TRICKS);
+        c.reset = c.reset || button(ACTION_RESET);
+        c.pause = c.pause || button(ACTION_PAUSED);
+        c.change_view = c.change_view || button(ACTION_CHANGE_VIEW);
         if (!joy->button_assigned[ACTION_PADDLING] && joy->y > 0.5f) c.paddle = true;
         if (!joy->button_assigned[ACTION_BRAKING] && joy->y < -0.5f) c.brake = true;
         if (joy->y > 0.5f) c.front_flip = true;
@@ -345,6 +353,15 @@ player_controls get_player_controls(int index, bool finished, bool head_to_head,
     }
     consume_one_shots();
     return c;
+}
+
+void note_action_event(action_flags& flags, int player, int action, bool release, bool joystick)
+{
+    if (player < 0 || player > 1 || action < 0 || action >= NUM_ACTIONS) return;
+    auto& held = joystick ? flags.joy : flags.key;
+    auto& tapped = joystick ? flags.joy_tapped : flags.key_tapped;
+    held[size_t(player)][size_t(action)] = !release;
+    if (!release) tapped[size_t(player)][size_t(action)] = true;
 }
 
 action_flags& racing_action_flags() { return g_flags; }
@@ -432,7 +449,7 @@ void racing_register()
         for (int player = 0; player < 2; ++player) {
             if (joystick != player_joystick(player)) continue;
             for (int action = ACTION_PADDLING; action < NUM_ACTIONS; ++action)
-                if (k_buttons[player][action]() == button) g_flags.joy[size_t(player)][size_t(action)] = !release;
+                if (k_buttons[player][action]() == button) note_action_event(g_flags, player, action, release, true);
         }
     });
 }

@@ -34,11 +34,19 @@ enum racing_action {
     NUM_ACTIONS
 };
 
-// Per player (0, 1) and action: key held, joystick button held.
+// Per player (0, 1) and action: key held, joystick button held, and each
+// pressed since the controls were last read (a tap between two frames).
 struct action_flags {
     std::array<std::array<bool, NUM_ACTIONS>, 2> key{};
     std::array<std::array<bool, NUM_ACTIONS>, 2> joy{};
+    std::array<std::array<bool, NUM_ACTIONS>, 2> key_tapped{};
+    std::array<std::array<bool, NUM_ACTIONS>, 2> joy_tapped{};
 };
+
+// Records a press or release of player's action on the keyboard or a joystick
+// button: held while down, and acting in the next frame even when released
+// before it.
+void note_action_event(action_flags& flags, int player, int action, bool release, bool joystick);
 
 // A player's joystick as the controls see it.
 struct joystick_input {

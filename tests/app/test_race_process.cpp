@@ -34,6 +34,15 @@ zv_test::ProcessResult run_args(const zv_test::TempDir& home, std::vector<std::s
     return zv_test::run_game(run);
 }
 
+// Runs the game with args and the Tcl script text as its test script (from a
+// fresh home and working directory); 240 s at most.
+zv_test::ProcessResult run_with_script(const char* script_text, std::vector<std::string> args)
+{
+    zv_test::TempDir home, work;
+    const std::string script = work.write_file("test.tcl", script_text);
+    return run_args(home, std::move(args), 240, {"ZELVARO_TEST_SCRIPT=" + script}, work.path());
+}
+
 TEST(CommandLine, HelpVersionAndRefusalsOpenNoWindow)
 {
     zv_test::TempDir home;
@@ -220,6 +229,39 @@ after 500 ::report
     EXPECT_EQ(white_in(0.28, 0.40), 0u) << "the background between the logo and the title";
 }
 
+// A key pressed and released between two frames still acts: a quick tap of
+// the change-view key ("1") during the race changes the camera mode.
+const char* const k_tap_change_view = R"tcl(
+set ::racing 0
+proc ::report {} {
+    if {[zv_test mode] == 16} {
+        incr ::racing
+        if {$::racing == 1} {
+            set ::before [zib_get_param player1_view_mode]
+            zv_test key 1 press
+            zv_test key 1 release
+        } elseif {$::racing == 2} {
+            puts stderr "view mode $::before -> [zib_get_param player1_view_mode]"
+            exit
+        }
+    }
+    after 500 ::report
+}
+after 500 ::report
+)tcl";
+
+TEST(RaceKeys, ATapShorterThanAFrameActs)
+{
+    if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
+    auto r = run_with_script(k_tap_change_view, {"--race", "ice_ridge"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    int before = -1, after = -1;
+    const size_t at = r.err.find("view mode ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    ASSERT_EQ(std::sscanf(r.err.c_str() + at, "view mode %d -> %d", &before, &after), 2) << r.err;
+    EXPECT_EQ(after, (before + 1) % 3);
+}
+
 // Every bundled course starts a race with opponents: the racer paddles away
 // from its start, and nothing is warned about on the way.
 class EveryCourse : public testing::TestWithParam<const char*> {};
@@ -245,10 +287,7 @@ after 1000 ::report
 TEST_P(EveryCourse, StartsARaceWithOpponents)
 {
     if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
-    zv_test::TempDir home, work;
-    const std::string script = work.write_file("race.tcl", k_two_seconds_of_racing);
-    auto r = run_args(home, {"--race", GetParam(), "--opponents", "3"}, 240, {"ZELVARO_TEST_SCRIPT=" + script},
-                      work.path());
+    auto r = run_with_script(k_two_seconds_of_racing, {"--race", GetParam(), "--opponents", "3"});
     ASSERT_EQ(r.status, 0) << r.err;
     const size_t at = r.err.find("moved ");
     ASSERT_NE(at, std::string::npos) << r.err;
@@ -300,10 +339,7 @@ after 1000 ::report
 TEST(MirroredRace, OpponentsFollowTheMirroredLine)
 {
     if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
-    zv_test::TempDir home, work;
-    const std::string script = work.write_file("race.tcl", k_opponents_on_the_line);
-    auto r = run_args(home, {"--race", "pinewood_slalom", "--mirrored", "--opponents", "3"}, 240,
-                      {"ZELVARO_TEST_SCRIPT=" + script}, work.path());
+    auto r = run_with_script(k_opponents_on_the_line, {"--race", "pinewood_slalom", "--mirrored", "--opponents", "3"});
     ASSERT_EQ(r.status, 0) << r.err;
     int opponents = 0;
     for (size_t at = r.err.find("opponent "); at != std::string::npos; at = r.err.find("opponent ", at + 1)) {

@@ -94,4 +94,44 @@ TEST(Controls, OneShotActionsActOncePerPressHeldActionsKeepActing)
     EXPECT_TRUE(second.paddle && second.jump) << "held keys still count";
 }
 
+
+// A key or button pressed and released between two frames still acts in the
+// next frame, once; a key held across frames keeps acting.
+TEST(Controls, ATapBetweenTwoFramesActsOnce)
+{
+    struct tap_case {
+        const char* name;
+        int action;
+        bool joystick;
+        bool player_two;  // the second player's keys, driving player 1 alone
+        bool player_controls::*what;
+    };
+    const tap_case cases[] = {
+        {"paddle key", ACTION_PADDLING, false, false, &player_controls::paddle},
+        {"jump key", ACTION_CHARGING, false, false, &player_controls::jump},
+        {"trick key", ACTION_TRICKS, false, false, &player_controls::trick},
+        {"reset button", ACTION_RESET, true, false, &player_controls::reset},
+        {"brake button", ACTION_BRAKING, true, false, &player_controls::brake},
+        {"player 2's paddle key", ACTION_PADDLING, false, true, &player_controls::paddle},
+    };
+    joystick_input joy = stick(0, 0);
+    for (const tap_case& c : cases) {
+        action_flags flags;
+        const int player = c.player_two ? 1 : 0;
+        note_action_event(flags, player, c.action, false, c.joystick);
+        note_action_event(flags, player, c.action, true, c.joystick);
+        EXPECT_TRUE(get_player_controls(0, false, false, c.joystick, &joy, flags).*c.what) << c.name;
+        EXPECT_FALSE(get_player_controls(0, false, false, c.joystick, &joy, flags).*c.what) << c.name << ", once";
+    }
+    action_flags flags;
+    note_action_event(flags, 0, ACTION_BRAKING, false, false);
+    EXPECT_TRUE(get_player_controls(0, false, false, false, nullptr, flags).brake);
+    EXPECT_TRUE(get_player_controls(0, false, false, false, nullptr, flags).brake) << "still held";
+    note_action_event(flags, 0, ACTION_BRAKING, true, false);
+    EXPECT_FALSE(get_player_controls(0, false, false, false, nullptr, flags).brake) << "released";
+    note_action_event(flags, 2, ACTION_BRAKING, false, false);  // no third player: ignored
+    note_action_event(flags, 0, NUM_ACTIONS, false, false);
+    EXPECT_FALSE(get_player_controls(0, false, false, false, nullptr, flags).brake);
+}
+
 }  // namespace
