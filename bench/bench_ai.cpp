@@ -107,19 +107,8 @@ void BM_AiRace(benchmark::State& state)
     auto rig = start_race(racers);
     const float dt = 1.0f / 60;
     double total = 0;
-    long long frames = 0;
-    for (auto _ : state) {
-        double t0 = bench_thread_seconds();
-        rig->frame(dt);
-        total += bench_thread_seconds() - t0;
-        ++frames;
-        if (rig->time() > 40 || rig->racer(0)->finished) {
-            state.PauseTiming();
-            rig.reset();
-            rig = start_race(racers);
-            state.ResumeTiming();
-        }
-    }
+    const long long frames = bench_race_frames(
+        state, rig, [racers] { return start_race(racers); }, dt, [&](double seconds) { total += seconds; });
     state.counters["frame_us"] = total / double(frames) * 1e6;
     state.counters["racer_us"] = total / double(frames) / racers * 1e6;
     if (racers == 4) state.counters["limit_frame_us"] = 1000;

@@ -73,21 +73,11 @@ void BM_RacePhysics(benchmark::State& state)
     const physics_counters before = physics_get_counters();
     const float dt = 1.0f / 60;
     double worst = 0, total = 0;
-    long long frames = 0;
-    for (auto _ : state) {
-        double t0 = bench_thread_seconds();
-        rig->frame(dt);
-        double took = bench_thread_seconds() - t0;
-        worst = std::max(worst, took);
-        total += took;
-        ++frames;
-        if (rig->time() > 40 || rig->racer(0)->finished) {
-            state.PauseTiming();
-            rig.reset();
-            rig = start_race(racers);
-            state.ResumeTiming();
-        }
-    }
+    const long long frames =
+        bench_race_frames(state, rig, [racers] { return start_race(racers); }, dt, [&](double took) {
+            worst = std::max(worst, took);
+            total += took;
+        });
     const physics_counters& after = physics_get_counters();
     double sim_seconds = double(frames) * dt;
     state.counters["sim_x_realtime"] = sim_seconds / total;

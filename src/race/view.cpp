@@ -214,10 +214,9 @@ void update_view(s_player* player, float dt)
     adjust_camera_for_collisions(player, &pos);
     // The racer at the camera, or a direction along up, has no frame: keep the last one.
     vector z = dir;
-    if (!finite(pos) || !finite(dir) || !finite(up) || normalize_vector(&z) == 0 ||
-        dot_product(cross_product(up, z), cross_product(up, z)) < 1e-12f ||
-        dot_product(subtract_points(pos, racer), subtract_points(pos, racer)) < 1e-10f)
-        return;
+    if (!finite(pos) || !finite(dir) || !finite(up) || normalize_vector(&z) == 0) return;
+    const vector side = cross_product(up, z), to_racer = subtract_points(pos, racer);
+    if (dot_product(side, side) < 1e-12f || dot_product(to_racer, to_racer) < 1e-10f) return;
     view.view_pos = pos;
     view.view_dir = dir;
     view.view_up = up;
