@@ -80,26 +80,17 @@ std::vector<std::string> course_dirs()
 
 const char* const k_levels[] = {"easy", "normal", "hard"};
 
-// The run times of the recorded racing lines ("easy 41.78 normal 31.38 hard 25.83").
-std::map<std::string, double> recorded_run_times(const std::string& dir)
+// A course file of words and numbers in pairs, as a map: the generator's
+// "facts.txt" ("herring 77 play_length 480 ...") and the recorded racing
+// lines' "run_times.txt" ("easy 41.78 normal 31.38 hard 25.83").
+std::map<std::string, double> course_numbers(const std::string& dir, const std::string& leaf)
 {
-    std::ifstream in(kData + "/courses/" + dir + "/run_times.txt");
-    std::map<std::string, double> times;
+    std::ifstream in(kData + "/courses/" + dir + "/" + leaf);
+    std::map<std::string, double> numbers;
     std::string key;
     double value = 0;
-    while (in >> key >> value) times[key] = value;
-    return times;
-}
-
-// The generator's facts of a course ("herring 77 play_length 480 ...").
-std::map<std::string, double> course_facts(const std::string& dir)
-{
-    std::ifstream in(kData + "/courses/" + dir + "/facts.txt");
-    std::map<std::string, double> facts;
-    std::string key;
-    double value = 0;
-    while (in >> key >> value) facts[key] = value;
-    return facts;
+    while (in >> key >> value) numbers[key] = value;
+    return numbers;
 }
 
 int children(const char* path)
@@ -221,7 +212,7 @@ TEST(BundledCourses, LoadThroughTheEngineWithObjectsOnTheTerrain)
         for (const char* t : {"fir", "pine", "spruce", "boulder", "flag", "fence"}) placed += per_template[t];
         EXPECT_EQ(placed, painted_pixels(dir.c_str()));
         // The catalogue's herring requirements count on every herring the generator reports.
-        EXPECT_EQ(herring, int(course_facts(dir)["herring"]));
+        EXPECT_EQ(herring, int(course_numbers(dir, "facts.txt")["herring"]));
         EXPECT_GT(trees, 0);
         EXPECT_GE(children(":reset_points"), 8);
         EXPECT_GE(children(":start_points"), 8);
@@ -268,8 +259,8 @@ TEST(BundledCatalogue, NamesExistingCoursesAndAsksForWhatTheyOffer)
                 EXPECT_TRUE(names.insert(race.name).second) << "race names key saved results: they must differ";
                 EXPECT_LE(race.name.size(), 39u);
                 EXPECT_FALSE(race.description.empty());
-                const auto facts = course_facts(race.course);
-                const auto recorded = recorded_run_times(race.course);
+                const auto facts = course_numbers(race.course, "facts.txt");
+                const auto recorded = course_numbers(race.course, "run_times.txt");
                 for (int level = 0; level < 3; ++level) {
                     EXPECT_LE(race.herring_req[level], facts.at("herring"));
                     EXPECT_GT(race.time_req[level], recorded.at(k_levels[level]))

@@ -189,8 +189,7 @@ TEST(Course, MirroringCarriesEverythingPlacedOnTheCourse)
     };
     s_sgnode_set_environment(env);
     course_data data;
-    write_png(data.file("hill", "elev.png"), k_nx, k_nz, grey(fixture_grey));
-    write_png(data.file("hill", "terrain.png"), k_nx, k_nz, fixture_terrain);
+    write_fixture(data, "hill");
     const char* roots[] = {":scene", ":start_points", ":reset_points", ":ai_targets"};
     // The racing lines are replaced by the course's script, as the data's do.
     std::string place = "catch {objdel :ai_targets:n}\n";
@@ -218,8 +217,7 @@ TEST(Course, SceneUpdateRunsEachUpdatingNodeOnce)
     s_course* c = fixed_course();
     register_updating_node();
     course_data data;
-    write_png(data.file("hill", "elev.png"), k_nx, k_nz, grey(fixture_grey));
-    write_png(data.file("hill", "terrain.png"), k_nx, k_nz, fixture_terrain);
+    write_fixture(data, "hill");
     data.script("hill", course_script() +
                             "objnew s_course_test_updating_node :scene a\n"
                             "objnew s_course_test_updating_node :scene:a b\n"

@@ -54,13 +54,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sys/resource.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
