@@ -178,7 +178,7 @@ proc ::ZV::course::templates {fence_scale} {
     ::ZV::texture finish textures/models/finish.png
     ::ZV::texture rock textures/terrain/rock.png
     foreach {model file} {
-        fir models/fir.obj.strip fir_trunk models/fir_trunk.obj.strip
+        fir models/fir.obj.strip fir_far models/fir_far.obj.strip fir_trunk models/fir_trunk.obj.strip
         tree_trunk models/tree_trunk.obj.strip flag models/flag.obj.strip
         boulder models/boulder.obj.strip fence models/fence.obj.strip
         finish models/finish.obj.strip trophy models/trophy.obj.strip
@@ -206,8 +206,9 @@ proc ::ZV::course::templates {fence_scale} {
         set wall_shape :collidables:boundary
     }
 
+    # Beyond half the view's reach a fir draws (and casts) with fewer sides.
     template fir [list -drawable_model :models:fir -texture :textures:fir -cast_shadow 1 \
-        -size_variance 0.2 {*}[collision [solid fir_trunk :models:fir_trunk] $physics]]
+        -lowres_model :models:fir_far -lowres_distance 25 -size_variance 0.2 {*}[collision [solid fir_trunk :models:fir_trunk] $physics]]
     # Tree and billboard models draw with an alpha test, not as sorted
     # transparent geometry, so these templates are not marked transparent.
     template pine [list -drawable_model :models:quad_tree -texture :textures:tree \

@@ -388,7 +388,7 @@ void clear_rendering_context()
     tglDepthMask(true);
     glClearColor(k_background[0], k_background[1], k_background[2], k_background[3]);
     glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    tglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void set_material(float dr, float dg, float db, float da, float sr, float sg, float sb, float sa, float shininess)
@@ -466,7 +466,7 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type)
     bool mirrored_any = reflections && have_reflections(count, racer_count);
     if (mirrored_any) {
         draw_reflections(count, racers, racer_count, light);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        tglClear(GL_DEPTH_BUFFER_BIT);
         phase_done("reflections");
     }
     if (!shadows && course) s_course_setup_lighting(course, false);
@@ -478,9 +478,9 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type)
         set_gl_shadowed_only(true);
         if (mirrored_any) {
             set_gl_options(gl_set::reflections);
-            glClear(GL_DEPTH_BUFFER_BIT);
+            tglClear(GL_DEPTH_BUFFER_BIT);
             draw_reflections(count, racers, racer_count, light);
-            glClear(GL_DEPTH_BUFFER_BIT);
+            tglClear(GL_DEPTH_BUFFER_BIT);
             phase_done("reflections, shadowed pass");
         }
         draw_lit_objects(false, false, view_type, count, racers, racer_count, light);

@@ -182,7 +182,7 @@ void draw_stencil_test_frame()
     (g_reshape_hook ? g_reshape_hook : default_reshape)(getparam_x_resolution(),
                                                         getparam_y_resolution());
     glLoadIdentity();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    tglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     const GLfloat blue[4] = {0, 0, 1, 1};
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, blue);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, blue);

@@ -264,6 +264,21 @@ void apply_fixed_fields(const gl_state_t& s, bool all)
     apply_fog(s, all);
 }
 
+// The stencil write mask follows the operations: all ones when one of them
+// writes, none when all keep. A mask that cannot write lets a software
+// renderer test depth and stencil before shading even under an alpha test,
+// so the shadowed pass shades only the pixels it draws.
+GLuint g_stencil_writemask = ~0u;
+
+void apply_stencil_writemask(GLenum fail, GLenum depth_fail, GLenum depth_pass, bool all)
+{
+    GLuint want = (fail == GL_KEEP && depth_fail == GL_KEEP && depth_pass == GL_KEEP) ? 0u : ~0u;
+    if (!all && want == g_stencil_writemask) return;
+    ++g_calls;
+    glStencilMask(want);
+    g_stencil_writemask = want;
+}
+
 void apply_late_fields(const gl_state_t& s, bool all)
 {
     const gl_state_t& c = g_current;
@@ -281,6 +296,7 @@ void apply_late_fields(const gl_state_t& s, bool all)
         ++g_calls;
         glStencilOp(s.stencil_fail, s.stencil_zfail, s.stencil_zpass);
     }
+    apply_stencil_writemask(s.stencil_fail, s.stencil_zfail, s.stencil_zpass, all);
     if (have_bump_map_support() && (all || s.combiners != c.combiners)) apply_combiners(s.combiners);
 }
 
@@ -600,6 +616,18 @@ void tglStencilOp(GLenum fail, GLenum depth_fail, GLenum depth_pass)
                        c.stencil_zpass = depth_pass;
                        glStencilOp(fail, depth_fail, depth_pass);
                    });
+    apply_stencil_writemask(fail, depth_fail, depth_pass, !g_initialised);
+}
+
+void tglClear(GLbitfield buffers)
+{
+    bool stencil = (buffers & GL_STENCIL_BUFFER_BIT) && (!g_initialised || g_stencil_writemask != ~0u);
+    bool depth = (buffers & GL_DEPTH_BUFFER_BIT) && (!g_initialised || !g_current.depth_mask);
+    if (stencil) glStencilMask(~0u);
+    if (depth) glDepthMask(GL_TRUE);
+    glClear(buffers);
+    if (stencil && g_initialised) glStencilMask(g_stencil_writemask);
+    if (depth && g_initialised) glDepthMask(GL_FALSE);
 }
 
 void tglSwapCulledFace()

@@ -170,6 +170,10 @@ void tglStencilFunc(GLenum function, GLint reference, GLuint mask);
 void tglGetStencilFunc(GLenum* function, GLint* reference, GLuint* mask);
 // Sets the stencil operations.
 void tglStencilOp(GLenum fail, GLenum depth_fail, GLenum depth_pass);
+// Clears the buffers as glClear, whatever depth and stencil write masks the
+// current record implies (the stencil write mask follows the stencil
+// operations); use it for every clear of depth or stencil.
+void tglClear(GLbitfield buffers);
 // Exchanges the culled face (front <-> back).
 void tglSwapCulledFace();
 // Sets the culled face.

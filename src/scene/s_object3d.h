@@ -128,9 +128,10 @@ void s_object3d_draw_lowres(s_object3d* obj);
 void s_object3d_draw_transparent(s_object3d* obj, point eye, s_object** render_cache);
 // light_direction: towards the light; eye: the eye's position; both in model space.
 void s_object3d_draw_bump_mapped(s_object3d* obj, vector light_direction, point eye, s_object** render_cache);
-// Forwards to the drawable model's shadow volume.
+// Forwards to the drawable model's shadow volume, or with lowres to the
+// low-resolution model's when that is a mesh (so a far object's shadow has its drawn outline).
 void s_object3d_draw_shadow_volume(s_object3d* obj, const matrix& world, vector light_direction, bool flag,
-                                   s_object** shadow_cache);
+                                   bool lowres, s_object** shadow_cache);
 // Moves the animated texture on by the real-time clock (at most one element per call).
 void s_object3d_advance_anim_texture(s_object3d* obj);
 

@@ -201,7 +201,10 @@ void s_object3d_draw_bump_mapped(s_object3d* obj, vector light_direction, point 
 }
 
 void s_object3d_draw_shadow_volume(s_object3d* obj, const matrix& world, vector light_direction, bool flag,
-                                   s_object** shadow_cache)
+                                   bool lowres, s_object** shadow_cache)
 {
-    s_model_draw_shadow_volume(obj->drawable_model.get(), world, light_direction, flag, shadow_cache);
+    // A billboard's quad is turned to the eye by its own matrix and casts nothing sensible.
+    bool use_lowres = lowres && obj->lowres_model && !obj->lowres_billboard;
+    s_model* model = use_lowres ? obj->lowres_model.get() : obj->drawable_model.get();
+    s_model_draw_shadow_volume(model, world, light_direction, flag, shadow_cache);
 }

@@ -168,7 +168,7 @@ void s_object3dinst::draw_shadow_volume_hook(const vector& light_dir, int flag, 
 {
     if (!object3d) return;
     s_object3d_draw_shadow_volume(object3d.get(), s_sgnode_get_world_matrix(this), light_dir, flag != 0,
-                                  shadow_cache);
+                                  !s_object3dinst_use_hires_version(this), shadow_cache);
 }
 
 s_bounding_volume* s_object3dinst::create_local_drawable_bv()

@@ -154,7 +154,7 @@ void splash_screen_draw(s_splash_screen* splash)
     check_gl_error();
     update_audio();
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    tglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     restore_viewport();
     ui_setup_display();
     // The menu snow is drawn here (when ui_snow is on and "snow_particle" is bound) once it exists.

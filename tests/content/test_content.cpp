@@ -293,6 +293,22 @@ TEST(ContentModels, CharacterPartsLoadAndAreClosed)
     }
 }
 
+// The fir seen from afar must save triangles without changing its outline,
+// or trees would grow or shrink as the racer passes the switching distance.
+TEST(ContentModels, FarFirIsLighterWithTheSameOutline)
+{
+    model_mesh near_fir, far_fir;
+    const fs::path models = fs::path(kData) / "models";
+    ASSERT_TRUE(read_model_file((models / "fir.obj.strip").string(), near_fir).ok);
+    ASSERT_TRUE(read_model_file((models / "fir_far.obj.strip").string(), far_fir).ok);
+    EXPECT_LT(far_fir.faces.size() * 3, near_fir.faces.size() * 2);
+    ASSERT_TRUE(near_fir.box.defined && far_fir.box.defined);
+    EXPECT_NEAR(far_fir.box.max.y, near_fir.box.max.y, 0.01f);
+    EXPECT_NEAR(far_fir.box.min.y, near_fir.box.min.y, 0.01f);
+    // A polygon with fewer sides inscribed in the same circle is narrower by at most cos(pi / sides).
+    EXPECT_GT(far_fir.box.max.x - far_fir.box.min.x, 0.85f * (near_fir.box.max.x - near_fir.box.min.x));
+}
+
 // Mean absolute difference between column x and column x + 1 (wrapping),
 // over all rows and channels.
 double column_step(const Picture& p, int x)

@@ -46,7 +46,7 @@ TEST(CourseRenderGL, TerrainFromAboveInsideTheSky)
 
     glViewport(0, 0, 640, 480);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    tglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(60, 640.0 / 480.0, 0.1, 200);

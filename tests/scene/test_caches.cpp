@@ -8,6 +8,7 @@
 #include "scene/model_reader.h"
 #include "scene/s_cache.h"
 #include "scene/s_model_obj.h"
+#include "scene/s_object3d.h"
 #include "scene/s_sgnode.h"
 #include "scene/shadow_volume.h"
 #include "support/tcl_harness.h"
@@ -310,6 +311,45 @@ TEST_F(ShadowCacheGl, StaticNodesBuildOnceAndAMovedNodeOnce)
     EXPECT_EQ(s_cache_rebuilds().shadow_volume, 3u) << "one rebuild after a move";
     EXPECT_EQ(s_cache_rebuilds().shadow_volume_moved, 1u);
     ev("objdel :cache_scene; objdel :cache_tpl");
+}
+
+// A node drawn with its low-resolution mesh casts that mesh's outline; a low-resolution billboard
+// (a quad turned to the eye) casts nothing sensible, so its node keeps the full model's volume.
+TEST_F(ShadowCacheGl, AFarNodeCastsWithTheModelItIsDrawnWith)
+{
+    auto ev = [](const std::string& script) {
+        zv_test::TclResult r = zv_test::eval(script);
+        EXPECT_TRUE(r.ok) << script << ": " << r.text;
+    };
+    point eye{0, 0, 0};
+    sgnode_environment sg = s_sgnode_get_environment();
+    sg.eye_point = [&eye](point* p) { return *p = eye, true; };
+    s_sgnode_set_environment(sg);
+    object3d_environment o3 = s_object3d_get_environment();
+    object3d_environment env;
+    env.far_corner_distance_sq = [](float* d) { return *d = 100.0f * 100.0f, true; };
+    s_object3d_set_environment(env);
+    ev("objnew s_container : cache_scene; objnew s_model_obj : cache_quad; "
+       "objset :cache_quad -filename " + fixture("quad.obj.strip") + "; "
+       "objnew s_object3d : cache_tpl; objset :cache_tpl -drawable_model :cache_box -lowres_model :cache_quad "
+       "-lowres_distance 25 -cast_shadow 1; objcall :cache_tpl create_instance :cache_scene a");
+    s_object* a = nullptr;
+    ASSERT_TRUE(s_script_lookup_object(":cache_scene:a", &a));
+    auto volume_model = [&] {
+        s_sgnode_draw_shadow_volume(static_cast<s_sgnode*>(a), {0, 0, 1}, 0);
+        auto* cache = dynamic_cast<s_shadow_cache*>(static_cast<s_sgnode*>(a)->shadow_cache);
+        return cache ? cache->model : nullptr;
+    };
+    s_object* quad = nullptr;
+    ASSERT_TRUE(s_script_lookup_object(":cache_quad", &quad));
+    eye = {0, 0, 40};  // within half the corner distance: the full model
+    EXPECT_EQ(volume_model(), model);
+    eye = {0, 0, 60};
+    EXPECT_EQ(volume_model(), quad);
+    ev("objset :cache_tpl -lowres_billboard 1");
+    EXPECT_EQ(volume_model(), model);
+    ev("objdel :cache_scene; objdel :cache_tpl; objdel :cache_quad");
+    s_object3d_set_environment(o3);
 }
 
 TEST_F(ShadowCacheGl, SingularPlacementDrawsNoVolumeAndIsNotRetriedEveryFrame)

@@ -79,6 +79,9 @@ protected:
         EXPECT_EQ(get_int(GL_STENCIL_FAIL), GLint(r.stencil_fail));
         EXPECT_EQ(get_int(GL_STENCIL_PASS_DEPTH_FAIL), GLint(r.stencil_zfail));
         EXPECT_EQ(get_int(GL_STENCIL_PASS_DEPTH_PASS), GLint(r.stencil_zpass));
+        // Stencil writes are masked off whenever no operation writes.
+        bool writes = r.stencil_fail != GL_KEEP || r.stencil_zfail != GL_KEEP || r.stencil_zpass != GL_KEEP;
+        EXPECT_EQ(GLuint(get_int(GL_STENCIL_WRITEMASK)) & 0xff, writes ? 0xffu : 0u);
         const int units = have_multitexture() ? 2 : 1;
         if (have_multitexture()) {
             EXPECT_EQ(get_int(GL_ACTIVE_TEXTURE_ARB), GLint(GL_TEXTURE0_ARB + tglGetActiveTextureUnit()));
@@ -195,9 +198,10 @@ TEST_F(GlState, TransitionsWithCapabilitiesForcedOff)
 TEST_F(GlState, SelectingOnlyChangesWhatDiffers)
 {
     // Every field once after a reset: 8 capabilities, cull face, depth mask, shade model,
-    // depth function, blend function, fog, alpha, stencil function and operations, and per
-    // unit 6 bits, 3 generation modes and the environment, plus unit 0, 1, 0 selections.
-    const unsigned long full = 8 + 5 + 1 + 3 + 2 * (6 + 3 + 1) + 3;
+    // depth function, blend function, fog, alpha, stencil function, operations and write
+    // mask, and per unit 6 bits, 3 generation modes and the environment, plus unit 0, 1, 0
+    // selections.
+    const unsigned long full = 8 + 5 + 1 + 4 + 2 * (6 + 3 + 1) + 3;
     unsigned long before = gl_state_call_count();
     set_gl_options(gl_set::objects);
     EXPECT_EQ(gl_state_call_count() - before, full);
@@ -231,6 +235,36 @@ TEST_F(GlState, DepthWritesRestoredThroughTheWrapperAreSwitchedOffAgain)
     GLboolean mask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
     EXPECT_FALSE(mask);
+}
+
+TEST_F(GlState, ClearsReachBuffersWhoseWritesTheSetMasks)
+{
+    // The sky box writes neither depth nor stencil; a frame's clear must still reset both.
+    set_gl_options(gl_set::sky_box);
+    glClearStencil(5);
+    glClearDepth(0.25);
+    tglClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    GLubyte stencil = 0;
+    GLfloat depth = 0;
+    glReadPixels(0, 0, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
+    glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    EXPECT_EQ(stencil, 5);
+    EXPECT_NEAR(depth, 0.25f, 1e-4f);
+    expect_gl_matches_record("after the clear");
+    glClearStencil(0);
+    glClearDepth(1.0);
+
+    // Before any set is applied the clear reaches the buffers too.
+    reset_gl_state();
+    glStencilMask(0);
+    glDepthMask(GL_FALSE);
+    tglClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glReadPixels(0, 0, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
+    glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    EXPECT_EQ(stencil, 0);
+    EXPECT_NEAR(depth, 1.0f, 1e-4f);
+    set_gl_options(gl_set::shadow_front);
+    expect_gl_matches_record("a set after the clear");
 }
 
 TEST_F(GlState, WrapperAnswersAndRefusals)

@@ -20,13 +20,17 @@ namespace {
 constexpr UvRect kBark{0.0f, 0.0f, 0.5f, 1.0f};
 constexpr UvRect kNeedles{0.5f, 0.0f, 1.0f, 1.0f};
 
-Mesh fir()
+// The fir seen close (full) and from afar (the same outline with fewer sides,
+// and only the foot of the trunk, which is all the skirts leave visible).
+Mesh fir(bool full)
 {
-    Mesh m = make_lathe({{0.22f, 0.0f}, {0.16f, 1.2f}, {0.06f, 6.8f}}, 8, kBark);
+    Mesh m = full ? make_lathe({{0.22f, 0.0f}, {0.16f, 1.2f}, {0.06f, 6.8f}}, 8, kBark)
+                  : make_lathe({{0.22f, 0.0f}, {0.17f, 1.1f}}, 4, kBark);
     // Three skirts of branches, each a cone closed underneath.
     const float layers[3][3] = {{2.3f, 0.9f, 3.6f}, {1.7f, 2.7f, 3.0f}, {1.1f, 4.3f, 2.7f}};
     for (const auto& l : layers) {
-        m.append(make_lathe({{l[0], l[1]}, {l[0] * 0.55f, l[1] + l[2] * 0.45f}, {0.0f, l[1] + l[2]}}, 12, kNeedles));
+        m.append(make_lathe({{l[0], l[1]}, {l[0] * 0.55f, l[1] + l[2] * 0.45f}, {0.0f, l[1] + l[2]}}, full ? 12 : 7,
+                            kNeedles));
     }
     return m;
 }
@@ -36,7 +40,8 @@ bool write_models(const std::string& dir)
     const std::string md = dir + "/models";
     // Trees: the fir mesh is in metres; the crossed-quad tree is 2 x 1 units
     // scaled by its template, so its trunk mesh is in the same units.
-    bool ok = write_strip_model(md + "/fir.obj.strip", fir(), "fir tree, 7 m");
+    bool ok = write_strip_model(md + "/fir.obj.strip", fir(true), "fir tree, 7 m");
+    ok = ok && write_strip_model(md + "/fir_far.obj.strip", fir(false), "fir tree seen from afar, 7 m");
     ok = ok && write_strip_model(md + "/fir_trunk.obj.strip", make_lathe({{0.35f, 0.0f}, {0.3f, 3.0f}}, 8, kBark),
                                  "fir trunk collision");
     ok = ok && write_strip_model(md + "/tree_trunk.obj.strip", make_lathe({{0.07f, 0.0f}, {0.05f, 0.5f}}, 8, kBark),
