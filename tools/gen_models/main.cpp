@@ -20,12 +20,12 @@ namespace {
 constexpr UvRect kBark{0.0f, 0.0f, 0.5f, 1.0f};
 constexpr UvRect kNeedles{0.5f, 0.0f, 1.0f, 1.0f};
 
-// The fir seen close (full) and from afar (the same outline with fewer sides,
-// and only the foot of the trunk, which is all the skirts leave visible).
+// The fir seen close (full) and from afar (the same outline with fewer
+// sides). The trunk ends just inside the lowest skirt: above that the skirts
+// hide it, and a longer one would only add triangles and shadow faces.
 Mesh fir(bool full)
 {
-    Mesh m = full ? make_lathe({{0.22f, 0.0f}, {0.16f, 1.2f}, {0.06f, 6.8f}}, 8, kBark)
-                  : make_lathe({{0.22f, 0.0f}, {0.17f, 1.1f}}, 4, kBark);
+    Mesh m = make_lathe({{0.22f, 0.0f}, {0.17f, 1.1f}}, full ? 8 : 4, kBark);
     // Three skirts of branches, each a cone closed underneath.
     const float layers[3][3] = {{2.3f, 0.9f, 3.6f}, {1.7f, 2.7f, 3.0f}, {1.1f, 4.3f, 2.7f}};
     for (const auto& l : layers) {
