@@ -180,7 +180,7 @@ proc ::ZV::course::templates {fence_scale} {
     foreach {model file} {
         fir models/fir.obj.strip fir_far models/fir_far.obj.strip fir_trunk models/fir_trunk.obj.strip
         tree_trunk models/tree_trunk.obj.strip flag models/flag.obj.strip
-        boulder models/boulder.obj.strip fence models/fence.obj.strip
+        boulder models/boulder.obj.strip boulder_far models/boulder_far.obj.strip fence models/fence.obj.strip
         finish models/finish.obj.strip trophy models/trophy.obj.strip
     } {
         ::ZV::model $model $file
@@ -206,7 +206,8 @@ proc ::ZV::course::templates {fence_scale} {
         set wall_shape :collidables:boundary
     }
 
-    # Beyond half the view's reach a fir draws (and casts) with fewer sides.
+    # Beyond half the view's reach firs and boulders draw (and cast) with
+    # fewer faces.
     template fir [list -drawable_model :models:fir -texture :textures:fir -cast_shadow 1 \
         -lowres_model :models:fir_far -lowres_distance 25 -size_variance 0.2 {*}[collision [solid fir_trunk :models:fir_trunk] $physics]]
     # Tree and billboard models draw with an alpha test, not as sorted
@@ -218,7 +219,7 @@ proc ::ZV::course::templates {fence_scale} {
         -billboard 1 -lowres_billboard 1 -scale {2.5 7 2.5} -size_variance 0.25 \
         {*}[collision $trunk $physics]]
     template boulder [list -drawable_model :models:boulder -texture :textures:rock -cast_shadow 1 \
-        -size_variance 0.3 {*}[collision [solid boulder :models:boulder] $physics]]
+        -lowres_model :models:boulder_far -lowres_distance 25 -size_variance 0.3 {*}[collision [solid boulder :models:boulder] $physics]]
     template flag [list -drawable_model :models:flag -texture :textures:flag -cast_shadow 1 \
         {*}[collision [solid flag :models:flag] $physics]]
     template fence [list -drawable_model :models:fence -texture :textures:wood -cast_shadow 1 \

@@ -293,20 +293,30 @@ TEST(ContentModels, CharacterPartsLoadAndAreClosed)
     }
 }
 
-// The fir seen from afar must save triangles without changing its outline,
-// or trees would grow or shrink as the racer passes the switching distance.
-TEST(ContentModels, FarFirIsLighterWithTheSameOutline)
+// A model seen from afar must save triangles without changing its outline,
+// or objects would grow or shrink as the racer passes the switching distance.
+TEST(ContentModels, FarModelsAreLighterWithTheSameOutline)
 {
-    model_mesh near_fir, far_fir;
     const fs::path models = fs::path(kData) / "models";
-    ASSERT_TRUE(read_model_file((models / "fir.obj.strip").string(), near_fir).ok);
-    ASSERT_TRUE(read_model_file((models / "fir_far.obj.strip").string(), far_fir).ok);
-    EXPECT_LT(far_fir.faces.size() * 3, near_fir.faces.size() * 2);
-    ASSERT_TRUE(near_fir.box.defined && far_fir.box.defined);
-    EXPECT_NEAR(far_fir.box.max.y, near_fir.box.max.y, 0.01f);
-    EXPECT_NEAR(far_fir.box.min.y, near_fir.box.min.y, 0.01f);
-    // A polygon with fewer sides inscribed in the same circle is narrower by at most cos(pi / sides).
-    EXPECT_GT(far_fir.box.max.x - far_fir.box.min.x, 0.85f * (near_fir.box.max.x - near_fir.box.min.x));
+    for (const char* name : {"fir", "boulder"}) {
+        SCOPED_TRACE(name);
+        model_mesh near_model, far_model;
+        ASSERT_TRUE(read_model_file((models / (std::string(name) + ".obj.strip")).string(), near_model).ok);
+        ASSERT_TRUE(read_model_file((models / (std::string(name) + "_far.obj.strip")).string(), far_model).ok);
+        EXPECT_LT(far_model.faces.size() * 3, near_model.faces.size() * 2);
+        ASSERT_TRUE(near_model.box.defined && far_model.box.defined);
+        // Fewer sides or subdivisions inscribed in the same shape: no larger, at most a little smaller.
+        const float near_size[3] = {near_model.box.max.x - near_model.box.min.x,
+                                    near_model.box.max.y - near_model.box.min.y,
+                                    near_model.box.max.z - near_model.box.min.z};
+        const float far_size[3] = {far_model.box.max.x - far_model.box.min.x, far_model.box.max.y - far_model.box.min.y,
+                                   far_model.box.max.z - far_model.box.min.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_LE(far_size[axis], near_size[axis] * 1.01f) << "axis " << axis;
+            EXPECT_GE(far_size[axis], near_size[axis] * 0.85f) << "axis " << axis;
+        }
+        EXPECT_NEAR(far_model.box.min.y, near_model.box.min.y, 0.05f) << "both stand on the ground";
+    }
 }
 
 // Mean absolute difference between column x and column x + 1 (wrapping),

@@ -51,6 +51,9 @@ bool write_models(const std::string& dir)
     flag.append(make_box({0.03f, 1.25f, -0.015f}, {0.6f, 1.75f, 0.015f}, {0.3f, 0.0f, 1.0f, 1.0f}));
     ok = ok && write_strip_model(md + "/flag.obj.strip", flag, "slalom flag");
     ok = ok && write_strip_model(md + "/boulder.obj.strip", make_boulder({1.2f, 0.9f, 1.0f}, 501u, 2, {}), "boulder");
+    // One subdivision less keeps the corners of the full boulder where they are.
+    ok = ok && write_strip_model(md + "/boulder_far.obj.strip", make_boulder({1.2f, 0.9f, 1.0f}, 501u, 1, {}),
+                                 "boulder seen from afar");
     ok = ok && write_strip_model(md + "/slab.obj.strip", make_boulder({1.6f, 0.45f, 1.1f}, 502u, 2, {}), "flat rock");
     // Fence section along -z, 4 units long: one post at its start, two rails.
     Mesh fence = make_box({-0.06f, 0.0f, -0.06f}, {0.06f, 1.1f, 0.06f}, {0.0f, 0.0f, 0.25f, 1.0f});
