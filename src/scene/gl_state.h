@@ -9,6 +9,8 @@
 // texture unit, alpha function, stencil function and operations) must go
 // through the tgl* wrappers below, never through raw OpenGL calls; a raw call
 // would leave the record stale and a later set would skip a needed change.
+// The stencil write mask follows the operations (closed while all keep), so
+// depth and stencil clears go through tglClear.
 // After a new OpenGL context the window system calls reset_gl_state so the next
 // selection applies every field. Untracked state (lights, polygon offset,
 // matrices, ...) stays the caller's business.
