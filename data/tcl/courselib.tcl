@@ -178,9 +178,10 @@ proc ::ZV::course::templates {fence_scale} {
     ::ZV::texture finish textures/models/finish.png
     ::ZV::texture rock textures/terrain/rock.png
     foreach {model file} {
-        fir models/fir.obj.strip fir_far models/fir_far.obj.strip fir_trunk models/fir_trunk.obj.strip
-        tree_trunk models/tree_trunk.obj.strip flag models/flag.obj.strip
-        boulder models/boulder.obj.strip boulder_far models/boulder_far.obj.strip fence models/fence.obj.strip
+        fir models/fir.obj.strip fir_far models/fir_far.obj.strip
+        fir_trunk models/fir_trunk.obj.strip tree_trunk models/tree_trunk.obj.strip
+        flag models/flag.obj.strip boulder models/boulder.obj.strip
+        boulder_far models/boulder_far.obj.strip fence models/fence.obj.strip
         finish models/finish.obj.strip trophy models/trophy.obj.strip
     } {
         ::ZV::model $model $file
@@ -209,7 +210,8 @@ proc ::ZV::course::templates {fence_scale} {
     # Beyond half the view's reach firs and boulders draw (and cast) with
     # fewer faces.
     template fir [list -drawable_model :models:fir -texture :textures:fir -cast_shadow 1 \
-        -lowres_model :models:fir_far -lowres_distance 25 -size_variance 0.2 {*}[collision [solid fir_trunk :models:fir_trunk] $physics]]
+        -lowres_model :models:fir_far -lowres_distance 25 -size_variance 0.2 \
+        {*}[collision [solid fir_trunk :models:fir_trunk] $physics]]
     # Tree and billboard models draw with an alpha test, not as sorted
     # transparent geometry, so these templates are not marked transparent.
     template pine [list -drawable_model :models:quad_tree -texture :textures:tree \
@@ -219,7 +221,8 @@ proc ::ZV::course::templates {fence_scale} {
         -billboard 1 -lowres_billboard 1 -scale {2.5 7 2.5} -size_variance 0.25 \
         {*}[collision $trunk $physics]]
     template boulder [list -drawable_model :models:boulder -texture :textures:rock -cast_shadow 1 \
-        -lowres_model :models:boulder_far -lowres_distance 25 -size_variance 0.3 {*}[collision [solid boulder :models:boulder] $physics]]
+        -lowres_model :models:boulder_far -lowres_distance 25 -size_variance 0.3 \
+        {*}[collision [solid boulder :models:boulder] $physics]]
     template flag [list -drawable_model :models:flag -texture :textures:flag -cast_shadow 1 \
         {*}[collision [solid flag :models:flag] $physics]]
     template fence [list -drawable_model :models:fence -texture :textures:wood -cast_shadow 1 \
