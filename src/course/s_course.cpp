@@ -377,6 +377,13 @@ vector s_course_get_shadow_light_direction(const s_course* course)
     return {p[0], p[1], p[2]};
 }
 
+bool s_course_lit_by_shadow_light_alone(const s_course* course)
+{
+    const course_light_set& lights = course->lights;
+    if (!lights[0].on || lights[0].position[3] != 0) return false;
+    return std::none_of(lights.begin() + 1, lights.end(), [](const course_light& l) { return l.on; });
+}
+
 void s_course_update_scene_graph(s_course* course)
 {
     // The list holds every node that needs it, so no recursion.

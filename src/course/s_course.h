@@ -110,6 +110,8 @@ void s_course_reset_lights(s_course* course);
 // Sets up the OpenGL lights, dimmed for shadowed surfaces (needs a GL context).
 void s_course_setup_lighting(const s_course* course, bool dimmed);
 vector s_course_get_shadow_light_direction(const s_course* course);
+// True when light 0, the shadow light, is on and directional and no other light is on.
+bool s_course_lit_by_shadow_light_alone(const s_course* course);
 // Runs the update hook of every listed scene node once.
 void s_course_update_scene_graph(s_course* course);
 // Appends a leader record when the log is empty or z is 2 units below the last record.

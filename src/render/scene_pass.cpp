@@ -13,6 +13,7 @@
 #include "objsys/s_container.h"
 #include "scene/gl_caps.h"
 #include "scene/gl_state.h"
+#include "scene/s_object3d.h"
 #include "scene/s_sgnode.h"
 #include "scene/viewfrustum.h"
 
@@ -487,7 +488,9 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type)
             tglClear(GL_DEPTH_BUFFER_BIT);
             phase_done("reflections, shadowed pass");
         }
+        s_object3d_set_shadowed_pass_light_alone(course && s_course_lit_by_shadow_light_alone(course));
         draw_lit_objects(false, false, view_type, count, racers, racer_count, light);
+        s_object3d_set_shadowed_pass_light_alone(false);
         set_gl_shadowed_only(false);
         if (course) s_course_setup_lighting(course, false);
     }

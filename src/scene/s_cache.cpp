@@ -185,6 +185,36 @@ void s_render_cache_update_light_array(s_render_cache* cache, vector light, cons
 
 const std::vector<vector>& s_render_cache_get_light_array(const s_render_cache* cache) { return cache->light_array; }
 
+const std::vector<model_strip_run>& s_render_cache_strips_towards_light(s_render_cache* cache, vector light,
+                                                                        const model_mesh& mesh)
+{
+    if (cache->lit_valid && same(cache->lit_for, light)) return cache->lit_runs;
+    ++g_rebuilds.lit_faces;
+    cache->lit_for = light;
+    // The margin keeps triangles at the edge of the light, where the renderer's
+    // own product in eye space might come out a hair above zero.
+    normalize_vector(&light);
+    constexpr float k_margin = -1e-3f;
+    auto towards = [&](std::uint16_t i) { return dot_product(mesh.gl_normals[i], light) > k_margin; };
+    cache->lit_runs.clear();
+    for (size_t s = 0; s < mesh.strips.size(); ++s) {
+        const std::vector<std::uint16_t>& idx = mesh.strips[s].indices;
+        int triangles = int(idx.size()) - 2;
+        int run = -1;  // first triangle of the open run
+        for (int k = 0; k <= triangles; ++k) {
+            bool lit = k < triangles && (towards(idx[size_t(k)]) || towards(idx[size_t(k) + 1]) ||
+                                         towards(idx[size_t(k) + 2]));
+            if (lit && run < 0) run = k - k % 2;
+            if (!lit && run >= 0) {
+                cache->lit_runs.push_back({int(s), run, k - run + 2});
+                run = -1;
+            }
+        }
+    }
+    cache->lit_valid = true;
+    return cache->lit_runs;
+}
+
 bool s_render_cache_is_halfangle_array_valid(const s_render_cache* cache, vector light, point eye,
                                              const model_mesh& mesh)
 {

@@ -5,7 +5,8 @@
 // - s_vertex_cache: world-space vertices and face planes for collisions.
 // - s_shadow_cache: display lists of a shadow volume and of its caps.
 // - s_render_cache: tangent-space light and half-angle vectors for the bump
-//   passes, and a back-to-front triangle order for transparent models.
+//   passes, a back-to-front triangle order for transparent models, and the
+//   faces turned towards the light.
 //
 // A cache is an unnamed object without parent. The node owns whatever sits in
 // its slots and deletes it on destruction and after a new OpenGL context; the
@@ -65,6 +66,13 @@ struct depth_sorted_tri {
     float distance = 0;
 };
 
+// Part of a strip: indices first .. first + count - 1 of strip number `strip`.
+struct model_strip_run {
+    int strip = 0;
+    int first = 0;
+    int count = 0;
+};
+
 // Per-vertex vectors for the bump passes and the transparent triangle order.
 class s_render_cache : public s_cache {
 public:
@@ -77,6 +85,9 @@ public:
     bool half_valid = false;
     std::vector<depth_sorted_tri> tris;
     std::vector<std::uint16_t> sorted_indices;
+    std::vector<model_strip_run> lit_runs;  // strip pieces with a corner turned towards lit_for
+    vector lit_for{0, 0, 0};
+    bool lit_valid = false;
 };
 
 // How often each kind of cache was rebuilt since the last reset.
@@ -87,6 +98,7 @@ struct cache_rebuild_counts {
     unsigned long shadow_cap = 0;
     unsigned long light = 0;
     unsigned long halfangle = 0;
+    unsigned long lit_faces = 0;
 };
 const cache_rebuild_counts& s_cache_rebuilds();
 void s_cache_reset_rebuilds();
@@ -130,6 +142,14 @@ bool s_render_cache_is_halfangle_array_valid(const s_render_cache* cache, vector
 // array's entry, normalised; the light array must be current.
 void s_render_cache_update_halfangle_array(s_render_cache* cache, vector light, point eye, const model_mesh& mesh);
 const std::vector<vector>& s_render_cache_get_halfangle_array(const s_render_cache* cache);
+// The pieces of the mesh's strips that hold every triangle with a corner whose
+// normal is turned towards the model-space light, or nearly so; rebuilt only
+// for another light. The triangles left out get no diffuse or specular light
+// from it, so they look the same whether that light is dimmed or not. Each
+// piece starts on an even triangle of its strip, so its triangles keep the
+// strip's own vertex order and are rasterised exactly as the whole strip's.
+const std::vector<model_strip_run>& s_render_cache_strips_towards_light(s_render_cache* cache, vector light,
+                                                                        const model_mesh& mesh);
 // Re-sorts the faces farthest first from the model-space eye (stable, reusing
 // the previous order) and fills the index array, three indices a face.
 void s_render_cache_update_depth_sorted_tris(s_render_cache* cache, point eye, const model_mesh& mesh);

@@ -83,6 +83,11 @@ void s_model_draw_transparent(s_model* model, point eye, s_object** render_slot)
     if (model) model->draw_transparent(eye, render_slot);
 }
 
+void s_model_draw_towards_light(s_model* model, vector light_direction, s_object** render_slot)
+{
+    if (model) model->draw_towards_light(light_direction, render_slot);
+}
+
 void s_model_recreate_all_display_lists()
 {
     // A copy: rebuilding never creates or deletes models, but stay safe if it did.

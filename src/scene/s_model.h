@@ -43,6 +43,9 @@ public:
     virtual void draw_specular_bump_map_pass(vector light_direction, point eye, s_object** render_slot) {}
     // eye: the eye's position in model space (faces farther from it are drawn first).
     virtual void draw_transparent(point eye, s_object** render_slot) {}
+    // light_direction: towards the light, in model space. A model that cannot
+    // tell its faces apart draws them all.
+    virtual void draw_towards_light(vector light_direction, s_object** render_slot) { draw(); }
     // Rebuilds the OpenGL objects after a new context; the old names are gone with the old one.
     virtual void recreate_display_list() {}
 };
@@ -66,6 +69,8 @@ void s_model_draw_diffuse_bump_map_pass(s_model* model, vector light_direction, 
 void s_model_draw_specular_bump_map_pass(s_model* model, vector light_direction, point eye, s_object** render_slot);
 // Draws the model's faces back to front as seen from eye (model space).
 void s_model_draw_transparent(s_model* model, point eye, s_object** render_slot);
+// Draws the faces with a corner turned towards the light (model space), or all of them.
+void s_model_draw_towards_light(s_model* model, vector light_direction, s_object** render_slot);
 // Rebuilds the display lists of every model after a new OpenGL context.
 void s_model_recreate_all_display_lists();
 // True when an OpenGL context is current (display lists can be made).

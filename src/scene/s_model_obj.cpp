@@ -229,6 +229,25 @@ void s_model_obj::draw_transparent(point eye, s_object** render_slot)
     benchmark_incr_triangle_count(int(indices.size() / 3));
 }
 
+void s_model_obj::draw_towards_light(vector light_direction, s_object** render_slot)
+{
+    if (mesh.faces.empty()) return;
+    slot_or_scratch slot(render_slot);
+    s_render_cache* cache = s_render_cache_obtain(slot.get(), this, generation);
+    const std::vector<model_strip_run>& runs = s_render_cache_strips_towards_light(cache, light_direction, mesh);
+    if (runs.empty()) return;
+    cull_face_scope cull(backface_culling);
+    bind_arrays(mesh, nullptr);
+    int triangles = 0;
+    for (const model_strip_run& r : runs) {
+        glDrawElements(GL_TRIANGLE_STRIP, r.count, GL_UNSIGNED_SHORT,
+                       mesh.strips[size_t(r.strip)].indices.data() + r.first);
+        triangles += r.count - 2;
+    }
+    unbind_arrays();
+    benchmark_incr_triangle_count(triangles);
+}
+
 void s_model_obj::draw_diffuse_bump_map_pass(vector light_direction, s_object** render_slot)
 {
     normalize_vector(&light_direction);

@@ -28,6 +28,7 @@ public:
     void draw_diffuse_bump_map_pass(vector light_direction, s_object** render_slot) override;
     void draw_specular_bump_map_pass(vector light_direction, point eye, s_object** render_slot) override;
     void draw_transparent(point eye, s_object** render_slot) override;
+    void draw_towards_light(vector light_direction, s_object** render_slot) override;
     void recreate_display_list() override;
 
     std::string filename;          // of the loaded file; empty while unloaded

@@ -122,8 +122,22 @@ s_sgnode* s_object3d_create_instance_rel(s_object3d* obj, s_container* parent, c
 float s_object3d_size_factor(float r, float variance);
 
 // ---- drawing (current modelview = the instance's world matrix) ----
-void s_object3d_draw(s_object3d* obj);
-void s_object3d_draw_lowres(s_object3d* obj);
+// The faces a pass may leave out: those turned away from the light (model
+// space); render_cache is the instance's slot that keeps the face list.
+struct object3d_light_faces {
+    vector towards_light;
+    s_object** render_cache;
+};
+// With only_towards_light, a template drawn in a single pass draws only the
+// faces with a corner turned towards that light (see s_object3d_set_shadowed_pass_light_alone).
+void s_object3d_draw(s_object3d* obj, const object3d_light_faces* only_towards_light = nullptr);
+void s_object3d_draw_lowres(s_object3d* obj, const object3d_light_faces* only_towards_light = nullptr);
+// While on, instances drawn in the shadowed pass leave out their faces turned
+// away from the environment's light: with that light alone lighting the course
+// such faces get only ambient light in both passes and look the same. The
+// scene pass turns it on for courses lit by their directional shadow light alone.
+void s_object3d_set_shadowed_pass_light_alone(bool on);
+bool s_object3d_shadowed_pass_light_alone();
 // eye: the eye's position in model space.
 void s_object3d_draw_transparent(s_object3d* obj, point eye, s_object** render_cache);
 // light_direction: towards the light; eye: the eye's position; both in model space.

@@ -106,26 +106,40 @@ void draw_envmap_pass(s_object3d* obj)
     set_gl_options(saved);
 }
 
+bool g_light_alone = false;
+
+// A pass blended over the main one would be counted twice where the main pass
+// left faces out, so only templates drawn in one pass may leave faces out.
+bool drawn_in_one_pass(const s_object3d* obj)
+{
+    if (obj->envmap_texture || obj->cubemap_texture) return false;
+    return !obj->specular_pass || have_separate_specular_color_ext();
+}
+
 // A fully opaque texture under an opaque material passes the alpha test
 // everywhere; without the test the renderer can reject hidden fragments by
 // depth and stencil before shading them.
-void draw_main_model(s_object3d* obj, s_model* model, s_texture* texture)
+void draw_main_model(s_object3d* obj, s_model* model, s_texture* texture, const object3d_light_faces* only)
 {
     bool skip_test = texture && texture->opaque && obj->diffuse_colour.a >= 1.0f && tglIsEnabled(GL_ALPHA_TEST);
     if (skip_test) tglDisable(GL_ALPHA_TEST);
-    s_model_draw(model);
+    if (only && drawn_in_one_pass(obj)) s_model_draw_towards_light(model, only->towards_light, only->render_cache);
+    else s_model_draw(model);
     if (skip_test) tglEnable(GL_ALPHA_TEST);
 }
 
 } // namespace
 
-void s_object3d_draw(s_object3d* obj)
+void s_object3d_set_shadowed_pass_light_alone(bool on) { g_light_alone = on; }
+bool s_object3d_shadowed_pass_light_alone() { return g_light_alone; }
+
+void s_object3d_draw(s_object3d* obj, const object3d_light_faces* only_towards_light)
 {
     if (!obj->drawable_model) return;
     s_object3d_advance_anim_texture(obj);
     bind_or_none(obj->texture.get());
     set_main_material(obj);
-    draw_main_model(obj, obj->drawable_model.get(), obj->texture.get());
+    draw_main_model(obj, obj->drawable_model.get(), obj->texture.get(), only_towards_light);
     if (obj->specular_pass && !have_separate_specular_color_ext() && !in_reflection_pass()) {
         gl_set saved = get_gl_options_mode();
         set_gl_options(gl_set::specular_add);
@@ -136,14 +150,14 @@ void s_object3d_draw(s_object3d* obj)
     draw_envmap_pass(obj);
 }
 
-void s_object3d_draw_lowres(s_object3d* obj)
+void s_object3d_draw_lowres(s_object3d* obj, const object3d_light_faces* only_towards_light)
 {
     s_model* model = obj->lowres_model ? obj->lowres_model.get() : obj->drawable_model.get();
     if (!model) return;
     s_texture* texture = obj->lowres_texture ? obj->lowres_texture.get() : obj->texture.get();
     bind_or_none(texture);
     set_main_material(obj);
-    draw_main_model(obj, model, texture);
+    draw_main_model(obj, model, texture, only_towards_light);
 }
 
 void s_object3d_draw_transparent(s_object3d* obj, point eye, s_object** render_cache)

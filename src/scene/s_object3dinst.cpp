@@ -54,6 +54,19 @@ bool to_model_space(s_object3dinst* inst, vector world_dir, vector* out)
     return p_transform_vector_by_inverse(out, s_sgnode_get_world_matrix(inst), &world_dir) == 0;
 }
 
+// In the shadowed pass of a course lit by its shadow light alone, the faces
+// the instance may leave out; false when it draws them all.
+bool light_faces(s_object3dinst* inst, object3d_light_faces* out)
+{
+    if (!gl_shadowed_only() || !s_object3d_shadowed_pass_light_alone()) return false;
+    auto& env = s_object3d_get_environment();
+    vector light{0, 1, 0};
+    if (!env.light_direction || !env.light_direction(&light)) return false;
+    if (!to_model_space(inst, light, &out->towards_light)) return false;
+    out->render_cache = &inst->render_cache;
+    return true;
+}
+
 void draw_hires(s_object3dinst* inst, s_object3d* obj, const vector& to_eye)
 {
     // The eye's offset carried into model space is the eye's position there.
@@ -75,8 +88,13 @@ void draw_hires(s_object3dinst* inst, s_object3d* obj, const vector& to_eye)
         s_object3d_draw_bump_mapped(obj, model_light, {model_eye.x, model_eye.y, model_eye.z}, &inst->render_cache);
         return;
     }
-    if (obj->billboard) apply_billboard(inst, to_eye);
-    s_object3d_draw(obj);
+    if (obj->billboard) {
+        apply_billboard(inst, to_eye);
+        s_object3d_draw(obj);
+        return;
+    }
+    object3d_light_faces faces{};
+    s_object3d_draw(obj, light_faces(inst, &faces) ? &faces : nullptr);
 }
 
 } // namespace
@@ -158,8 +176,9 @@ void s_object3dinst::draw_drawable_hook(const vector&)
     if (s_object3dinst_use_hires_version(this)) {
         draw_hires(this, obj, to_eye);
     } else if (get_gl_options_mode() != gl_set::reflections) {
+        object3d_light_faces faces{};
         if (obj->lowres_billboard) apply_billboard(this, to_eye);
-        s_object3d_draw_lowres(obj);
+        s_object3d_draw_lowres(obj, !obj->lowres_billboard && light_faces(this, &faces) ? &faces : nullptr);
     }
     if (naming) glPopName();
 }

@@ -96,4 +96,51 @@ TEST(CourseShots, EveryCourseFromTheStartAndFromAbove)
     EXPECT_LT(mean_brightness(*starts["moonlit_hollow"], 0, 300), 0.7 * mean_brightness(*starts["forest_run"], 0, 300));
 }
 
+// The triangles "objects, shadowed pass" sends a frame, from a --profile report.
+double shadowed_pass_object_triangles(const std::string& report)
+{
+    const std::string key = "objects, shadowed pass";
+    size_t at = report.find(key);
+    if (at == std::string::npos) return -1;
+    size_t end = report.find('\n', at);
+    std::string line = report.substr(at + key.size(), end - at - key.size());
+    return std::strtod(line.substr(line.find_last_of(' ') + 1).c_str(), nullptr);
+}
+
+// Under the sun alone, the shadowed pass leaves out the faces turned away from
+// it. A second light that gives no light at all makes it draw every face again,
+// and the picture must not change by a single level.
+TEST(CourseShots, TheShadowedPassLeavesOutOnlyFacesThatLookTheSame)
+{
+    if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
+    fs::create_directories(kOut);
+    zv_test::TempDir home;
+    const std::string dark_light = "objset :course -light1_on 1 -light1_ambient {0 0 0 1} -light1_diffuse {0 0 0 1} "
+                                   "-light1_specular {0 0 0 1}";
+    auto shot = [&](const std::string& eval, const std::vector<std::string>& more) {
+        std::vector<std::string> argv = {ZELVARO_SHOT_EXE, "--data", ZELVARO_DATA_DIR, "--course", "forest_run",
+                                         "--size", "400x300", "--eval", eval.empty() ? "set x 0" : eval};
+        argv.insert(argv.end(), more.begin(), more.end());
+        return zv_test::run_process(argv, home.path(),
+                                    {"ZELVARO_HOME=" + home.path(), "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy"},
+                                    180);
+    };
+    const std::string sun = kOut + "/forest_run_60_sun.png", both = kOut + "/forest_run_60_two_lights.png";
+    ASSERT_EQ(shot("", {"--along", "60", "--out", sun}).status, 0);
+    ASSERT_EQ(shot(dark_light, {"--along", "60", "--out", both}).status, 0);
+    auto a = image_load(sun.c_str()), b = image_load(both.c_str());
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->data.size(), b->data.size());
+    EXPECT_TRUE(a->data == b->data) << "mean difference " << frame_difference(*a, *b);
+
+    auto sun_report = shot("", {"--bench", "5", "--profile", "--out", kOut + "/bench.png"});
+    auto both_report = shot(dark_light, {"--bench", "5", "--profile", "--out", kOut + "/bench.png"});
+    ASSERT_EQ(sun_report.status, 0) << sun_report.err;
+    ASSERT_EQ(both_report.status, 0) << both_report.err;
+    double left_out = shadowed_pass_object_triangles(sun_report.out);
+    double all = shadowed_pass_object_triangles(both_report.out);
+    ASSERT_GT(all, 0) << both_report.out;
+    EXPECT_LT(left_out, 0.9 * all) << sun_report.out;
+}
+
 }  // namespace

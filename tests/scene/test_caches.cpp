@@ -168,6 +168,50 @@ TEST_F(RenderCacheFixture, LightAndHalfAngleArraysInTangentSpace)
     EXPECT_NEAR(first.z, 1.8f / std::sqrt(0.36f + 1.8f * 1.8f), 1e-5f);
 }
 
+// A strip of six triangles facing +z whose sixth corner alone has a normal
+// along +y: the triangles turned towards a light are those holding a corner
+// that faces it, and every piece starts on an even triangle so that its
+// triangles keep the vertex order they have in the whole strip.
+TEST_F(RenderCacheFixture, StripPiecesTowardsTheLightKeepTheStripsVertexOrder)
+{
+    const std::string text = "nv 8\nnn 2\nnt 1\nns 1\nnf 6\ncn 1.5 0.5 0\nmd 4\n"
+                             "v 0 1 0\nv 0 0 0\nv 1 1 0\nv 1 0 0\nv 2 1 0\nv 2 0 0\nv 3 1 0\nv 3 0 0\n"
+                             "vn 0 0 1\nvn 0 1 0\nvt 0 0\n"
+                             "s 8 0/0/0 1/0/0 2/0/0 3/0/0 4/0/0 5/0/1 6/0/0 7/0/0\ne\n";
+    model_mesh strip;
+    ASSERT_TRUE(parse_model_text(text, "strip8", strip).ok);
+    struct Case {
+        vector light;
+        std::vector<int> first_and_count;  // per piece
+    };
+    const Case cases[] = {
+        {{0, 1, -0.5f}, {2, 6}},     // triangles 3-5 hold corner 5; the piece starts at triangle 2
+        {{0, 0, 1}, {0, 8}},         // every corner faces it (corner 5 at right angles, within the margin)
+        {{0, 0, -1}, {2, 6}},        // only corner 5, edge-on, is kept
+        {{0, -1, -1}, {}},           // nothing faces it
+        {{0, 1, 0}, {0, 8}},         // the others at right angles are kept too
+    };
+    s_render_cache* c = s_render_cache_obtain(&slot, nullptr, 0);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.light.x << " " << k.light.y << " " << k.light.z);
+        const auto& runs = s_render_cache_strips_towards_light(c, k.light, strip);
+        std::vector<int> got;
+        for (const model_strip_run& r : runs) {
+            EXPECT_EQ(r.strip, 0);
+            EXPECT_EQ(r.first % 2, 0);
+            got.push_back(r.first);
+            got.push_back(r.count);
+        }
+        EXPECT_EQ(got, k.first_and_count);
+    }
+    // The same light again: nothing is rebuilt.
+    unsigned long before = s_cache_rebuilds().lit_faces;
+    s_render_cache_strips_towards_light(c, cases[4].light, strip);
+    EXPECT_EQ(s_cache_rebuilds().lit_faces, before);
+    s_render_cache_strips_towards_light(c, cases[0].light, strip);
+    EXPECT_EQ(s_cache_rebuilds().lit_faces, before + 1);
+}
+
 TEST_F(RenderCacheFixture, DepthSortIsAStableFarthestFirstOrderAlongAnyEyePath)
 {
     // Many faces at repeated distances: a strip of triangles whose centroids pair up.
