@@ -201,8 +201,10 @@ void insert_transparent(std::vector<s_sgnode*>& list, s_sgnode* node, point eye)
 // One pass over the scene: terrain, track marks, opaque objects nearest first,
 // racers, then (in the first pass only) sky and fog band, then transparent
 // objects far to near. lit selects the lit twins of the state sets.
+// leave_out_unlit_faces: the course's objects may leave out the faces turned
+// away from the sun (see s_object3d_set_shadowed_pass_light_alone).
 void draw_lit_objects(bool lit, bool first, int view_type, int count, s_player* const* racers, int racer_count,
-                      const vector& light)
+                      const vector& light, bool leave_out_unlit_faces = false)
 {
     int pass = lit ? 1 : 0;
     draw_terrain(view_type, pass);
@@ -230,7 +232,10 @@ void draw_lit_objects(bool lit, bool first, int view_type, int count, s_player* 
         // Nearest first: the depth test then rejects what is hidden before it is shaded.
         std::stable_sort(opaque.begin(), opaque.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Racers are drawn by their hooks and draw every face.
+        s_object3d_set_shadowed_pass_light_alone(leave_out_unlit_faces);
         for (const auto& [distance, node] : opaque) s_sgnode_draw_drawable(node, light);
+        s_object3d_set_shadowed_pass_light_alone(false);
     }
     if (g_hooks.draw_racer)
         for_each_racer(racers, racer_count, [&](s_player* r) { g_hooks.draw_racer(r, light); });
@@ -488,9 +493,10 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type)
             tglClear(GL_DEPTH_BUFFER_BIT);
             phase_done("reflections, shadowed pass");
         }
-        s_object3d_set_shadowed_pass_light_alone(course && s_course_lit_by_shadow_light_alone(course));
-        draw_lit_objects(false, false, view_type, count, racers, racer_count, light);
-        s_object3d_set_shadowed_pass_light_alone(false);
+        // Faces left out keep what the lit pass drew, depth included; after the
+        // reflections the depth was cleared, and every face must draw again.
+        bool leave_out = !mirrored_any && course && s_course_lit_by_shadow_light_alone(course);
+        draw_lit_objects(false, false, view_type, count, racers, racer_count, light, leave_out);
         set_gl_shadowed_only(false);
         if (course) s_course_setup_lighting(course, false);
     }

@@ -109,7 +109,9 @@ double shadowed_pass_object_triangles(const std::string& report)
 
 // Under the sun alone, the shadowed pass leaves out the faces turned away from
 // it. A second light that gives no light at all makes it draw every face again,
-// and the picture must not change by a single level.
+// and the picture must not change by a single level: on the course alone, and
+// in a race, whose racers' reflections clear the depth the left-out faces
+// would have kept.
 TEST(CourseShots, TheShadowedPassLeavesOutOnlyFacesThatLookTheSame)
 {
     if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
@@ -125,13 +127,22 @@ TEST(CourseShots, TheShadowedPassLeavesOutOnlyFacesThatLookTheSame)
                                     {"ZELVARO_HOME=" + home.path(), "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy"},
                                     180);
     };
-    const std::string sun = kOut + "/forest_run_60_sun.png", both = kOut + "/forest_run_60_two_lights.png";
-    ASSERT_EQ(shot("", {"--along", "60", "--out", sun}).status, 0);
-    ASSERT_EQ(shot(dark_light, {"--along", "60", "--out", both}).status, 0);
-    auto a = image_load(sun.c_str()), b = image_load(both.c_str());
-    ASSERT_TRUE(a && b);
-    ASSERT_EQ(a->data.size(), b->data.size());
-    EXPECT_TRUE(a->data == b->data) << "mean difference " << frame_difference(*a, *b);
+    const std::vector<std::vector<std::string>> views = {
+        {"--along", "60"}, {"--racers", "3", "--frames", "120", "--view", "behind"}};
+    for (size_t v = 0; v < views.size(); ++v) {
+        SCOPED_TRACE(views[v][0]);
+        const std::string sun = kOut + "/forest_run_sun_" + std::to_string(v) + ".png";
+        const std::string both = kOut + "/forest_run_two_lights_" + std::to_string(v) + ".png";
+        std::vector<std::string> args = views[v];
+        args.insert(args.end(), {"--out", sun});
+        ASSERT_EQ(shot("", args).status, 0);
+        args.back() = both;
+        ASSERT_EQ(shot(dark_light, args).status, 0);
+        auto a = image_load(sun.c_str()), b = image_load(both.c_str());
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->data.size(), b->data.size());
+        EXPECT_TRUE(a->data == b->data) << "mean difference " << frame_difference(*a, *b);
+    }
 
     auto sun_report = shot("", {"--bench", "5", "--profile", "--out", kOut + "/bench.png"});
     auto both_report = shot(dark_light, {"--bench", "5", "--profile", "--out", kOut + "/bench.png"});
