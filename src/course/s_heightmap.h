@@ -137,6 +137,10 @@ bool s_heightmap_check_terrain_numbers(const s_heightmap* hm, std::string* messa
 void s_heightmap_update_quadtree(s_heightmap* hm, point eye);
 // Binds the vertex array and lets the quadtree draw in style; returns the triangles drawn.
 int s_heightmap_draw(s_heightmap* hm, int style);
+// False when nothing mirrored below the terrain can show in the current view:
+// no terrain with an environment map (drawn blended over the mirror image) has
+// triangles in it, and every terrain texture is opaque. True when in doubt.
+bool s_heightmap_view_can_show_reflections(s_heightmap* hm);
 void s_heightmap_set_quadtree_delay_recompute(bool on);
 void s_heightmap_force_quadtree_error_computation(s_heightmap* hm);
 // Empties every index buffer and the emitted vertex range.

@@ -367,6 +367,37 @@ int s_heightmap_draw(s_heightmap* hm, int style)
     return drawn;
 }
 
+namespace {
+class any_triangle_sink : public quad_triangle_sink {
+public:
+    void add_triangle(std::uint32_t, std::uint32_t, std::uint32_t, bool) override { any = true; }
+    bool any = false;
+};
+} // namespace
+
+bool s_heightmap_view_can_show_reflections(s_heightmap* hm)
+{
+    if (!hm->quadtree) return true;
+    // Without environment maps the terrain's opaque base pass covers every mirrored pixel.
+    if (!getparam_terrain_envmap()) return false;
+    bool blending = getparam_terrain_blending();
+    bool any_mapped = false;
+    for (s_terrain* t : course_terrains()) {
+        auto* texture = dynamic_cast<s_texture*>(t->terrain_texture.get());
+        if (!texture || !texture->opaque) return true;
+        if (!t->envmap_texture.get() && !t->cubemap_texture.get()) continue;
+        any_mapped = true;
+        any_triangle_sink sink;
+        course_quadtree_emit(hm->quadtree.get(), t->number, blending, sink);
+        if (sink.any) return true;
+    }
+    if (!any_mapped || hm->textured_transitions || !blending || !getparam_perfect_terrain_blending()) return false;
+    // Where three terrains meet the exact blend draws the environment maps too.
+    any_triangle_sink sink;
+    course_quadtree_emit(hm->quadtree.get(), -1, true, sink);
+    return sink.any;
+}
+
 void course_quadtree_render(course_quadtree* tree, s_heightmap* hm, int style)
 {
     if (!tree) return;

@@ -473,7 +473,11 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type)
     if (course) s_course_setup_lighting(course, shadows ? false : true);
     // Without anything to mirror the depth clears around the reflections
     // change nothing (the frame starts cleared) but cost a pass each.
-    bool mirrored_any = reflections && have_reflections(count, racer_count);
+    // Mirror images show only through terrain drawn over them; with none in
+    // view they would be drawn (twice with shadows) only to be covered.
+    bool mirrored_any = reflections && have_reflections(count, racer_count) &&
+                        (!course || !s_course_get_heightmap(course) ||
+                         s_heightmap_view_can_show_reflections(s_course_get_heightmap(course)));
     if (mirrored_any) {
         draw_reflections(count, racers, racer_count, light);
         tglClear(GL_DEPTH_BUFFER_BIT);

@@ -17,10 +17,9 @@ namespace {
 
 using namespace course_test;
 
-TEST(CourseRenderGL, TerrainFromAboveInsideTheSky)
+// The fixed course with a GL context, the program's hooks and the texture and fog commands.
+s_course* gl_course()
 {
-    if (!zv_test::ensure_gl_context()) GTEST_SKIP() << "no GL context";
-    s_course* c = fixed_course();
     init_opengl_extensions();
     init_gl_states();
     reset_gl_state();
@@ -29,6 +28,13 @@ TEST(CourseRenderGL, TerrainFromAboveInsideTheSky)
     register_fog_callbacks(zv_test::objsys_interp());
     init_textures();
     zv_test::eval("if {![objexists :textures]} { objnew s_container : textures }");
+    return fixed_course();
+}
+
+TEST(CourseRenderGL, TerrainFromAboveInsideTheSky)
+{
+    if (!zv_test::ensure_gl_context()) GTEST_SKIP() << "no GL context";
+    s_course* c = gl_course();
 
     course_data data;
     write_png(data.file("small", "elev.png"), 17, 17, grey([](int, int) { return 127; }));
@@ -77,6 +83,44 @@ TEST(CourseRenderGL, TerrainFromAboveInsideTheSky)
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, 1);
     glDisable(GL_LIGHT0);
+    s_course_reset(c);
+}
+
+// Mirror images show only through terrain drawn blended over them: a terrain
+// with an environment map in view, or a terrain texture that is not opaque.
+TEST(CourseRenderGL, ReflectionsCanShowOnlyThroughMappedOrTranslucentTerrain)
+{
+    if (!zv_test::ensure_gl_context()) GTEST_SKIP() << "no GL context";
+    s_course* c = gl_course();
+
+    course_data data;
+    write_png(data.file("pond", "elev.png"), 17, 17, grey([](int, int) { return 127; }));
+    // Snow on the left half, ice on the right.
+    write_png(data.file("pond", "terrain.png"), 17, 17, [](int x, int) {
+        return x < 8 ? std::array<int, 3>{255, 255, 255} : std::array<int, 3>{0, 0, 255};
+    });
+    write_png(data.file("pond", "white.png"), 2, 2, [](int, int) { return std::array<int, 3>{250, 250, 250}; });
+    data.script("pond", std::string(k_terrains) +
+                            "objset :course:heightmap -width 10 -length 10 -angle 5\n"
+                            "objcall :course:heightmap load_elevation elev.png\n"
+                            "objcall :course:heightmap load_terrain terrain.png\n"
+                            "zib_load_texture white white.png\n"
+                            "foreach t {snow ice rock} { objset :terrains:$t -terrain :textures:white }\n");
+    std::string error;
+    ASSERT_TRUE(s_course_try_load(c, "pond", true, &error)) << error;
+    s_heightmap* hm = s_course_get_heightmap(c);
+    s_heightmap_update_quadtree(hm, {5, 25, -5});
+
+    EXPECT_FALSE(s_heightmap_view_can_show_reflections(hm)) << "opaque terrain, no environment map";
+    zv_test::eval("objset :terrains:ice -envmap_texture :textures:white");
+    EXPECT_TRUE(s_heightmap_view_can_show_reflections(hm)) << "the mapped ice is on the course";
+    setparam_terrain_envmap(false);
+    EXPECT_FALSE(s_heightmap_view_can_show_reflections(hm)) << "maps off: the ice is drawn opaque";
+    setparam_terrain_envmap(true);
+    zv_test::eval("objset :terrains:ice -envmap_texture null; objset :terrains:rock -envmap_texture :textures:white");
+    EXPECT_FALSE(s_heightmap_view_can_show_reflections(hm)) << "the mapped rock is nowhere on the course";
+    zv_test::eval("objset :terrains:snow -terrain null");
+    EXPECT_TRUE(s_heightmap_view_can_show_reflections(hm)) << "in doubt without a texture";
     s_course_reset(c);
 }
 
