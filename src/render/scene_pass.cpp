@@ -240,11 +240,11 @@ void draw_lit_objects(bool lit, bool first, int view_type, int count, s_player* 
     if (g_hooks.draw_racer)
         for_each_racer(racers, racer_count, [&](s_player* r) { g_hooks.draw_racer(r, light); });
     phase_done(first ? "objects" : "objects, shadowed pass");
-    // Hands what is sent so far to the renderer now: a software renderer then
-    // rasterises terrain and objects on its threads while this thread sends the
-    // rest of the frame, instead of starting only at the buffer swap.
-    if (first) glFlush();
     if (first) {
+        // Hands what is sent so far to the renderer now: a software renderer then
+        // rasterises terrain and objects on its threads while this thread sends the
+        // rest of the frame, instead of starting only at the buffer swap.
+        glFlush();
         // Behind everything opaque and before anything that blends over it.
         draw_sky(eye, backdrop::uncovered_only);
         phase_done("sky");
