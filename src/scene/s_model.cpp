@@ -36,6 +36,11 @@ void s_model_draw(s_model* model)
     if (model) model->draw();
 }
 
+float s_model_shadow_reach(s_model* model, const matrix& world, vector light_direction, float max_length)
+{
+    return model ? model->shadow_reach(world, light_direction, max_length) : 0.0f;
+}
+
 void s_model_draw_shadow_volume(s_model* model, const matrix& world, vector light_direction, bool cap,
                                 s_object** shadow_slot)
 {

@@ -35,6 +35,8 @@ public:
     virtual void draw() {}
     // world: the node's world matrix; light_direction: towards the light, in world space.
     virtual void draw_shadow_volume(const matrix& world, vector light_direction, bool cap, s_object** shadow_slot) {}
+    // How far the volume drawn by draw_shadow_volume reaches away from the light, at most max_length.
+    virtual float shadow_reach(const matrix& world, vector light_direction, float max_length) { return max_length; }
     virtual model_bounds get_bounding_volume() { return {}; }
     virtual bool supports_bump_mapping() { return false; }
     // light_direction: towards the light, in model space.
@@ -55,6 +57,9 @@ void s_model_draw(s_model* model);
 // Draws the shadow volume of the model placed by world for a directional light.
 void s_model_draw_shadow_volume(s_model* model, const matrix& world, vector light_direction, bool cap,
                                 s_object** shadow_slot);
+// How far the model's shadow volume under world reaches away from the light
+// (at most max_length); 0 for a null model, which casts nothing.
+float s_model_shadow_reach(s_model* model, const matrix& world, vector light_direction, float max_length);
 // The model-space bounding volume (kind none for a null or empty model).
 model_bounds s_model_get_bounding_volume(s_model* model);
 class s_bounding_volume;

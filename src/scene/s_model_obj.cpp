@@ -268,18 +268,22 @@ void s_model_obj::draw_specular_bump_map_pass(vector light_direction, point eye,
     draw_bump_pass(mesh, s_render_cache_get_halfangle_array(cache));
 }
 
+float s_model_obj::shadow_reach(const matrix& world, vector light_direction, float max_length)
+{
+    vector away = scale_vector(-1, light_direction);
+    if (!mesh.box.defined || !(normalize_vector(&away) > 0)) return max_length;
+    return ::shadow_reach(world, mesh.box.min, mesh.box.max, away, max_length, s_sgnode_get_environment().terrain_height);
+}
+
 void s_model_obj::draw_shadow_volume(const matrix& world, vector light_direction, bool cap, s_object** shadow_slot)
 {
     if (mesh.faces.empty()) return;
     const sgnode_environment& env = s_sgnode_get_environment();
-    float length = env.shadow_length ? env.shadow_length() : 0.0f;
     slot_or_scratch slot(shadow_slot);
     s_shadow_cache* cache = s_shadow_cache_obtain(slot.get(), this, generation);
     bool rebuilt = false;
     if (!s_shadow_cache_is_shadow_volume_valid(cache, world)) {
-        vector away = scale_vector(-1, light_direction);
-        if (mesh.box.defined && normalize_vector(&away) > 0)
-            length = shadow_reach(world, mesh.box.min, mesh.box.max, away, length, env.terrain_height);
+        float length = shadow_reach(world, light_direction, env.shadow_length ? env.shadow_length() : 0.0f);
         s_shadow_cache_update_shadow_volume(cache, mesh, world, light_direction, length);
         rebuilt = true;
     }

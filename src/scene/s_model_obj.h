@@ -23,6 +23,7 @@ public:
 
     void draw() override;
     void draw_shadow_volume(const matrix& world, vector light_direction, bool cap, s_object** shadow_slot) override;
+    float shadow_reach(const matrix& world, vector light_direction, float max_length) override;
     model_bounds get_bounding_volume() override;
     bool supports_bump_mapping() override { return true; }
     void draw_diffuse_bump_map_pass(vector light_direction, s_object** render_slot) override;

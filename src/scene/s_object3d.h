@@ -146,6 +146,9 @@ void s_object3d_draw_bump_mapped(s_object3d* obj, vector light_direction, point 
 // low-resolution model's when that is a mesh (so a far object's shadow has its drawn outline).
 void s_object3d_draw_shadow_volume(s_object3d* obj, const matrix& world, vector light_direction, bool flag,
                                    bool lowres, s_object** shadow_cache);
+// How far the volume drawn by s_object3d_draw_shadow_volume under world can
+// reach away from the light, near or far (at most max_length).
+float s_object3d_shadow_reach(s_object3d* obj, const matrix& world, vector light_direction, float max_length);
 // Moves the animated texture on by the real-time clock (at most one element per call).
 void s_object3d_advance_anim_texture(s_object3d* obj);
 

@@ -11,6 +11,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
+
 namespace {
 
 // State sets used here, by number.
@@ -214,11 +216,25 @@ void s_object3d_draw_bump_mapped(s_object3d* obj, vector light_direction, point 
     set_gl_options(saved);
 }
 
+namespace {
+// A billboard's quad is turned to the eye by its own matrix and casts nothing sensible.
+s_model* casting_model(s_object3d* obj, bool lowres)
+{
+    bool use_lowres = lowres && obj->lowres_model && !obj->lowres_billboard;
+    return use_lowres ? obj->lowres_model.get() : obj->drawable_model.get();
+}
+}
+
 void s_object3d_draw_shadow_volume(s_object3d* obj, const matrix& world, vector light_direction, bool flag,
                                    bool lowres, s_object** shadow_cache)
 {
-    // A billboard's quad is turned to the eye by its own matrix and casts nothing sensible.
-    bool use_lowres = lowres && obj->lowres_model && !obj->lowres_billboard;
-    s_model* model = use_lowres ? obj->lowres_model.get() : obj->drawable_model.get();
-    s_model_draw_shadow_volume(model, world, light_direction, flag, shadow_cache);
+    s_model_draw_shadow_volume(casting_model(obj, lowres), world, light_direction, flag, shadow_cache);
+}
+
+float s_object3d_shadow_reach(s_object3d* obj, const matrix& world, vector light_direction, float max_length)
+{
+    float reach = 0;
+    for (bool lowres : {false, true})
+        reach = std::max(reach, s_model_shadow_reach(casting_model(obj, lowres), world, light_direction, max_length));
+    return reach;
 }

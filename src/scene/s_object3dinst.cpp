@@ -190,6 +190,12 @@ void s_object3dinst::draw_shadow_volume_hook(const vector& light_dir, int flag, 
                                   !s_object3dinst_use_hires_version(this), shadow_cache);
 }
 
+float s_object3dinst::shadow_reach_hook(const vector& light_dir, float max_length)
+{
+    if (!object3d) return 0;
+    return s_object3d_shadow_reach(object3d.get(), s_sgnode_get_world_matrix(this), light_dir, max_length);
+}
+
 s_bounding_volume* s_object3dinst::create_local_drawable_bv()
 {
     s_bounding_volume* bv = object3d ? s_model_create_bounding_volume(object3d->drawable_model.get()) : nullptr;

@@ -24,6 +24,7 @@ public:
     unsigned provided_hooks() const override;
     void draw_drawable_hook(const vector& context) override;
     void draw_shadow_volume_hook(const vector& light_dir, int flag, s_object** shadow_cache) override;
+    float shadow_reach_hook(const vector& light_dir, float max_length) override;
     s_bounding_volume* create_local_drawable_bv() override;
     s_object* get_collidable_object() override;
     std::vector<s_object*> get_collision_response_list() override;

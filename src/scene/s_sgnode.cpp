@@ -410,6 +410,9 @@ s_bounding_box* s_sgnode_get_shadow_volume_bv(s_sgnode* node, const vector& ligh
         point lo, hi;
         dbv->get_aabb(&lo, &hi);
         float len = g_env.shadow_length ? g_env.shadow_length() : 0.0f;
+        // A volume cut short under the ground needs no box to its full length;
+        // the box of a node with children must hold their volumes as well.
+        if (node->node_children.empty()) len = node->shadow_reach_hook(light_dir, len);
         vector off = scale_vector(-len, light_dir);
         lo = move_point(lo, off);
         hi = move_point(hi, off);

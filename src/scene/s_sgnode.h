@@ -146,6 +146,8 @@ public:
     virtual unsigned provided_hooks() const { return 0; }
     virtual void draw_drawable_hook(const vector& context) {}
     virtual void draw_shadow_volume_hook(const vector& light_dir, int flag, s_object** shadow_cache) {}
+    // How far the node's own shadow volume reaches away from the light, at most max_length.
+    virtual float shadow_reach_hook(const vector& light_dir, float max_length) { return max_length; }
     virtual void update_hook() {}
     virtual void stop_anim_hook(s_object* animation) {}
     virtual void set_anim_time_hook(s_object* anim_root, float time) {}

@@ -396,6 +396,53 @@ TEST_F(ShadowCacheGl, AFarNodeCastsWithTheModelItIsDrawnWith)
     s_object3d_set_environment(o3);
 }
 
+// The box that culls a node's shadow ends where its volume, cut short under the
+// ground, ends: not at the course's full shadow length. A volume the box did
+// not hold would be culled while it still shows; one far shorter than its box
+// is drawn (eye-inside caps included) where it cannot show.
+TEST_F(ShadowCacheGl, AShadowBoxEndsWhereTheVolumeIsCutUnderTheGround)
+{
+    auto ev = [](const std::string& script) {
+        zv_test::TclResult r = zv_test::eval(script);
+        EXPECT_TRUE(r.ok) << script << ": " << r.text;
+    };
+    bool ground = true;
+    sgnode_environment env = s_sgnode_get_environment();
+    env.shadow_length = [] { return 40.0f; };
+    env.terrain_height = [&ground](float, float, float* h) { return *h = 0, ground; };
+    s_sgnode_set_environment(env);
+    ev("objnew s_container : cache_scene; objnew s_object3d : cache_tpl; "
+       "objset :cache_tpl -drawable_model :cache_box -cast_shadow 1; "
+       "objcall :cache_tpl create_instance :cache_scene a; objset :cache_scene:a -position {0 0.5 0}");
+    s_object* obj = nullptr;
+    ASSERT_TRUE(s_script_lookup_object(":cache_scene:a", &obj));
+    auto* a = static_cast<s_sgnode*>(obj);
+    const vector sun{0, 1, 0};  // straight above
+    auto box_bottom = [&] {
+        a->shadow_volume_bv_dirty = true;
+        point lo, hi;
+        s_sgnode_get_shadow_volume_bv(a, sun)->get_aabb(&lo, &hi);
+        return lo.y;
+    };
+    float bottom = box_bottom();
+    s_sgnode_draw_shadow_volume(a, sun, 0);
+    auto* cache = dynamic_cast<s_shadow_cache*>(a->shadow_cache);
+    ASSERT_NE(cache, nullptr);
+    float drawn = -std::sqrt(dot_product(cache->extrusion, cache->extrusion));
+    EXPECT_LT(-drawn, 10.0f) << "the 2.5 m box is under the ground well before 40 m";
+    point lo, hi;
+    s_sgnode_get_drawable_bv(a)->get_aabb(&lo, &hi);
+    EXPECT_NEAR(bottom, lo.y + drawn, 1e-4f) << "the box ends where the volume does";
+
+    ground = false;  // off the course: the full length, box and volume alike
+    EXPECT_NEAR(box_bottom(), lo.y - 40.0f, 1e-4f);
+    ground = true;
+    // A node with children keeps the full length: its box holds their volumes too.
+    ev("objcall :cache_tpl create_instance :cache_scene:a child");
+    EXPECT_NEAR(box_bottom(), lo.y - 40.0f, 1e-4f);
+    ev("objdel :cache_scene; objdel :cache_tpl");
+}
+
 TEST_F(ShadowCacheGl, SingularPlacementDrawsNoVolumeAndIsNotRetriedEveryFrame)
 {
     matrix flat;
