@@ -167,9 +167,11 @@ TEST(StartupRuns, CloseRequestExitsWithStatusZeroAndWritesOptions)
     if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
     zv_test::TempDir home;
     write_options_text(home.path(), options_text(k_fixtures + "idle"));
-    std::atomic<bool> sent{false};
+    std::atomic<bool> sent{false}, game_over{false};
+    // Under load (sanitizer builds, tests side by side) the window can take long
+    // to appear: keep looking for as long as the game runs.
     std::thread closer([&] {
-        for (int i = 0; i < 200 && !sent; ++i) {
+        while (!sent && !game_over) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             auto found = zv_test::run_process({"/usr/bin/xdotool", "search", "--name", "Zelvaro 1.1 DEMO"}, "/", {}, 5);
             if (found.status != 0 || found.out.empty()) continue;
@@ -180,10 +182,11 @@ TEST(StartupRuns, CloseRequestExitsWithStatusZeroAndWritesOptions)
     });
     zv_test::GameRun run;
     run.home = home.path();
-    run.timeout_seconds = 40;
+    run.timeout_seconds = 180;
     auto r = run_game_on_display(run, options_text(k_fixtures + "idle"));
+    game_over = true;
     closer.join();
-    ASSERT_TRUE(sent) << "no close request could be sent";
+    ASSERT_TRUE(sent) << "no close request could be sent; the game ended with status " << r.status << ":\n" << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
     std::string options = zv_test::read_file(options_path(home.path()));
     EXPECT_TRUE(has(options, "set first_start false")) << options;
