@@ -2,13 +2,18 @@
 //
 // The scene pass calls, once per frame and view, render_course for the
 // terrain (after s_heightmap_update_quadtree has moved the level of detail to
-// the eye), then draw_sky and draw_fog_plane behind what is already drawn:
-// they take the far end of the depth range and pass only over pixels still
-// at the cleared depth, so the sky costs no more than the part one sees. They draw the course ":course"; the terrain quadtree does the triangle
-// work. The fog band needs the view frustum's far, left, right and bottom
+// the eye), then draw_sky_and_fog_band behind what is already drawn: it takes
+// the far end of the depth range and passes only over pixels still at the
+// cleared depth, so the sky costs no more than the part one sees. While fog is
+// on, the band fading from the fog colour into the sky at the far end of the
+// view is blended into the sky box by a second texture unit in the same pass;
+// without one it is a strip of its own drawn over the sky, with the same
+// picture. The band needs the view frustum's far, left, right and bottom
 // planes, which the scene pass installs with set_fog_plane_frustum_source;
-// without it no band is drawn. The contour stripe and the picking texture are
-// made on first use and made again after a new OpenGL context.
+// without it no band is drawn. Everything here draws the course ":course";
+// the terrain quadtree does the triangle work.
+// The contour stripe, the picking texture and the band's alpha ramp are made
+// on first use and made again after a new OpenGL context.
 #pragma once
 
 #include "math/alglib.h"
@@ -18,19 +23,19 @@
 
 // Draws the course terrain in style (see course_draw_style_t); returns the heightmap draw's result.
 int render_course(int style);
-// Where the sky and the fog band may cover the frame.
+// Where the sky may cover the frame.
 enum class backdrop { whole_frame, uncovered_only };
 // Draws the sky box around the eye from the "sky_*" texture bindings.
 void draw_sky(point eye, backdrop where = backdrop::whole_frame);
-// Draws the fading fog band at the far end of the view (only while fog is on).
-void draw_fog_plane(backdrop where = backdrop::whole_frame);
+// Draws the sky box and, while fog is on, the fog band over it, behind what is already drawn.
+void draw_sky_and_fog_band(point eye);
 
 // Frustum planes n·p + d = 0 with outward normals: far, left, right, bottom.
 struct fog_frustum_planes {
     plane far_plane, left, right, bottom;
 };
 using fog_frustum_source_fn = bool (*)(fog_frustum_planes* out);
-// Installs where draw_fog_plane reads the current frustum (null: no band).
+// Installs where the fog band reads the current frustum (null: no band).
 void set_fog_plane_frustum_source(fog_frustum_source_fn fn);
 // The installed frustum source, or null.
 fog_frustum_source_fn get_fog_plane_frustum_source();

@@ -246,10 +246,8 @@ void draw_lit_objects(bool lit, bool first, int view_type, int count, s_player* 
         // rest of the frame, instead of starting only at the buffer swap.
         glFlush();
         // Behind everything opaque and before anything that blends over it.
-        draw_sky(eye, backdrop::uncovered_only);
-        phase_done("sky");
-        draw_fog_plane(backdrop::uncovered_only);
-        phase_done("fog band");
+        draw_sky_and_fog_band(eye);
+        phase_done("sky and fog band");
     }
     {
         mirrored_nodes_winding winding(mirrored);

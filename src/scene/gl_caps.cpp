@@ -52,7 +52,7 @@ void apply_forced_off(gl_capabilities& caps)
     if (forced_off(gl_capability::multitexture)) {
         p.glActiveTextureARB = nullptr;
         p.glClientActiveTextureARB = nullptr;
-        p.glMultiTexCoord2dARB = nullptr;
+        p.glMultiTexCoord4fARB = nullptr;
     }
     if (forced_off(gl_capability::vertex_array_range)) {
         p.glFlushVertexArrayRangeNV = nullptr;
@@ -94,8 +94,8 @@ void detect_multitexture(const char* ext, int units, const gl_proc_lookup_t& loo
         return;
     look_up(lookup, p.glActiveTextureARB, "glActiveTextureARB");
     look_up(lookup, p.glClientActiveTextureARB, "glClientActiveTextureARB");
-    look_up(lookup, p.glMultiTexCoord2dARB, "glMultiTexCoord2dARB");
-    if (p.glActiveTextureARB && p.glClientActiveTextureARB && p.glMultiTexCoord2dARB) {
+    look_up(lookup, p.glMultiTexCoord4fARB, "glMultiTexCoord4fARB");
+    if (p.glActiveTextureARB && p.glClientActiveTextureARB && p.glMultiTexCoord4fARB) {
         print_debug(DEBUG_GL_EXT, "GL_EXT_texture_env_combine extension supported");
         return;
     }
@@ -103,7 +103,7 @@ void detect_multitexture(const char* ext, int units, const gl_proc_lookup_t& loo
     // Half a set of entry points is no multitexturing at all.
     p.glActiveTextureARB = nullptr;
     p.glClientActiveTextureARB = nullptr;
-    p.glMultiTexCoord2dARB = nullptr;
+    p.glMultiTexCoord4fARB = nullptr;
 }
 
 void detect_var(const char* ext, const gl_proc_lookup_t& lookup, gl_entry_points& p)

@@ -27,7 +27,7 @@ struct gl_entry_points {
 
     PFNGLACTIVETEXTUREARBPROC glActiveTextureARB = nullptr;
     PFNGLCLIENTACTIVETEXTUREARBPROC glClientActiveTextureARB = nullptr;
-    PFNGLMULTITEXCOORD2DARBPROC glMultiTexCoord2dARB = nullptr;
+    PFNGLMULTITEXCOORD4FARBPROC glMultiTexCoord4fARB = nullptr;
 
     PFNGLFLUSHVERTEXARRAYRANGENVPROC glFlushVertexArrayRangeNV = nullptr;
     PFNGLVERTEXARRAYRANGENVPROC glVertexArrayRangeNV = nullptr;
