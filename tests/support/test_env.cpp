@@ -65,33 +65,54 @@ void stop_xvfb()
 }
 
 namespace {
-// Starts Xvfb on a free display number and points DISPLAY at it.
+// Starts Xvfb on a free display number and points DISPLAY at it. The server
+// picks the number itself and reports it once it accepts connections: test
+// processes starting side by side could otherwise choose the same free-looking
+// number, and the loser's games would open on the winner's server.
 bool start_xvfb()
 {
     stop_xvfb();
-    int num = 150 + static_cast<int>(getpid() % 500);
-    while (fs::exists("/tmp/.X" + std::to_string(num) + "-lock")) ++num;
-    std::string display = ":" + std::to_string(num);
+    int ready[2];
+    if (pipe(ready) != 0) return false;
     pid_t pid = fork();
     if (pid == 0) {
+        close(ready[0]);
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
         // Without -noreset the server resets when its last client leaves and
         // refuses the next connection for a moment.
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
-               static_cast<char*>(nullptr));
+        std::string fd = std::to_string(ready[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
-    if (pid < 0) return false;
+    close(ready[1]);
+    if (pid < 0) {
+        close(ready[0]);
+        return false;
+    }
     g_xvfb = pid;
     static bool registered = false;
     if (!registered) std::atexit(stop_xvfb);
     registered = true;
-    std::string sock = "/tmp/.X11-unix/X" + std::to_string(num);
-    for (int i = 0; i < 100 && !fs::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!fs::exists(sock)) return false;
-    setenv("DISPLAY", display.c_str(), 1);
+    std::string number;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{ready[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[16];
+        ssize_t n = read(ready[0], buf, sizeof buf);
+        if (n <= 0) break;  // the server ended without a display
+        number.append(buf, size_t(n));
+    }
+    close(ready[0]);
+    if (number.find('\n') == std::string::npos) {
+        stop_xvfb();
+        return false;
+    }
+    number.erase(number.find('\n'));
+    setenv("DISPLAY", (":" + number).c_str(), 1);
     return true;
 }
 }
