@@ -8,7 +8,7 @@ packages=(
   libsdl1.2-dev libsdl-mixer1.2-dev tcl8.6-dev libpng-dev libvorbis-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
   libfreetype-dev fonts-dejavu-core
-  xvfb xauth xdotool
+  xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )

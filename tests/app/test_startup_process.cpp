@@ -164,7 +164,6 @@ TEST(StartupRuns, CloseRequestExitsWithStatusZeroAndWritesOptions)
 {
     // Other games on a shared display carry the same window title.
     ASSERT_TRUE(zv_test::use_private_display());
-    if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
     zv_test::TempDir home;
     write_options_text(home.path(), options_text(k_fixtures + "idle"));
     std::atomic<bool> sent{false}, game_over{false};
@@ -173,11 +172,11 @@ TEST(StartupRuns, CloseRequestExitsWithStatusZeroAndWritesOptions)
     std::thread closer([&] {
         while (!sent && !game_over) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            auto found = zv_test::run_process({"/usr/bin/xdotool", "search", "--name", "Zelvaro 1.1 DEMO"}, "/", {}, 5);
-            if (found.status != 0 || found.out.empty()) continue;
+            std::string window = zv_test::find_window_named("Zelvaro 1.1 DEMO");
+            if (window.empty()) continue;
             // Give the game a moment to reach its event loop, then ask it to close.
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            sent = send_close_request(found.out);
+            sent = send_close_request(window);
         }
     });
     zv_test::GameRun run;

@@ -69,7 +69,7 @@ namespace {
 // picks the number itself and reports it once it accepts connections: test
 // processes starting side by side could otherwise choose the same free-looking
 // number, and the loser's games would open on the winner's server.
-bool start_xvfb()
+bool start_xvfb_once()
 {
     stop_xvfb();
     int ready[2];
@@ -114,6 +114,15 @@ bool start_xvfb()
     number.erase(number.find('\n'));
     setenv("DISPLAY", (":" + number).c_str(), 1);
     return true;
+}
+
+// A server that lost a race for its display number to one starting beside it
+// gives up at once: a fresh start then takes another number.
+bool start_xvfb()
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (start_xvfb_once()) return true;
+    return false;
 }
 }
 

@@ -34,6 +34,42 @@ bool send_close_request(const std::string& window_id)
 
 namespace zv_test {
 
+std::string find_window_named(const std::string& title)
+{
+    void* lib = dlopen("libX11.so.6", RTLD_NOW);
+    if (!lib) return {};
+    auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(lib, "XOpenDisplay"));
+    auto root_of = reinterpret_cast<Window (*)(Display*, int)>(dlsym(lib, "XRootWindow"));
+    auto screen = reinterpret_cast<int (*)(Display*)>(dlsym(lib, "XDefaultScreen"));
+    auto query = reinterpret_cast<Status (*)(Display*, Window, Window*, Window*, Window**, unsigned*)>(
+        dlsym(lib, "XQueryTree"));
+    auto fetch = reinterpret_cast<Status (*)(Display*, Window, char**)>(dlsym(lib, "XFetchName"));
+    auto release = reinterpret_cast<int (*)(void*)>(dlsym(lib, "XFree"));
+    auto close = reinterpret_cast<int (*)(Display*)>(dlsym(lib, "XCloseDisplay"));
+    if (!open || !root_of || !screen || !query || !fetch || !release || !close) return {};
+    Display* d = open(nullptr);
+    if (!d) return {};
+    std::string found;
+    std::vector<Window> pending{root_of(d, screen(d))};
+    while (!pending.empty() && found.empty()) {
+        Window w = pending.back();
+        pending.pop_back();
+        char* name = nullptr;
+        if (fetch(d, w, &name) && name) {
+            if (title == name) found = std::to_string(w);
+            release(name);
+        }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (query(d, w, &root, &parent, &children, &count) && children) {
+            pending.insert(pending.end(), children, children + count);
+            release(children);
+        }
+    }
+    close(d);
+    return found;
+}
+
 bool grab_window(const std::string& window_id, window_pixels* out)
 {
     void* lib = dlopen("libX11.so.6", RTLD_NOW);

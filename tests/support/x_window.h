@@ -23,6 +23,11 @@ struct window_pixels {
     }
 };
 
+// The X id (decimal) of a window whose title is title, searched in this
+// process; empty when there is none or no display. Looking in-process keeps
+// tests from starting programs from a second thread while the game runs.
+std::string find_window_named(const std::string& title);
+
 // Reads the window's contents from the X server; false when it cannot.
 bool grab_window(const std::string& window_id, window_pixels* out);
 

@@ -41,7 +41,6 @@ std::vector<zv_test::pixel_box> splash_boxes(const expected_text& t, const tex_f
 TEST(SplashInTheGame, WindowShowsTheTextsInOurFont)
 {
     ASSERT_TRUE(zv_test::use_private_display());
-    if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
     zv_test::TempDir home;
     fs::create_directories(home.path() + "/.zelvaro-v1");
     std::ofstream(home.path() + "/.zelvaro-v1/options")
@@ -61,9 +60,7 @@ TEST(SplashInTheGame, WindowShowsTheTextsInOurFont)
         for (int i = 0; i < 600 && !done; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (window.empty()) {
-                auto found =
-                    zv_test::run_process({"/usr/bin/xdotool", "search", "--name", "Zelvaro 1.1 DEMO"}, "/", {}, 5);
-                if (found.status == 0) window = found.out;
+                window = zv_test::find_window_named("Zelvaro 1.1 DEMO");
                 continue;
             }
             // Once the yellow notice is up the frame is complete: it is drawn last.
