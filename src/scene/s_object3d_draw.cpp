@@ -233,8 +233,9 @@ void s_object3d_draw_shadow_volume(s_object3d* obj, const matrix& world, vector 
 
 float s_object3d_shadow_reach(s_object3d* obj, const matrix& world, vector light_direction, float max_length)
 {
-    float reach = 0;
-    for (bool lowres : {false, true})
-        reach = std::max(reach, s_model_shadow_reach(casting_model(obj, lowres), world, light_direction, max_length));
-    return reach;
+    s_model* near_model = casting_model(obj, false);
+    s_model* far_model = casting_model(obj, true);
+    float reach = s_model_shadow_reach(near_model, world, light_direction, max_length);
+    if (far_model == near_model) return reach;
+    return std::max(reach, s_model_shadow_reach(far_model, world, light_direction, max_length));
 }
