@@ -36,24 +36,38 @@ s_course* gl_course()
     return fixed_course();
 }
 
+// A flat course 10 m square at 5° of slope on a 17 × 17 map, its terrain map
+// painted by terrain, loaded under name with the heightmap options extra_options
+// and then the script lines after; the loader's error, empty on success.
+std::string load_flat_course(s_course* c, const course_data& data, const std::string& name, const pixel_fn& terrain,
+                             const std::string& extra_options, const std::string& after)
+{
+    write_png(data.file(name, "elev.png"), 17, 17, grey([](int, int) { return 127; }));
+    write_png(data.file(name, "terrain.png"), 17, 17, terrain);
+    data.script(name, std::string(k_terrains) + "objset :course:heightmap -width 10 -length 10 -angle 5" +
+                          extra_options +
+                          "\n"
+                          "objcall :course:heightmap load_elevation elev.png\n"
+                          "objcall :course:heightmap load_terrain terrain.png\n" +
+                          after);
+    std::string error;
+    return s_course_try_load(c, name.c_str(), true, &error) ? std::string() : error;
+}
+
+pixel_fn all_snow() { return [](int, int) { return std::array<int, 3>{255, 255, 255}; }; }
+
 TEST(CourseRenderGL, TerrainFromAboveInsideTheSky)
 {
     if (!zv_test::ensure_gl_context()) GTEST_SKIP() << "no GL context";
     s_course* c = gl_course();
 
     course_data data;
-    write_png(data.file("small", "elev.png"), 17, 17, grey([](int, int) { return 127; }));
-    write_png(data.file("small", "terrain.png"), 17, 17, [](int, int) { return std::array<int, 3>{255, 255, 255}; });
     write_png(data.file("small", "sky.png"), 2, 2, [](int, int) { return std::array<int, 3>{200, 30, 30}; });
-    data.script("small", std::string(k_terrains) +
-                             "objset :course:heightmap -width 10 -length 10 -angle 5\n"
-                             "objcall :course:heightmap load_elevation elev.png\n"
-                             "objcall :course:heightmap load_terrain terrain.png\n"
-                             "zib_load_texture sky sky.png\n"
-                             "foreach f {front top bottom left right back} { zib_bind_texture sky_$f sky }\n"
-                             "zib_fog -off\n");
-    std::string error;
-    ASSERT_TRUE(s_course_try_load(c, "small", true, &error)) << error;
+    ASSERT_EQ(load_flat_course(c, data, "small", all_snow(), "",
+                               "zib_load_texture sky sky.png\n"
+                               "foreach f {front top bottom left right back} { zib_bind_texture sky_$f sky }\n"
+                               "zib_fog -off\n"),
+              "");
 
     glViewport(0, 0, 640, 480);
     glClearColor(0, 0, 0, 1);
@@ -97,21 +111,14 @@ TEST(CourseRenderGL, TerrainFromAboveInsideTheSky)
 // colours that shows every part of the band against the fog colour.
 void load_banded_course(s_course* c, const course_data& data)
 {
-    write_png(data.file("banded", "elev.png"), 17, 17, grey([](int, int) { return 127; }));
-    write_png(data.file("banded", "terrain.png"), 17, 17, [](int, int) { return std::array<int, 3>{255, 255, 255}; });
     write_png(data.file("banded", "sky.png"), 2, 2, [](int x, int y) {
         return std::array<int, 3>{230, x ? 200 : 20, y ? 160 : 40};
     });
-    data.script("banded", std::string(k_terrains) +
-                              "objset :course:heightmap -width 10 -length 10 -angle 5 -elev_scale 10 "
-                              "-base_height_value 127\n"
-                              "objcall :course:heightmap load_elevation elev.png\n"
-                              "objcall :course:heightmap load_terrain terrain.png\n"
-                              "zib_load_texture sky sky.png\n"
-                              "foreach f {front top bottom left right back} { zib_bind_texture sky_$f sky }\n"
-                              "zib_fog -on -mode linear -start 0 -end 4\n");
-    std::string error;
-    ASSERT_TRUE(s_course_try_load(c, "banded", true, &error)) << error;
+    ASSERT_EQ(load_flat_course(c, data, "banded", all_snow(), " -elev_scale 10 -base_height_value 127",
+                               "zib_load_texture sky sky.png\n"
+                               "foreach f {front top bottom left right back} { zib_bind_texture sky_$f sky }\n"
+                               "zib_fog -on -mode linear -start 0 -end 4\n"),
+              "");
 }
 
 // The left, right and bottom planes of the GL projection times modelview, and
@@ -320,20 +327,15 @@ TEST(CourseRenderGL, ReflectionsCanShowOnlyThroughMappedOrTranslucentTerrain)
     s_course* c = gl_course();
 
     course_data data;
-    write_png(data.file("pond", "elev.png"), 17, 17, grey([](int, int) { return 127; }));
-    // Snow on the left half, ice on the right.
-    write_png(data.file("pond", "terrain.png"), 17, 17, [](int x, int) {
-        return x < 8 ? std::array<int, 3>{255, 255, 255} : std::array<int, 3>{0, 0, 255};
-    });
     write_png(data.file("pond", "white.png"), 2, 2, [](int, int) { return std::array<int, 3>{250, 250, 250}; });
-    data.script("pond", std::string(k_terrains) +
-                            "objset :course:heightmap -width 10 -length 10 -angle 5\n"
-                            "objcall :course:heightmap load_elevation elev.png\n"
-                            "objcall :course:heightmap load_terrain terrain.png\n"
-                            "zib_load_texture white white.png\n"
-                            "foreach t {snow ice rock} { objset :terrains:$t -terrain :textures:white }\n");
-    std::string error;
-    ASSERT_TRUE(s_course_try_load(c, "pond", true, &error)) << error;
+    // Snow on the left half, ice on the right.
+    auto snow_and_ice = [](int x, int) {
+        return x < 8 ? std::array<int, 3>{255, 255, 255} : std::array<int, 3>{0, 0, 255};
+    };
+    ASSERT_EQ(load_flat_course(c, data, "pond", snow_and_ice, "",
+                               "zib_load_texture white white.png\n"
+                               "foreach t {snow ice rock} { objset :terrains:$t -terrain :textures:white }\n"),
+              "");
     s_heightmap* hm = s_course_get_heightmap(c);
     s_heightmap_update_quadtree(hm, {5, 25, -5});
 
