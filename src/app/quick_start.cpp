@@ -133,7 +133,7 @@ void paused_loop(float)
     winsys_swap_buffers();
 }
 
-// "zv_test key NAME press|release", "zv_test mode", "zv_test shot".
+// "zv_test key NAME press|release", "zv_test mode", "zv_test mode N" (switch to mode N), "zv_test shot".
 int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     const char* sub = objc >= 2 ? Tcl_GetString(objv[1]) : "";
@@ -151,11 +151,17 @@ int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         Tcl_SetObjResult(interp, Tcl_NewIntObj(g_game.mode));
         return TCL_OK;
     }
+    int mode = 0;
+    if (objc == 3 && std::strcmp(sub, "mode") == 0 && Tcl_GetIntFromObj(nullptr, objv[2], &mode) == TCL_OK &&
+        mode >= SPLASH_SCREEN && mode <= EDITOR) {
+        set_game_mode(mode);
+        return TCL_OK;
+    }
     if (objc == 2 && std::strcmp(sub, "shot") == 0) {
         request_screenshot();
         return TCL_OK;
     }
-    Tcl_SetObjResult(interp, Tcl_NewStringObj("usage: zv_test key NAME press|release | mode | shot", -1));
+    Tcl_SetObjResult(interp, Tcl_NewStringObj("usage: zv_test key NAME press|release | mode ?N? | shot", -1));
     return TCL_ERROR;
 }
 

@@ -26,6 +26,7 @@
 #include "ui/fonts.h"
 #include "ui/ui_mgr.h"
 #include "race/racing.h"
+#include "screens/credits.h"
 #include "screens/intro.h"
 #include "screens/loading.h"
 
@@ -205,6 +206,7 @@ int zelvaro_main(int argc, char** argv)
     intro_register();
     racing_register();
     loading_register();
+    credits_register();
     install_quick_start(line);
 
     g_game.mode = -1;

@@ -40,6 +40,7 @@
 #include "screens/loading.h"
 #include "screens/s_splash_screen.h"
 #include "ui/ui_mgr.h"
+#include "ui/ui_snow.h"
 #include "objsys/s_script.h"
 
 #include <string>
@@ -314,6 +315,15 @@ void install_race_hooks()
     set_scene_pass_hooks(std::move(draw));
 }
 
+// Falling snow in a race takes the colour the course gives its particles.
+void install_snow_hooks()
+{
+    ui_snow_set_particle_colour_source([] {
+        s_course* course = s_course_get_fixed();
+        return course ? course->particle_colour : std::array<float, 4>{1, 1, 1, 1};
+    });
+}
+
 } // namespace
 
 void install_program_hooks()
@@ -331,4 +341,5 @@ void install_program_hooks()
     install_interface_hooks();
     install_racer_hooks();
     install_race_hooks();
+    install_snow_hooks();
 }

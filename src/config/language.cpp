@@ -159,6 +159,15 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Detail:",  // 103
         "Video mode change unsuccessful",  // 104
         "Speed Mode Enabled!",  // 105
+        "Made by the Zelvaro developers",  // 106
+        "Core Development Team",  // 107
+        "(Alphabetical Order)",  // 108
+        "Additional Developers",  // 109
+        "Music",  // 110
+        "Sound Effects",  // 111
+        "Original Penguin Design",  // 112
+        "Thanks To:",  // 113
+        "(In No Particular Order)",  // 114
     },
     // French
     {
@@ -277,6 +286,15 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "\xC9"
         "chec du changement de mode vid\xE9o",  // 104
         "Mode vitesse activ\xE9 !",  // 105
+        "Cr\xE9\xE9 par les d\xE9veloppeurs de Zelvaro",  // 106
+        "\xC9quipe de d\xE9veloppement",  // 107
+        "(par ordre alphab\xE9tique)",  // 108
+        "Autres d\xE9veloppeurs",  // 109
+        "Musique",  // 110
+        "Effets sonores",  // 111
+        "Conception originale du pingouin",  // 112
+        "Merci \xE0 :",  // 113
+        "(sans ordre particulier)",  // 114
     },
     // Italian
     {
@@ -386,6 +404,15 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Dettaglio:",  // 103
         "Cambio modalit\xE0 video fallito",  // 104
         "Modalit\xE0 velocit\xE0 attiva!",  // 105
+        "Creato dagli sviluppatori di Zelvaro",  // 106
+        "Squadra di sviluppo",  // 107
+        "(in ordine alfabetico)",  // 108
+        "Altri sviluppatori",  // 109
+        "Musica",  // 110
+        "Effetti sonori",  // 111
+        "Disegno originale del pinguino",  // 112
+        "Grazie a:",  // 113
+        "(in nessun ordine particolare)",  // 114
     },
     // German
     {
@@ -503,6 +530,15 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Detailstufe:",  // 103
         "Videomodus-Wechsel fehlgeschlagen",  // 104
         "Tempomodus aktiviert!",  // 105
+        "Gemacht von den Zelvaro-Entwicklern",  // 106
+        "Kernentwicklerteam",  // 107
+        "(alphabetisch)",  // 108
+        "Weitere Entwickler",  // 109
+        "Musik",  // 110
+        "Klangeffekte",  // 111
+        "Urspr\xFCngliches Pinguin-Design",  // 112
+        "Dank an:",  // 113
+        "(in keiner bestimmten Reihenfolge)",  // 114
     },
     // Spanish
     {
@@ -626,5 +662,14 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "No se pudo cambiar el modo de v\xED"
         "deo",  // 104
         "\xA1Modo velocidad activado!",  // 105
+        "Hecho por los desarrolladores de Zelvaro",  // 106
+        "Equipo de desarrollo",  // 107
+        "(por orden alfab\xE9tico)",  // 108
+        "Otros desarrolladores",  // 109
+        "M\xFAsica",  // 110
+        "Efectos de sonido",  // 111
+        "Dise\xF1o original del ping\xFCino",  // 112
+        "Gracias a:",  // 113
+        "(sin un orden particular)",  // 114
     },
 };

@@ -21,7 +21,7 @@ enum language_t {
     NUM_LANGUAGES
 };
 
-constexpr int NUM_MESSAGES = 106;
+constexpr int NUM_MESSAGES = 115;
 
 // The messages of every language, in language order; message k of language l is
 // language_strings[l][k] (English row: 0 "Loading, Please Wait...", 7 "Quit", 35 "Player", ...).

@@ -21,6 +21,7 @@
 #include "scene/screenshot.h"
 #include "scene/viewfrustum.h"
 #include "ui/ui_mgr.h"
+#include "ui/ui_snow.h"
 
 #include <cmath>
 
@@ -100,7 +101,7 @@ void view_changed(s_player* viewed)
 {
     viewed->view.view_initialised = false;
     update_view(viewed, 1e-6f);
-    // Falling snow is re-seeded around the new view here once the snow module exists.
+    switch_to_game_snow(race_snow_view(viewed));
 }
 
 void step_viewed_player(int step)
@@ -191,7 +192,7 @@ void draw_view(s_player* viewed, int listener, float dt, bool advance_snow)
 {
     s_player_update_view(viewed, dt);
     race_draw_scene_for_view(viewed, listener, g_players);
-    (void)advance_snow;  // Falling snow (moved only in the first view) and the HUD are drawn here.
+    race_draw_falling_snow(viewed, dt, advance_snow);
 }
 
 void racing_init()
@@ -226,9 +227,8 @@ void racing_init()
         for (s_player* p : g_players) p->max_speed = p->weighted_speed = 0;
     }
     play_music("racing");
-    if (g_game.prev_mode != INTRO && g_game.prev_mode != PAUSED) {
-        // The falling snow is re-seeded around the viewed racer here once the snow module exists.
-    }
+    if (g_game.prev_mode != INTRO && g_game.prev_mode != PAUSED)
+        if (s_player* viewed = racer_at(g_game.view_player_index)) switch_to_game_snow(race_snow_view(viewed));
     if (g_game.race_aborted) {
         set_game_mode(g_game.from_editor ? EDITOR : GAME_OVER);
         return;
@@ -377,6 +377,18 @@ void race_draw_scene_for_view(s_player* viewed, int listener, const std::vector<
 }
 
 const std::vector<s_player*>& racing_players() { return g_players; }
+
+snow_view race_snow_view(const s_player* viewed)
+{
+    return {viewed->view.view_pos, viewed->view.view_dir, viewed->view.view_up};
+}
+
+void race_draw_falling_snow(const s_player* viewed, float dt, bool advance)
+{
+    if (!g_game.current_race.snowing) return;
+    if (advance) move_snow_frame(dt, race_snow_view(viewed));
+    draw_ui_snow();
+}
 
 void racing_set_escape_action(std::function<void()> action) { g_escape_action = std::move(action); }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 class s_player;
+struct snow_view;
 
 enum racing_action {
     ACTION_LEFT_TURN,
@@ -85,6 +86,12 @@ void racing_draw_views(float dt);
 // Draws the scene through the viewed racer's current camera (no camera update) and
 // places 3D-sound listener 0 or 1 there.
 void race_draw_scene_for_view(s_player* viewed, int listener, const std::vector<s_player*>& racers);
+
+// The camera of viewed as the falling snow is placed around it.
+snow_view race_snow_view(const s_player* viewed);
+// In a snowing race: moves the falling snow by dt around viewed's camera when advance, then
+// draws it into the current view. Nothing otherwise.
+void race_draw_falling_snow(const s_player* viewed, float dt, bool advance);
 
 // The racers of the race as fetched at the mode's entry.
 const std::vector<s_player*>& racing_players();

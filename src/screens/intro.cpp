@@ -24,6 +24,7 @@
 #include "scene/screenshot.h"
 #include "scene/s_sgnode.h"
 #include "ui/ui_mgr.h"
+#include "ui/ui_snow.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void intro_init()
     s_player* camera = g_players[size_t(g_camera_index)];
     place_camera(camera, 0);
     if (g_game.split_screen && g_game.second_player) place_camera(g_game.second_player, 1);
-    // With a snowing race the falling snow is seeded around the camera here once it exists.
+    if (g_game.current_race.snowing) switch_to_game_snow(race_snow_view(camera));
     start_beep(camera);
     play_music(nullptr);
     if (g_game.split_screen) ui_set_split_screen(true);
@@ -113,6 +114,7 @@ void draw_intro_view(s_player* p, int listener, float dt)
 {
     update_view(p, dt);
     race_draw_scene_for_view(p, listener, g_players);
+    if (listener == 0) race_draw_falling_snow(p, dt, true);  // the lower view of a split screen has none
     // The HUD of this racer is drawn here once it exists.
 }
 

@@ -17,6 +17,7 @@
 #include "scene/gl_state.h"
 #include "screens/screen_text.h"
 #include "ui/ui_mgr.h"
+#include "ui/ui_snow.h"
 
 #include <tcl.h>
 
@@ -156,12 +157,15 @@ void perform_load()
 
 void loading_draw(float dt)
 {
-    (void)dt;  // the menu snow (ui_snow, drifting when windy) advances by dt here once it exists
     check_gl_error();
     update_audio();
     clear_rendering_context();
     set_gl_options(gl_set::overlay);
     ui_setup_display();
+    if (getparam_ui_snow()) {
+        update_ui_snow(dt, g_game.current_race.windy);
+        draw_ui_snow();
+    }
     ui_draw_menu_decorations(true);
     const int h = get_ui_y_resolution();
     const std::string title = get_language_string(0);  // "Loading, Please Wait..."

@@ -16,6 +16,7 @@
 #include "render/scene_pass.h"
 #include "ui/fonts.h"
 #include "ui/ui_mgr.h"
+#include "ui/ui_snow.h"
 
 #include <GL/gl.h>
 
@@ -101,7 +102,7 @@ void s_splash_screen::on_create()
 void s_splash_screen::init()
 {
     winsys_set_passive_motion_func(ui_event_motion_func);
-    // The menu snow is set up here once its module exists.
+    init_ui_snow();
     done = false;
     splash_screen_draw_frame(this);
 
@@ -157,7 +158,12 @@ void splash_screen_draw(s_splash_screen* splash)
     tglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     restore_viewport();
     ui_setup_display();
-    // The menu snow is drawn here (when ui_snow is on and "snow_particle" is bound) once it exists.
+    // The flakes wait for their texture: the data script binds it first thing.
+    GLuint flakes = 0;
+    if (getparam_ui_snow() && get_texture_binding("snow_particle", &flakes)) {
+        update_ui_snow(g_game.time_step, false);
+        draw_ui_snow();
+    }
     draw_logo();
     draw_centred_text("splash_subtext", splash->loading_text, 140);
     draw_centred_text("demo_text2", "Demo", 90);

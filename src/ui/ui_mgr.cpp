@@ -6,6 +6,7 @@
 #include "platform/winsys.h"
 #include "scene/gl_state.h"
 #include "scene/texture_bindings.h"
+#include "ui/ui_snow.h"
 
 #include <GL/gl.h>
 
@@ -212,7 +213,16 @@ void ui_event_motion_func(int x, int y)
     if (ux != g_cursor_x || uy != g_cursor_y) {
         g_cursor_x = ux;
         g_cursor_y = uy;
-        // The menu snow reacts to the pointer here (pushed, or made with the middle or right button).
+        // The right button makes flakes without blowing; the middle one makes them and blows.
+        if (getparam_ui_snow()) {
+            if (g_button_down[2]) {
+                make_ui_snow(ux, uy);
+                reset_ui_snow_cursor_pos(ux, uy);
+            } else {
+                if (g_button_down[1]) make_ui_snow(ux, uy);
+                push_ui_snow(ux, uy);
+            }
+        }
         ui_set_dirty();
     }
     ui_check_dirty();

@@ -39,6 +39,7 @@
 #include "support/test_env.h"
 #include "ui/fonts.h"
 #include "ui/ui_mgr.h"
+#include "ui/ui_snow.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,7 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(obj.light_direction);
     EXPECT_TRUE(obj.real_time);
     EXPECT_TRUE(obj.insert_into_octree);
+    EXPECT_TRUE(ui_snow_get_particle_colour_source());
 
     // The program plays through SDL_mixer (tests put a recording mixer there).
     EXPECT_EQ(std::string(get_audio_mixer().name()), "SDL_mixer");

@@ -52,6 +52,7 @@ const limit_group k_limits[] = {
     {"joystick labels", 24, 0, 20, {87, 88, 89, 90, 91, 92, 93, 94}},
     {"player labels", 12, 0, 0, {101, 102}},
     {"speed-mode notice", 28, 0, 0, {105}},
+    {"credits headings and production line", 40, 0, 0, {106, 107, 108, 109, 110, 111, 112, 113, 114}},
 };
 
 // The limit of a message in a language, and the place it is shown; -1 when no group has it.
