@@ -16,6 +16,7 @@ const char* command_line_usage()
     return "usage: zelvaro [option...]\n"
            "  --race COURSE      race on the course directory COURSE at once (practice)\n"
            "  --mirrored         with --race: the course mirrored left to right\n"
+           "  --snowing          with --race: falling snow\n"
            "  --opponents N      with --race: N computer opponents (0 to 7, default 0)\n"
            "  --two-players      with --race: two players on a split screen (player 2 steers with the arrow keys)\n"
            "  --benchmark COURSE watch one computer opponent race down COURSE and print the frame-rate report\n"
@@ -65,6 +66,8 @@ command_line parse_command_line(int argc, char** argv)
             if (!is_plain_course_name(c.race_course)) return fail("bad course directory name: " + c.race_course);
         } else if (arg == "--mirrored") {
             c.mirrored = with_race_options = true;
+        } else if (arg == "--snowing") {
+            c.snowing = with_race_options = true;
         } else if (arg == "--two-players") {
             c.two_players = with_race_options = true;
         } else if (arg == "--opponents") {
@@ -81,6 +84,6 @@ command_line parse_command_line(int argc, char** argv)
         }
     }
     if (c.two_players && c.opponents == k_max_opponents) return fail("at most 6 opponents with two players");
-    if (with_race_options && (!race || c.benchmark)) return fail("--mirrored, --opponents and --two-players go with --race");
+    if (with_race_options && (!race || c.benchmark)) return fail("--mirrored, --snowing, --opponents and --two-players go with --race");
     return c;
 }

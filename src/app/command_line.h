@@ -1,6 +1,6 @@
 // The game's command line.
 //
-//   zelvaro [--language NAME] [--race COURSE [--mirrored] [--opponents N] [--two-players] | --benchmark COURSE]
+//   zelvaro [--language NAME] [--race COURSE [--mirrored] [--snowing] [--opponents N] [--two-players] | --benchmark COURSE]
 //   zelvaro --help | --version
 //
 // "--language NAME" with a known lower-case language name selects it (also for
@@ -19,6 +19,7 @@ struct command_line {
     std::string race_course;  // --race or --benchmark: the course directory; empty for the menus
     bool benchmark = false;
     bool mirrored = false;
+    bool snowing = false;  // falling snow whatever the catalogue's race on the course says
     bool two_players = false;  // head-to-head on a split screen
     int opponents = 0;
 };

@@ -60,6 +60,7 @@ void prepare_race()
     race.course = g_line.race_course;
     if (race.name.empty()) race.name = g_line.race_course;
     race.mirrored = g_line.mirrored;
+    race.snowing = race.snowing || g_line.snowing;
     const int opponents = g_line.benchmark ? 1 : g_line.opponents;
     race.opponents = {opponents, opponents, opponents};
     g_game.current_race = race;

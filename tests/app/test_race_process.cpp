@@ -48,7 +48,7 @@ TEST(CommandLine, HelpVersionAndRefusalsOpenNoWindow)
     zv_test::TempDir home;
     auto help = run_args(home, {"--help"});
     EXPECT_EQ(help.status, 0) << help.err;
-    for (const char* option : {"--race COURSE", "--mirrored", "--opponents N", "--two-players", "--benchmark COURSE", "--language NAME",
+    for (const char* option : {"--race COURSE", "--mirrored", "--snowing", "--opponents N", "--two-players", "--benchmark COURSE", "--language NAME",
                                "--help", "--version"})
         EXPECT_TRUE(has(help.out, option)) << option << "\n" << help.out;
     auto version = run_args(home, {"--version"});
@@ -63,7 +63,8 @@ TEST(CommandLine, HelpVersionAndRefusalsOpenNoWindow)
         {{"--fast"}, "unknown argument: --fast"},
         {{"--race"}, "missing course after --race"},
         {{"--race", "forest_run", "--opponents", "9"}, "bad number of opponents"},
-        {{"--mirrored"}, "--mirrored, --opponents and --two-players go with --race"},
+        {{"--mirrored"}, "--mirrored, --snowing, --opponents and --two-players go with --race"},
+        {{"--snowing"}, "--mirrored, --snowing, --opponents and --two-players go with --race"},
         {{"--race", "../x"}, "bad course directory name"},
     };
     for (const refused& c : cases) {

@@ -14,30 +14,33 @@ namespace {
 constexpr float kPi = 3.14159265f;
 
 // Alpha of flake kind k at (x, y) in [-1, 1]^2 around the quarter's centre.
+// Falling snow is drawn with an alpha test at 1/2 on the mipmapped atlas, so
+// every flake fills most of its quarter: a far flake's few averaged texels
+// must stay opaque enough to be seen.
 float flake(int kind, float x, float y)
 {
     const float r = std::sqrt(x * x + y * y);
     switch (kind) {
-        case 0:  // soft round flake
-            return 1.0f - smoothstep(0.2f, 0.85f, r);
-        case 1: {  // six-armed star with a bright core
+        case 0:  // round flake with a soft rim
+            return 1.0f - smoothstep(0.7f, 0.95f, r);
+        case 1: {  // six-armed star on a solid core
             const float a = std::atan2(y, x);
             const float arm = std::fabs(std::cos(3.0f * a));
-            const float width = 0.10f + 0.25f * (1.0f - r);
-            const float star = smoothstep(1.0f - width, 1.0f, arm) * (1.0f - smoothstep(0.6f, 0.9f, r));
-            return std::fmax(star, 1.0f - smoothstep(0.1f, 0.3f, r));
+            const float width = 0.3f + 0.4f * (1.0f - r);
+            const float star = smoothstep(1.0f - width, 1.0f - 0.5f * width, arm) * (1.0f - smoothstep(0.8f, 0.97f, r));
+            return std::fmax(star, 1.0f - smoothstep(0.4f, 0.55f, r));
         }
-        case 2: {  // a small cluster of three grains
-            const float c[3][2] = {{-0.3f, -0.2f}, {0.35f, -0.1f}, {0.0f, 0.35f}};
+        case 2: {  // a clump of three grains
+            const float c[3][2] = {{-0.3f, -0.22f}, {0.32f, -0.15f}, {0.0f, 0.35f}};
             float a = 0.0f;
             for (const auto& p : c) {
                 const float d = std::sqrt((x - p[0]) * (x - p[0]) + (y - p[1]) * (y - p[1]));
-                a = std::fmax(a, 1.0f - smoothstep(0.12f, 0.4f, d));
+                a = std::fmax(a, 1.0f - smoothstep(0.35f, 0.55f, d));
             }
             return a;
         }
-        default:  // faint large blob
-            return 0.8f * (1.0f - smoothstep(0.0f, 0.95f, r));
+        default:  // large, slightly translucent flake
+            return 0.9f * (1.0f - smoothstep(0.6f, 0.95f, r));
     }
 }
 
