@@ -100,9 +100,7 @@ void leave()
 void credits_init()
 {
     install_plain_mode_callbacks();
-    winsys_set_mouse_func([](int, int state, int, int) {
-        if (state == 1) leave();
-    });
+    winsys_set_mouse_func(credits_mouse_func);
     winsys_set_motion_func(ui_event_motion_func);
     winsys_set_passive_motion_func(ui_event_motion_func);
     g_offset = 0;
@@ -194,6 +192,11 @@ credits_frame credits_step(float offset, float dt, float width, float height, co
     }
     if (y > height - credits_top_band) frame.offset = 0;
     return frame;
+}
+
+void credits_mouse_func(int, int state, int, int)
+{
+    if (state == 1) leave();
 }
 
 void credits_register()

@@ -49,5 +49,8 @@ constexpr float credits_top_band = 140;    // opaque within this of the top, fad
 credits_frame credits_step(float offset, float dt, float width, float height, const std::vector<credits_row>& rows,
                            const credits_metrics& metrics);
 
-// Registers the mode, its key entry and its music.
+// The screen's mouse-button callback: a press (state 1) returns to the main menu.
+void credits_mouse_func(int button, int state, int x, int y);
+
+// Registers the mode and its key entry (any key press returns to the main menu).
 void credits_register();
