@@ -6,6 +6,12 @@
 //                [--mirrored] [--conditions sunny|cloudy|night] [--eval SCRIPT]
 //                [--frames N [--report SCRIPT]] [--bench N [--profile]] [--racers N] --out FILE.png
 //   zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png
+//   zelvaro-shot --data DIR --view menu [--flakes N] [--size WxH] (--out FILE.png | --bench N)
+//
+// --snow adds falling snow around the view; with --bench the same path is
+// then also timed with and without it, one pass after the other. --view menu
+// draws the menu snow of N flakes (400 unless --flakes says) over the
+// interface background; with --bench it times N such frames.
 //
 // --along moves the start view that many metres down the course (as the
 // bench's path does), so frames along the path can be compared.
@@ -46,6 +52,8 @@
 #include "physics/phys_sim.h"
 #include "physics/s_character_server.h"
 #include "physics/s_player.h"
+#include "ui/ui_mgr.h"
+#include "ui/ui_snow.h"
 
 #include "fill_rate_probe.h"
 
@@ -70,7 +78,9 @@ const char* const k_usage =
     "                    [--conditions sunny|cloudy|night] [--eval SCRIPT] [--frames N [--report SCRIPT]]\n"
     "                    [--bench N [--profile]] [--racers N [--input left|right|paddle|brake]]\n"
     "                    [--view behind] --out FILE.png\n"
-    "       zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png\n";
+    "       zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png\n"
+    "       zelvaro-shot --data DIR --view menu [--flakes N] [--size WxH] (--out FILE.png | --bench N)\n"
+    "       (course views also take --snow)\n";
 
 constexpr float k_eye_height = 2.0f;
 
@@ -93,6 +103,8 @@ struct shot_options {
     bool size_given = false;
     int racers = 0;
     std::string input;  // held by the racers during --frames: left, right, paddle, brake
+    bool snow = false;  // falling snow around the view
+    int flakes = snow_pool::start_count;  // menu snow
     std::string out;
 };
 
@@ -124,6 +136,14 @@ shot_options parse_arguments(int argc, char** argv)
         else if (arg == "--mirrored") o.mirrored = true;
         else if (arg == "--conditions") o.conditions = value();
         else if (arg == "--profile") o.profile = true;
+        else if (arg == "--snow") o.snow = true;
+        else if (arg == "--flakes") {
+            std::string v = value();
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end || n < 1 || n > snow_pool::capacity) usage_error("bad flake count (1 to 10000): ", v.c_str());
+            o.flakes = int(n);
+        }
         else if (arg == "--along") {
             std::string v = value();
             char* end = nullptr;
@@ -169,16 +189,18 @@ shot_options parse_arguments(int argc, char** argv)
         } else usage_error("unknown argument: ", arg.c_str());
     }
     if (o.data_dir.empty()) usage_error("missing ", "--data");
-    if (o.view != "start" && o.view != "top" && o.view != "splash" && o.view != "behind")
-        usage_error("view must be start, top, behind or splash: ", o.view.c_str());
+    if (o.view != "start" && o.view != "top" && o.view != "splash" && o.view != "behind" && o.view != "menu")
+        usage_error("view must be start, top, behind, splash or menu: ", o.view.c_str());
+    const bool course_view = o.view != "splash" && o.view != "menu";
     if (o.view == "behind" && o.racers == 0) usage_error("--view behind needs ", "--racers N");
     if (o.view == "splash" && o.bench_frames > 0) usage_error("--bench needs a course view, not ", "splash");
-    if (o.view != "splash" && !is_plain_name(o.course))
+    if (course_view && !is_plain_name(o.course))
         usage_error("missing or bad course directory name: ", o.course.c_str());
     if (!o.conditions.empty() && o.conditions != "sunny" && o.conditions != "cloudy" && o.conditions != "night")
         usage_error("conditions must be sunny, cloudy or night: ", o.conditions.c_str());
     if (o.out.empty() && o.bench_frames == 0) usage_error("missing ", "--out");
     if (o.profile && o.bench_frames == 0) usage_error("--profile needs ", "--bench N");
+    if (o.snow && !course_view) usage_error("--snow needs a course view, not ", o.view.c_str());
     if (o.bench_frames > 0 && !o.size_given) {
         o.width = 800;  // the reference size of the frame-rate figures
         o.height = 600;
@@ -326,6 +348,17 @@ void draw_frame(const scene_view& view, int width, int height)
     draw_scene(g_racers.data(), int(g_racers.size()), TERRAIN_TEXTURED);
 }
 
+// The falling snow around view: seeded there on the first call, then moved by dt and drawn.
+void draw_falling_snow(const scene_view& view, float dt)
+{
+    const matrix& m = view.inv_view_mat;
+    const snow_view snow{view.view_pos, {float(-m[2][0]), float(-m[2][1]), float(-m[2][2])},
+                         {float(m[1][0]), float(m[1][1]), float(m[1][2])}};
+    if (ui_snow_pool().mode() != snow_mode::game) switch_to_game_snow(snow);
+    move_snow_frame(dt, snow);
+    draw_ui_snow();
+}
+
 void write_back_buffer(const std::string& path, int width, int height)
 {
     glFinish();
@@ -369,14 +402,76 @@ double process_cpu_seconds()
     return sec(u.ru_utime) + sec(u.ru_stime);
 }
 
+// Length of the bench's path: the course less 10 m at the bottom.
+float bench_path_length(s_course* course)
+{
+    float width = 0, length = 0;
+    s_heightmap_get_dimensions(s_course_get_heightmap(course), &width, &length);
+    return std::max(0.0f, length + s_course_get_start_pt(course).y - 10);
+}
+
+// Frame f of the bench's path of length run: the racers placed ahead, the view, the snow when asked.
+void draw_path_frame(s_course* course, const shot_options& o, float run, int f, bool snow)
+{
+    float d = o.bench_frames > 1 ? run * float(f) / float(o.bench_frames - 1) : 0;
+    for (size_t i = 0; i < g_racers.size(); ++i) {
+        point2d at = s_course_get_start_pt(course);
+        g_racers[i]->position = racer_spot({at.x, at.y - d}, int(i), int(g_racers.size()));
+        s_player_update_sgnode(g_racers[i]);
+        s_player_update_anim(g_racers[i]);
+    }
+    const scene_view view = start_view(course, d);
+    draw_frame(view, o.width, o.height);
+    if (snow) draw_falling_snow(view, 1.0f / 30);
+}
+
+// The same path timed without and with falling snow, one pass after the other.
+void compare_snow(s_course* course, const shot_options& o)
+{
+    const float run = bench_path_length(course);
+    double ms[2] = {0, 0};
+    for (int with = 0; with < 2; ++with) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int f = 0; f < o.bench_frames; ++f) {
+            draw_path_frame(course, o, run, f, with == 1);
+            glFinish();
+            winsys_swap_buffers();
+        }
+        ms[with] = 1000.0 * std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / o.bench_frames;
+    }
+    std::printf("falling snow (%d flakes): without %.2f ms/frame, with %.2f ms/frame (%+.2f)\n", ui_snow_pool().count(),
+                ms[0], ms[1], ms[1] - ms[0]);
+}
+
+// The menu snow of o.flakes flakes over the interface background: a shot, or o.bench_frames timed frames.
+void menu_snow(const shot_options& o)
+{
+    init_ui_snow();
+    while (ui_snow_pool().count() < o.flakes) ui_snow_pool().make(frand(), frand());
+    const int frames = std::max(1, o.bench_frames);
+    auto t0 = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; ++f) {
+        reshape(o.width, o.height);
+        clear_rendering_context();
+        update_ui_snow(1.0f / 30, false);
+        draw_ui_snow();
+        glFinish();
+        if (o.bench_frames > 0) winsys_swap_buffers();
+    }
+    if (o.bench_frames == 0) {
+        write_back_buffer(o.out, o.width, o.height);
+        return;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("menu snow: %d flakes  size: %dx%d  frames: %d  ms/frame: %.3f  frames/s: %.1f\n", ui_snow_pool().count(),
+                o.width, o.height, frames, 1000.0 * seconds / frames, frames / seconds);
+}
+
 void run_benchmark(s_course* course, const shot_options& o)
 {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     print_fill_rate_limits(o);
-    float width = 0, length = 0;
-    s_heightmap_get_dimensions(s_course_get_heightmap(course), &width, &length);
-    point2d start = s_course_get_start_pt(course);
-    float run = std::max(0.0f, length + start.y - 10);  // stop 10 m short of the bottom
+    const float run = bench_path_length(course);
     unsigned long calls0 = gl_state_call_count();
     scene_pass_set_profiling(o.profile);
     double swap_seconds = 0;
@@ -386,14 +481,7 @@ void run_benchmark(s_course* course, const shot_options& o)
     double cpu0 = process_cpu_seconds();
     auto t0 = std::chrono::steady_clock::now();
     for (int f = 0; f < o.bench_frames; ++f) {
-        float d = o.bench_frames > 1 ? run * float(f) / float(o.bench_frames - 1) : 0;
-        for (size_t i = 0; i < g_racers.size(); ++i) {
-            point2d at = s_course_get_start_pt(course);
-            g_racers[i]->position = racer_spot({at.x, at.y - d}, int(i), int(g_racers.size()));
-            s_player_update_sgnode(g_racers[i]);
-            s_player_update_anim(g_racers[i]);
-        }
-        draw_frame(start_view(course, d), o.width, o.height);
+        draw_path_frame(course, o, run, f, o.snow);
         glFinish();
         auto s0 = std::chrono::steady_clock::now();
         winsys_swap_buffers();
@@ -431,6 +519,7 @@ void run_benchmark(s_course* course, const shot_options& o)
                 later.shadow_volume_moved / later_frames, later.shadow_cap / later_frames,
                 later.vertex / later_frames);
     if (o.profile) print_profile(o.bench_frames, swap_seconds);
+    if (o.snow) compare_snow(course, o);
 }
 
 }  // namespace
@@ -456,6 +545,11 @@ int main(int argc, char** argv)
         winsys_shutdown();
         return 0;
     }
+    if (o.view == "menu") {
+        menu_snow(o);
+        winsys_shutdown();
+        return 0;
+    }
     select_race(o);
 
     s_course* course = load_course(o);
@@ -473,6 +567,7 @@ int main(int argc, char** argv)
                           : o.view == "behind" ? behind_view()
                                                : start_view(course, o.along);
         draw_frame(view, o.width, o.height);
+        if (o.snow) draw_falling_snow(view, 1.0f / 30);
         write_back_buffer(o.out, o.width, o.height);
     }
     winsys_shutdown();
