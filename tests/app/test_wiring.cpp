@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -107,7 +108,14 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(obj.light_direction);
     EXPECT_TRUE(obj.real_time);
     EXPECT_TRUE(obj.insert_into_octree);
-    EXPECT_TRUE(ui_snow_get_particle_colour_source());
+    // Falling snow takes the course's particle colour.
+    ASSERT_TRUE(ui_snow_get_particle_colour_source());
+    if (s_course* course = s_course_get_fixed()) {
+        const std::array<float, 4> kept = course->particle_colour;
+        course->particle_colour = {0.25f, 0.5f, 0.75f, 1};
+        EXPECT_EQ(ui_snow_get_particle_colour_source()(), course->particle_colour);
+        course->particle_colour = kept;
+    }
 
     // The program plays through SDL_mixer (tests put a recording mixer there).
     EXPECT_EQ(std::string(get_audio_mixer().name()), "SDL_mixer");

@@ -429,18 +429,20 @@ void draw_path_frame(s_course* course, const shot_options& o, float run, int f, 
 void compare_snow(s_course* course, const shot_options& o)
 {
     const float run = bench_path_length(course);
-    double ms[2] = {0, 0};
+    double ms[2] = {0, 0}, cpu_ms[2] = {0, 0};
     for (int with = 0; with < 2; ++with) {
         auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = process_cpu_seconds();
         for (int f = 0; f < o.bench_frames; ++f) {
             draw_path_frame(course, o, run, f, with == 1);
             glFinish();
             winsys_swap_buffers();
         }
         ms[with] = 1000.0 * std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / o.bench_frames;
+        cpu_ms[with] = 1000.0 * (process_cpu_seconds() - cpu0) / o.bench_frames;
     }
-    std::printf("falling snow (%d flakes): without %.2f ms/frame, with %.2f ms/frame (%+.2f)\n", ui_snow_pool().count(),
-                ms[0], ms[1], ms[1] - ms[0]);
+    std::printf("falling snow (%d flakes): without %.2f ms/frame (cpu %.2f), with %.2f ms/frame (cpu %.2f)\n",
+                ui_snow_pool().count(), ms[0], cpu_ms[0], ms[1], cpu_ms[1]);
 }
 
 // The menu snow of o.flakes flakes over the interface background: a shot, or o.bench_frames timed frames.
@@ -450,6 +452,7 @@ void menu_snow(const shot_options& o)
     while (ui_snow_pool().count() < o.flakes) ui_snow_pool().make(frand(), frand());
     const int frames = std::max(1, o.bench_frames);
     auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = process_cpu_seconds();
     for (int f = 0; f < frames; ++f) {
         reshape(o.width, o.height);
         clear_rendering_context();
@@ -463,8 +466,9 @@ void menu_snow(const shot_options& o)
         return;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("menu snow: %d flakes  size: %dx%d  frames: %d  ms/frame: %.3f  frames/s: %.1f\n", ui_snow_pool().count(),
-                o.width, o.height, frames, 1000.0 * seconds / frames, frames / seconds);
+    std::printf("menu snow: %d flakes  size: %dx%d  frames: %d  ms/frame: %.3f (cpu %.3f)  frames/s: %.1f\n",
+                ui_snow_pool().count(), o.width, o.height, frames, 1000.0 * seconds / frames,
+                1000.0 * (process_cpu_seconds() - cpu0) / frames, frames / seconds);
 }
 
 void run_benchmark(s_course* course, const shot_options& o)
