@@ -45,7 +45,8 @@ TEST(SplashInTheGame, WindowShowsTheTextsInOurFont)
     fs::create_directories(home.path() + "/.zelvaro-v1");
     std::ofstream(home.path() + "/.zelvaro-v1/options")
         << "namespace eval ZelvaroConfig {\nset data_dir {" << ZELVARO_DATA_DIR
-        << "}\nset fullscreen 0\nset x_resolution 640\nset y_resolution 480\nset speed_mode 1\n}\n";
+        << "}\nset fullscreen 0\nset x_resolution 640\nset y_resolution 480\nset speed_mode 1\n"
+        << "set ui_snow 0\n}\n";  // no flakes between the letters
 
     const std::string fonts = std::string(ZELVARO_DATA_DIR) + "/fonts/";
     const expected_text texts[] = {
