@@ -95,7 +95,12 @@ void draw_game_flakes(const snow_pool& pool)
 
 snow_pool& ui_snow_pool()
 {
-    static snow_pool pool(frand, get_monotonic_time);
+    // Scattered from the start, so a frame drawn before the splash screen's init shows snow, not a heap.
+    static snow_pool pool = [] {
+        snow_pool p(frand, get_monotonic_time);
+        p.init();
+        return p;
+    }();
     return pool;
 }
 
