@@ -18,7 +18,9 @@
 // Screens route the window system's mouse, motion and key events to the three
 // ui_event_* functions (window pixels), build their widgets on entry, call
 // init_widget_focus, draw with ui_draw each frame and delete their widgets on
-// exit. Everything runs on the main thread.
+// exit. With the option ui_snow on, pointer motion also blows the menu snow
+// about, and with the middle or right button held makes new flakes (ui_snow.h).
+// Everything runs on the main thread.
 #pragma once
 
 #include <functional>
