@@ -89,6 +89,8 @@ struct shot_run {
 shot_run splash_shot(int width, int height, const std::string& eval)
 {
     zv_test::TempDir home;
+    // No menu snow between the letters.
+    home.write_file(".zelvaro-v1/options", "namespace eval ZelvaroConfig {\nset ui_snow 0\n}\n");
     std::string out = home.path() + "/splash.png";
     shot_run r;
     r.result = zv_test::run_process(
