@@ -74,9 +74,7 @@ void intro_init()
     s_course* course = g_game.course;
     g_players = s_player_get_players();
     const int n = int(g_players.size());
-    auto watched = [](const s_player* p) {
-        return g_game.spectator ? p != g_game.local_player : p == g_game.local_player;
-    };
+    auto watched = [](const s_player* p) { return g_game.spectator ? p != g_game.local_player : p == g_game.local_player; };
     g_game.view_player_index = n;
     g_camera_index = -1;
     for (int i = 0; i < n; ++i) {
@@ -162,7 +160,7 @@ void intro_term()
     ui_set_split_screen(false);
 }
 
-}  // namespace
+} // namespace
 
 void place_racers_at_start(const std::vector<s_player*>& racers, const s_player* skip)
 {

@@ -79,7 +79,7 @@ void loading_init()
     perform_load();
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> character_server_names()
 {
@@ -168,18 +168,16 @@ void loading_draw(float dt)
     int width = 0, descent = 0;
     if (screen_text_metrics("loading", title, &width, &descent))
         draw_centred_text_at("loading", title, h / 2 - descent);
-    else print_warning(10, "Couldn't get font for binding %s", "loading");
+    else
+        print_warning(10, "Couldn't get font for binding %s", "loading");
     if (!g_subtext.empty()) {
         if (screen_text_metrics("loading_subtext", g_subtext, &width, &descent))
             draw_centred_text_at("loading_subtext", g_subtext, h / 2 - descent - 80);
-        else print_warning(10, "Couldn't get font for binding %s", "loading_subtext");
+        else
+            print_warning(10, "Couldn't get font for binding %s", "loading_subtext");
     }
     reshape(getparam_x_resolution(), getparam_y_resolution());
     winsys_swap_buffers();
 }
 
-void loading_register()
-{
-    register_loop_funcs(
-        LOADING, loading_init, [](float dt) { loading_draw(dt); }, nullptr);
-}
+void loading_register() { register_loop_funcs(LOADING, loading_init, [](float dt) { loading_draw(dt); }, nullptr); }

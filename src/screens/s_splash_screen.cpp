@@ -64,7 +64,7 @@ void draw_centred_text(const char* binding_name, const std::string& text, int be
     draw_centred_text_at(binding_name, text, get_ui_y_resolution() / 2 - below_centre);
 }
 
-}  // namespace
+} // namespace
 
 void run_data_script()
 {
@@ -186,9 +186,8 @@ s_class* s_splash_screen_get_class() { return g_class; }
 void s_splash_screen_register_class()
 {
     g_class = s_class_def<s_splash_screen>("s_splash_screen", "splash screen object", s_mode_get_class())
-                  .property<s_type::boolean>(
-                      "loading", "Is loading still in progress?", s_access::r,
-                      [](s_splash_screen& s) { return s.loading; }, nullptr)
+                  .property<s_type::boolean>("loading", "Is loading still in progress?", s_access::r,
+                                             [](s_splash_screen& s) { return s.loading; }, nullptr)
                   .member("loading_text", "Text displayed while loading", &s_splash_screen::loading_text)
                   .register_class();
 }

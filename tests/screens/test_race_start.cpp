@@ -58,8 +58,7 @@ protected:
         physics_test::slope(20, 0.35f, 0.1f);
         for (int i = 0; i < 4; ++i) {
             std::string name = "r" + std::to_string(i);
-            racers.push_back(
-                static_cast<s_player*>(s_script_objnew(g_game.players, name.c_str(), s_player_get_class())));
+            racers.push_back(static_cast<s_player*>(s_script_objnew(g_game.players, name.c_str(), s_player_get_class())));
             racers.back()->velocity = {1, 2, 3};
             racers.back()->herring = 5;
         }
@@ -74,9 +73,8 @@ protected:
 
 TEST_F(StartPositions, NodesAreUsedInTurnAndRepeatedWithOneWarning)
 {
-    zv_test::eval(
-        "objnew s_sgnode :start_points a; objset :start_points:a -position {10 -2 -5}; "
-        "objnew s_sgnode :start_points b; objset :start_points:b -position {30 -2 -5}");
+    zv_test::eval("objnew s_sgnode :start_points a; objset :start_points:a -position {10 -2 -5}; "
+                  "objnew s_sgnode :start_points b; objset :start_points:b -position {30 -2 -5}");
     testing::internal::CaptureStderr();
     place_racers_at_start(racers, nullptr);
     std::string err = testing::internal::GetCapturedStderr();
