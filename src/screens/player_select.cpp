@@ -36,8 +36,8 @@ constexpr int k_button_height = 40;
 constexpr int k_charbox_width = 150;
 constexpr int k_charbox_height = 180;
 // Each label stands above its list box, so labels of any language have the column's width.
-constexpr int k_player_row = 292, k_difficulty_row = 232, k_character_row_event = 172, k_character_row = 232;
-constexpr int k_label_above = 10;  // the label's baseline above its list box
+constexpr int k_player_row = 300, k_difficulty_row = 232, k_character_row_event = 164, k_character_row = 232;
+constexpr int k_label_above = 8;  // the label's baseline above its list box
 constexpr int k_small_button_row = 110;
 constexpr int k_button_row = 40;
 constexpr int k_charbox_bottom = 160;
