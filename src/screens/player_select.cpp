@@ -20,6 +20,7 @@
 #include "ui/listbox.h"
 #include "ui/ui_mgr.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ constexpr int k_small_button_row = 110;
 constexpr int k_button_row = 40;
 constexpr int k_charbox_bottom = 160;
 constexpr int k_title_baseline = 400;
+constexpr float k_preview_turn_degrees = 1.5f;  // per frame
 
 struct screen_state {
     bool second = false;
@@ -205,6 +207,13 @@ void create_widgets()
     g_screen.character_box = characterbox_create(float(p.left + p.width - k_charbox_width), k_charbox_bottom,
                                                  k_charbox_width, k_charbox_height);
     characterbox_set_visible(g_screen.character_box.get(), true);
+    // The preview turns by itself until the player drags it (spin mode keeps a flick turning).
+    characterbox_t* box = g_screen.character_box.get();
+    const float half_step = k_preview_turn_degrees * float(M_PI) / 360.0f;
+    box->spin_mode = true;
+    box->spinning = true;
+    box->last_step = {0, std::sin(half_step), 0, std::cos(half_step)};
+    box->last_angle = k_preview_turn_degrees;
     menu_name_widget(g_screen.character_box.get(), "character box");
 }
 

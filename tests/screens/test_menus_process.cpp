@@ -71,14 +71,19 @@ after 100 run_steps
 
 // Window pixels (y down) of the centre of "Create New Player" (190 x 30 at (100, 110) in interface units).
 const char* const k_flow_steps = R"(
+proc create_player {} {
+    zv_test mouse motion 195 355
+    note hover [zv_test focus]
+    zv_test mouse press 1 195 355
+    zv_test mouse release 1 195 355
+}
 set ::steps {
     {1 { note main [zv_test focus]; zv_test shot; after 600 { press e } }}
     {9 {
         note player1 [zv_test focus]
-        zv_test mouse motion 195 355
-        note hover [zv_test focus]
-        zv_test mouse press 1 195 355
-        zv_test mouse release 1 195 355
+        zv_test shot
+        after 700 { zv_test shot }
+        after 1400 { create_player }
     }}
     {11 {
         note newplayer [zv_test focus]
@@ -220,6 +225,22 @@ TEST(MenusProcess, SplashToRaceSelectionWithANewPlayerAndOutThroughEscape)
         }
     }
     EXPECT_GT(count(*shot, box{480, 0, 640, 20}, is_white), 40) << "the version text";
+
+    // Player selection shows the selected character turning: two frames 0.7 s
+    // apart differ inside the character box (150 x 180 at (390, 160)).
+    auto first = LoadPNG((work.path() + "/zib00001.png").c_str());
+    auto later = LoadPNG((work.path() + "/zib00002.png").c_str());
+    ASSERT_TRUE(first && later) << "no screenshots of player selection";
+    const box character_box{394, 164, 536, 336};
+    int changed = 0, dark = 0;
+    for (int y = character_box.y0; y < character_box.y1; ++y)
+        for (int x = character_box.x0; x < character_box.x1; ++x) {
+            const rgb a = pixel(*first, x, y), b = pixel(*later, x, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60) ++changed;
+            if (a.r + a.g + a.b < 150) ++dark;
+        }
+    EXPECT_GT(dark, 100) << "the penguin's dark back is in the box";
+    EXPECT_GT(changed, 50) << "the character turned between the frames";
 }
 
 }  // namespace
