@@ -3,6 +3,7 @@
 #include "anim/s_action.h"
 #include "audio/audio.h"
 #include "config/game_config.h"
+#include "config/game_state.h"
 #include "config/language.h"
 #include "core/error_util.h"
 #include "objsys/s_script.h"
@@ -15,6 +16,7 @@
 #include "scene/screenshot.h"
 #include "ui/fonts.h"
 #include "ui/ui_mgr.h"
+#include "ui/ui_snow.h"
 
 #include <GL/gl.h>
 
@@ -64,14 +66,17 @@ void menu_release_at_exit(void (*release)())
     if (registered.insert(release).second) std::atexit(release);
 }
 
-void menu_begin_frame(bool with_title)
+void menu_begin_frame(bool with_title, bool windy_snow)
 {
     check_gl_error();
     update_audio();
     clear_rendering_context();
     set_gl_options(gl_set::overlay);
     ui_setup_display();
-    // The menu snow (ui_snow) is drawn here by its own module.
+    if (getparam_ui_snow()) {
+        update_ui_snow(g_game.time_step, windy_snow);
+        draw_ui_snow();
+    }
     ui_draw_menu_decorations(with_title);
 }
 

@@ -35,9 +35,10 @@ void menu_register_screen(int mode, void (*init)(), void (*loop)(float), void (*
 void menu_release_at_exit(void (*release)());
 
 // Upkeep and the background of a menu frame: GL error check, audio, clear to
-// the interface colour, the interface projection, the corner decorations (and
-// the title banner when asked).
-void menu_begin_frame(bool with_title);
+// the interface colour, the interface projection, the menu snow advanced by the
+// frame's time step when ui_snow is on (drifting right when windy_snow), the
+// corner decorations (and the title banner when asked).
+void menu_begin_frame(bool with_title, bool windy_snow = false);
 // The widgets and the pointer, the projection restored, the frame presented.
 void menu_end_frame();
 

@@ -62,12 +62,12 @@ std::array<int, 3> pixel(const image_t& img, int x, int y)
     return {p[0], p[1], p[2]};
 }
 
-// Credits: from the first menu frame enter the credits, shoot three frames a
-// second apart from 4 s on, then press a key and report the mode.
+// Credits: from the main menu by its "Credits" key, three frames a second
+// apart from 4 s on, then a key press and the mode it leads to.
 const char* const k_credits_script = R"(
 proc ::step {n} {
     switch $n {
-        0 { if {[zv_test mode] != 1} { after 200 {::step 0}; return }; zv_test mode 20 }
+        0 { if {[zv_test mode] != 1} { after 200 {::step 0}; return }; zv_test key c press }
         4 - 5 - 6 { zv_test shot }
         7 { zv_test key space press }
         8 { puts stderr "mode after key [zv_test mode]"; exit }
