@@ -15,7 +15,6 @@
 #include "race/racing.h"
 #include "render/scene_pass.h"
 #include "scene/screenshot.h"
-#include "scene/s_sgnode.h"
 #include "screens/loading.h"
 #include "screens/s_splash_screen.h"
 #include "screens/screen_text.h"
@@ -95,30 +94,12 @@ void print_benchmark_report()
     std::fflush(stdout);
 }
 
-// The end of a command-line race: the results screens take this place in the menus.
-void race_over_init()
+// The end of a command-line benchmark: its report on standard output, then the exit.
+void benchmark_over_init()
 {
-    if (!g_game.benchmark) return;
     print_benchmark_report();
     setparam_auto_adjust_detail(g_saved_auto_detail);
     winsys_exit(0);
-}
-
-void race_over_loop(float dt)
-{
-    check_gl_error();
-    clear_rendering_context();
-    if (g_game.scene) s_sgnode_update(g_game.scene);
-    for (s_player* p : racing_players()) {
-        s_player_update_sgnode(p);
-        s_player_update_anim(p);
-    }
-    racing_draw_views(dt);
-    ui_setup_display();
-    draw_centred_text_at("race_over", get_language_string(76), get_ui_y_resolution() / 2);  // "Race Over"
-    reshape(getparam_x_resolution(), getparam_y_resolution());
-    winsys_swap_buffers();
-    g_game.animation_time += dt;
 }
 
 // The pause of a command-line race: the frozen view and "Paused"; a key resumes, Escape quits.
@@ -197,11 +178,7 @@ void install_quick_start(const command_line& line)
     if (line.race_course.empty()) return;
     if (line.benchmark && !s_script_lookup_class("s_ai_player"))
         handle_error(1, "the benchmark race needs computer opponents (class s_ai_player), which this build lacks");
-    register_loop_funcs(GAME_OVER, race_over_init, race_over_loop, nullptr);
-    add_keymap_entry(GAME_OVER, BINDING_DEFAULT, nullptr, nullptr, [](int, bool, bool release, int, int) {
-        if (!release) winsys_exit(0);
-        return 0;
-    });
+    if (line.benchmark) register_loop_funcs(GAME_OVER, benchmark_over_init, nullptr, nullptr);
     register_loop_funcs(PAUSED, nullptr, paused_loop, nullptr);
     add_keymap_entry(PAUSED, BINDING_FIXED, "escape", nullptr, [](int, bool, bool release, int, int) {
         if (!release) winsys_exit(0);
@@ -212,8 +189,14 @@ void install_quick_start(const command_line& line)
         return 0;
     });
     racing_set_escape_action([] { winsys_exit(0); });
-    // The intro finds nobody to watch (a benchmark without an opponent): race selection would come next.
+    // A command-line race has no menus around it: where race selection would
+    // come next the game ends, after the results (a finished or aborted race)
+    // or with an error when the intro found nobody to watch.
     register_loop_funcs(
-        RACE_SELECT, [] { handle_error(1, "the race could not start: there is no racer to watch"); }, nullptr,
-        nullptr);
+        RACE_SELECT,
+        [] {
+            if (g_game.prev_mode == INTRO) handle_error(1, "the race could not start: there is no racer to watch");
+            winsys_exit(0);
+        },
+        nullptr, nullptr);
 }

@@ -28,6 +28,7 @@
 #include "race/racing.h"
 #include "screens/intro.h"
 #include "screens/loading.h"
+#include "screens/race_results.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -205,6 +206,7 @@ int zelvaro_main(int argc, char** argv)
     intro_register();
     racing_register();
     loading_register();
+    race_results_register();
     install_quick_start(line);
 
     g_game.mode = -1;
