@@ -6,3 +6,8 @@ foreach corner {bottom_left bottom_right top_left top_right} {
     ::ZV::bound_texture menu_$corner menu_$corner textures/ui/menu_$corner.png 0
 }
 ::ZV::bound_texture menu_title menu_title textures/ui/menu_title.png 0
+
+# Race selection: the life icon and the conditions, wind and snow buttons.
+foreach name {zib_life conditions_button wind_button snow_button} {
+    ::ZV::bound_texture $name $name textures/ui/$name.png 0
+}

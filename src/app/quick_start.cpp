@@ -117,7 +117,22 @@ void paused_loop(float)
 }
 
 const char* const k_test_usage =
-    "usage: zv_test key NAME press|release | mode | shot | focus | mouse motion X Y | mouse press|release BUTTON X Y";
+    "usage: zv_test key NAME press|release | mode | shot | focus | mouse motion X Y | mouse press|release BUTTON X Y"
+    " | game lives|race|player|event|cup";
+
+// "zv_test game NAME": a member of the game state the screens decide by.
+bool game_state_value(Tcl_Interp* interp, const char* name)
+{
+    Tcl_Obj* value = nullptr;
+    if (!std::strcmp(name, "lives")) value = Tcl_NewIntObj(g_game.lives);
+    else if (!std::strcmp(name, "race")) value = Tcl_NewStringObj(g_game.current_race.name.c_str(), -1);
+    else if (!std::strcmp(name, "player")) value = Tcl_NewStringObj(g_game.player_name.c_str(), -1);
+    else if (!std::strcmp(name, "event")) value = Tcl_NewStringObj(g_game.current_event.c_str(), -1);
+    else if (!std::strcmp(name, "cup")) value = Tcl_NewStringObj(g_game.current_cup.c_str(), -1);
+    if (!value) return false;
+    Tcl_SetObjResult(interp, value);
+    return true;
+}
 
 // "zv_test mouse motion X Y" and "zv_test mouse press|release BUTTON X Y", in
 // window pixels (y down), sent through the window system as SDL would.
@@ -148,7 +163,8 @@ bool send_mouse_event(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 }
 
 // "zv_test key NAME press|release", "zv_test mode", "zv_test shot", "zv_test
-// focus" (the name of the menu widget with the keyboard focus) and the mouse.
+// focus" (the name of the menu widget with the keyboard focus), the mouse and
+// "zv_test game NAME".
 int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     const char* sub = objc >= 2 ? Tcl_GetString(objv[1]) : "";
@@ -173,6 +189,7 @@ int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         return TCL_OK;
     }
     if (std::strcmp(sub, "mouse") == 0 && send_mouse_event(interp, objc, objv)) return TCL_OK;
+    if (objc == 3 && std::strcmp(sub, "game") == 0 && game_state_value(interp, Tcl_GetString(objv[2]))) return TCL_OK;
     Tcl_SetObjResult(interp, Tcl_NewStringObj(k_test_usage, -1));
     return TCL_ERROR;
 }
