@@ -283,8 +283,8 @@ TEST_F(RaceReturn, ReplayingAPassedRaceChangesNothing)
 
 TEST(RaceSelectRules, ComingBackFromARace)
 {
-    for (int mode : {INTRO, GAME_OVER, CUP_WON}) EXPECT_TRUE(returns_from_race(mode)) << mode;
-    for (int mode : {EVENT_SELECT, GAME_TYPE_SELECT, EDITOR, LOADING, -1}) EXPECT_FALSE(returns_from_race(mode)) << mode;
+    for (int mode : {int(INTRO), int(GAME_OVER), int(CUP_WON)}) EXPECT_TRUE(returns_from_race(mode)) << mode;
+    for (int mode : {int(EVENT_SELECT), int(GAME_TYPE_SELECT), int(EDITOR), int(LOADING), -1}) EXPECT_FALSE(returns_from_race(mode)) << mode;
 }
 
 TEST(RaceResults, ResultLine)
