@@ -118,7 +118,7 @@ void paused_loop(float)
 
 const char* const k_test_usage =
     "usage: zv_test key NAME press|release | mode | shot | focus | mouse motion X Y | mouse press|release BUTTON X Y"
-    " | game lives|race|player|event|cup";
+    " | game lives|race|player|event|cup | goto MODE";
 
 // "zv_test game NAME": a member of the game state the screens decide by.
 bool game_state_value(Tcl_Interp* interp, const char* name)
@@ -163,8 +163,9 @@ bool send_mouse_event(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 }
 
 // "zv_test key NAME press|release", "zv_test mode", "zv_test shot", "zv_test
-// focus" (the name of the menu widget with the keyboard focus), the mouse and
-// "zv_test game NAME".
+// focus" (the name of the menu widget with the keyboard focus), the mouse,
+// "zv_test game NAME" and "zv_test goto MODE" (a switch to a registered mode,
+// for screens a test cannot reach in reasonable time, such as the cup won screen).
 int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     const char* sub = objc >= 2 ? Tcl_GetString(objv[1]) : "";
@@ -190,6 +191,12 @@ int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     }
     if (std::strcmp(sub, "mouse") == 0 && send_mouse_event(interp, objc, objv)) return TCL_OK;
     if (objc == 3 && std::strcmp(sub, "game") == 0 && game_state_value(interp, Tcl_GetString(objv[2]))) return TCL_OK;
+    int mode = -1;
+    if (objc == 3 && std::strcmp(sub, "goto") == 0 && Tcl_GetIntFromObj(nullptr, objv[2], &mode) == TCL_OK &&
+        mode_has_funcs(mode)) {
+        set_game_mode(mode);
+        return TCL_OK;
+    }
     Tcl_SetObjResult(interp, Tcl_NewStringObj(k_test_usage, -1));
     return TCL_ERROR;
 }

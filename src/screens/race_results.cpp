@@ -260,8 +260,7 @@ void cup_won_loop(float dt)
         draw_node_tree(g_game.trophy);
     }
     ui_setup_display();
-    const int h = get_ui_y_resolution();
-    if (!draw_centred_text_at("cup_won", get_language_string(MSG_WON_CUP), h / 4))
+    if (!draw_centred_lines("cup_won", get_language_string(MSG_WON_CUP), get_ui_y_resolution() * 3 / 4))
         print_warning(10, "Couldn't get font for binding cup_won");
     reshape(getparam_x_resolution(), getparam_y_resolution());
     winsys_swap_buffers();

@@ -40,6 +40,27 @@ bool draw_centred_text_at(const char* binding_name, const std::string& text, int
     return draw_text_at(binding_name, text, get_ui_x_resolution() / 2 - width / 2, y);
 }
 
+std::pair<std::string, std::string> split_at_middle_space(const std::string& text)
+{
+    const std::size_t middle = text.size() / 2;
+    auto off_middle = [middle](std::size_t i) { return i > middle ? i - middle : middle - i; };
+    std::size_t best = std::string::npos;
+    for (std::size_t i = text.find(' '); i != std::string::npos; i = text.find(' ', i + 1))
+        if (best == std::string::npos || off_middle(i) < off_middle(best)) best = i;
+    if (best == std::string::npos) return {text, ""};
+    return {text.substr(0, best), text.substr(best + 1)};
+}
+
+bool draw_centred_lines(const char* binding_name, const std::string& text, int y)
+{
+    int width = 0, ascent = 0, descent = 0;
+    if (!screen_text_font_metrics(binding_name, text, &width, &ascent, &descent)) return false;
+    const auto [first, second] = split_at_middle_space(text);
+    if (width <= get_ui_x_resolution() - 40 || second.empty()) return draw_centred_text_at(binding_name, text, y);
+    return draw_centred_text_at(binding_name, first, y) &&
+           draw_centred_text_at(binding_name, second, y - (ascent + descent) * 5 / 4);
+}
+
 bool draw_centred_pair_at(const char* first_binding, const std::string& first, const char* second_binding,
                           const std::string& second, int y)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 struct font_binding;
 
@@ -20,6 +21,12 @@ bool draw_text_at(const char* binding_name, const std::string& text, int x, int 
 // Draws text horizontally centred in the interface area with its baseline at y;
 // false (nothing drawn) when the binding does not exist.
 bool draw_centred_text_at(const char* binding_name, const std::string& text, int y);
+// Draws text centred with its baseline at y, or, when it is wider than the
+// interface area less a margin, as two centred lines broken at the space
+// nearest its middle, the first line's baseline at y; false when the binding does not exist.
+bool draw_centred_lines(const char* binding_name, const std::string& text, int y);
+// The two lines draw_centred_lines makes of text: broken at the space nearest the middle (second empty: one line).
+std::pair<std::string, std::string> split_at_middle_space(const std::string& text);
 // Draws first then second on one baseline at y, the pair centred in the
 // interface area; false (nothing drawn) when either binding does not exist.
 bool draw_centred_pair_at(const char* first_binding, const std::string& first, const char* second_binding,

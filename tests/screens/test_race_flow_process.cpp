@@ -88,11 +88,14 @@ set ::steps {
 }
 )";
 
-zv_test::ProcessResult run(const zv_test::TempDir& home, const zv_test::TempDir& work, const std::string& steps)
+// Runs the game from the main menu (or with args) and the steps as its test script.
+zv_test::ProcessResult run(const zv_test::TempDir& home, const zv_test::TempDir& work, const std::string& steps,
+                           std::vector<std::string> args = {})
 {
     write_options(home.path());
     zv_test::GameRun r;
     r.home = home.path();
+    r.args = std::move(args);
     r.cwd = work.path();
     r.timeout_seconds = 600;
     r.env = {"ZELVARO_TEST_SCRIPT=" + work.write_file("flow.tcl", std::string(k_step_runner) + steps)};
@@ -197,6 +200,54 @@ TEST(RaceFlowProcess, ACupRaceIsScoredShownRecordedAndFoundAgainAfterARestart)
     ASSERT_TRUE(table.image);
     EXPECT_GT(table.count(120, 200, 280, 218, white), 60u) << "the first row";
     EXPECT_EQ(table.count(120, 222, 280, 238, white), 0u) << "no second row";
+}
+
+// A race of two players on one screen: each half shows its own racer's
+// results, centred in that half in the smaller fonts, and nothing spills over
+// the line between the halves.
+TEST(RaceFlowProcess, SplitScreenResultsSitInTheirOwnHalves)
+{
+    if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
+    zv_test::TempDir home, work;
+    auto race = run(home, work, R"(
+set ::steps {
+    {16 { zv_test key w press; zv_test key up press }}
+    {17 { zv_test shot; after 700 { press space } }}
+}
+)", {"--race", "forest_run", "--two-players"});
+    ASSERT_EQ(race.status, 0) << race.err;
+    shot split = load_shot(work.path() + "/zib00000.png");
+    ASSERT_TRUE(split.image) << race.err;
+    // "Race Over" and the statistics in the middle of each half, each on its
+    // own dark panel (whose left margin has no bright pixel).
+    auto bright = [](const std::uint8_t* p) { return p[0] > 150; };
+    EXPECT_GT(split.count(180, 60, 460, 180, white), 400u) << "the upper half's results";
+    EXPECT_GT(split.count(180, 300, 460, 420, white), 400u) << "the lower half's results";
+    EXPECT_EQ(split.count(156, 60, 176, 180, bright), 0u) << "the upper panel";
+    EXPECT_EQ(split.count(156, 300, 176, 420, bright), 0u) << "the lower panel";
+}
+
+// The cup won screen after a race (reached directly: winning a whole cup takes
+// too long for a test): the trophy in the middle and the yellow congratulation.
+TEST(RaceFlowProcess, TheCupWonScreenShowsTheTrophyAndItsText)
+{
+    if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
+    zv_test::TempDir home, work;
+    auto race = run(home, work, R"(
+set ::steps {
+    {16 { zv_test goto 18 }}
+    {18 { zv_test shot; after 700 { press space } }}
+}
+)", {"--race", "forest_run"});
+    ASSERT_EQ(race.status, 0) << race.err;
+    shot won = load_shot(work.path() + "/zib00000.png");
+    ASSERT_TRUE(won.image) << race.err;
+    // The trophy's gold below the middle of the screen, the text (in two lines
+    // when it is too wide for one) in the upper third.
+    auto gold = [](const std::uint8_t* p) { return p[0] > 120 && p[0] > p[2] + 50 && p[1] > p[2] + 20; };
+    EXPECT_GT(won.count(250, 230, 390, 350, gold), 800u) << "the trophy";
+    EXPECT_GT(won.count(20, 60, 620, 170, yellow), 600u) << "\"Congratulations! You won the cup!\"";
+    EXPECT_EQ(won.count(0, 60, 20, 170, yellow) + won.count(620, 60, 640, 170, yellow), 0u) << "the text fits";
 }
 
 }  // namespace

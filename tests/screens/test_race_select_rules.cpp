@@ -5,6 +5,7 @@
 #include "platform/game_mode.h"
 #include "screens/race_results.h"
 #include "screens/race_select_rules.h"
+#include "screens/screen_text.h"
 
 #include <gtest/gtest.h>
 
@@ -324,6 +325,16 @@ TEST(RaceResults, PlaceOrHerringLeadingOnAndTheSpectatorsReturn)
     EXPECT_FALSE(spectator_results_over(12, 16.9f));
     EXPECT_FALSE(spectator_results_over(12, 17.0f));
     EXPECT_TRUE(spectator_results_over(12, 17.01f));
+}
+
+// A headline too wide for the screen is broken at the space nearest its middle.
+TEST(RaceResults, WideHeadlinesBreakAtTheMiddleSpace)
+{
+    using lines = std::pair<std::string, std::string>;
+    EXPECT_EQ(split_at_middle_space("Congratulations! You won the cup!"), lines("Congratulations!", "You won the cup!"));
+    EXPECT_EQ(split_at_middle_space("a bb ccc dddd"), lines("a bb", "ccc dddd"));
+    EXPECT_EQ(split_at_middle_space("Congratulations!"), lines("Congratulations!", ""));
+    EXPECT_EQ(split_at_middle_space(""), lines("", ""));
 }
 
 }  // namespace
