@@ -19,7 +19,7 @@ namespace {
 constexpr int k_title_baseline = 410;
 constexpr int k_list_x = 250, k_list_row = 335, k_list_width = 240, k_list_height = 30;
 constexpr int k_label_x = 150;
-constexpr int k_column_x[4] = {120, 300, 390, 490};
+constexpr int k_column_x[4] = {110, 280, 380, 490};
 constexpr int k_column_titles = 290, k_first_row = 265, k_row_step = 20;
 constexpr int k_button_row = 25, k_button_width = 150, k_button_height = 40;
 

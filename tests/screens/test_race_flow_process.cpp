@@ -198,8 +198,8 @@ TEST(RaceFlowProcess, ACupRaceIsScoredShownRecordedAndFoundAgainAfterARestart)
     // The high scores list the player in the first row.
     shot table = load_shot(work2.path() + "/zib00001.png");
     ASSERT_TRUE(table.image);
-    EXPECT_GT(table.count(120, 200, 280, 218, white), 60u) << "the first row";
-    EXPECT_EQ(table.count(120, 222, 280, 238, white), 0u) << "no second row";
+    EXPECT_GT(table.count(110, 200, 270, 218, white), 60u) << "the first row";
+    EXPECT_EQ(table.count(110, 222, 270, 238, white), 0u) << "no second row";
 }
 
 // A race of two players on one screen: each half shows its own racer's
