@@ -123,10 +123,7 @@ std::unique_ptr<button_t> button_create(float x, float y, float width, float hei
                                         const char* label)
 {
     auto b = std::make_unique<button_t>();
-    b->x = x;
-    b->y = y;
-    b->width = width;
-    b->height = height;
+    b->place(x, y, width, height);
     b->font_binding = font_binding ? font_binding : "";
     b->label = label ? label : "";
     widget_handlers h;

@@ -64,13 +64,7 @@ bool characterbox_motion(characterbox_t* cb, int x, int y)
     const float px = static_cast<float>(x), py = static_cast<float>(y);
     if (cb->dragging) drag_to(cb, px, py);
     if (!usable(cb)) return false;
-    const bool in = cb->inside(px, py);
-    if (in != cb->hover) {
-        print_debug(DEBUG_UI, in ? "Mouse entered characterbox" : "Mouse left characterbox");
-        cb->hover = in;
-        ui_set_dirty();
-    }
-    return in;
+    return widget_track_hover(cb, "characterbox", x, y);
 }
 
 bool characterbox_press(characterbox_t* cb, int button, int x, int y)
@@ -131,13 +125,11 @@ void characterbox_draw(characterbox_t* cb, bool focused)
 {
     if (!cb->visible) return;
     characterbox_update(cb);
-    ui_painter& p = ui_get_painter();
     const float x1 = cb->x + cb->width, y1 = cb->y + cb->height;
-    p.rect(cb->x, cb->y, x1, y1, focused ? ui_colour_of(ui_highlight_colour) : cb->foreground);
-    p.rect(cb->x + k_border, cb->y + k_border, x1 - k_border, y1 - k_border, cb->background);
+    widget_draw_frame(cb, x1, k_border, widget_frame_colour(cb, focused));
     if (!cb->player) return;
     const float iw = cb->width - 2 * k_border, ih = cb->height - 2 * k_border;
-    p.scene(cb->x + k_border, cb->y + k_border, x1 - k_border, y1 - k_border,
+    ui_get_painter().scene(cb->x + k_border, cb->y + k_border, x1 - k_border, y1 - k_border,
             [cb, iw, ih] { characterbox_draw_player(cb->player, cb->orientation, iw, ih); });
 }
 
@@ -146,10 +138,7 @@ void characterbox_draw(characterbox_t* cb, bool focused)
 std::unique_ptr<characterbox_t> characterbox_create(float x, float y, float width, float height)
 {
     auto cb = std::make_unique<characterbox_t>();
-    cb->x = x;
-    cb->y = y;
-    cb->width = width;
-    cb->height = height;
+    cb->place(x, y, width, height);
     widget_handlers h;
     h.motion = [](ui_widget* w, int x, int y) { return characterbox_motion(static_cast<characterbox_t*>(w), x, y); };
     h.press = [](ui_widget* w, int btn, int x, int y) {

@@ -26,7 +26,6 @@ class characterbox_t : public widget_base {
 public:
     s_player* player = nullptr;
     s_ref<s_object> player_ref;
-    bool hover = false;
     bool dragging = false;
     float last_x = 0;
     vector last_pointer{0, 0, 1};

@@ -47,10 +47,7 @@ void checkbox_draw(checkbox_t* cb, bool focused)
 std::unique_ptr<checkbox_t> checkbox_create(float x, float y, float width, float height)
 {
     auto cb = std::make_unique<checkbox_t>();
-    cb->x = x;
-    cb->y = y;
-    cb->width = width;
-    cb->height = height;
+    cb->place(x, y, width, height);
     widget_handlers h;
     h.motion = [](ui_widget* w, int x, int y) {
         auto* cb = static_cast<checkbox_t*>(w);

@@ -45,17 +45,14 @@ int keybox_key(keybox_t* kb, int key, bool release)
 void keybox_draw(keybox_t* kb, bool focused)
 {
     if (!kb->visible) return;
-    ui_painter& p = ui_get_painter();
-    ui_colour frame = focused ? ui_colour_of(ui_highlight_colour) : kb->foreground;
+    ui_colour frame = widget_frame_colour(kb, focused);
     if (kb->editing) {
         // Blinks four times a second: opaque in the odd quarters of each second.
         const double t = ui_widget_time();
         const int quarter = static_cast<int>(std::floor((t - std::floor(t)) * 4));
         frame = ui_colour_of(ui_highlight_colour, quarter % 2 == 1 ? 1.0f : 0.5f);
     }
-    const float x1 = kb->x + kb->width, y1 = kb->y + kb->height;
-    p.rect(kb->x, kb->y, x1, y1, frame);
-    p.rect(kb->x + k_border, kb->y + k_border, x1 - k_border, y1 - k_border, kb->background);
+    widget_draw_frame(kb, kb->x + kb->width, k_border, frame);
     if (kb->editing) return;
     widget_draw_label("keybox", kb->font_binding.c_str(), character_name(kb->key), kb->x + k_border + k_padding,
                       kb->y, kb->height, 1);
@@ -66,10 +63,7 @@ void keybox_draw(keybox_t* kb, bool focused)
 std::unique_ptr<keybox_t> keybox_create(float x, float y, float width, float height, const char* font_binding, int key)
 {
     auto kb = std::make_unique<keybox_t>();
-    kb->x = x;
-    kb->y = y;
-    kb->width = width;
-    kb->height = height;
+    kb->place(x, y, width, height);
     kb->font_binding = font_binding ? font_binding : "";
     kb->key = key;
     widget_handlers h;

@@ -1,6 +1,5 @@
 #include "ui/listbox.h"
 
-#include "core/debug.h"
 #include "ui/arrow_buttons.h"
 
 namespace {
@@ -70,16 +69,10 @@ int listbox_key(listbox_t* lb, int key, bool release)
 
 void listbox_draw(listbox_t* lb, bool focused)
 {
-    ui_painter& p = ui_get_painter();
-    ui_colour frame = lb->foreground;
-    if (!lb->enabled)
-        frame.a *= 0.5f;
-    else if (focused)
-        frame = ui_colour_of(ui_highlight_colour);
     const float x1 = lb->x + lb->width - k_arrow_area, y1 = lb->y + lb->height;
-    p.rect(lb->x, lb->y, x1, y1, frame);
-    p.rect(lb->x + k_border, lb->y + k_border, x1 - k_border, y1 - k_border, lb->background);
+    widget_draw_frame(lb, x1, k_border, widget_frame_colour(lb, focused));
     if (!lb->enabled || lb->current < 0 || !lb->item_text) return;
+    ui_painter& p = ui_get_painter();
     p.push_clip(lb->x + k_border, lb->y + k_border, x1 - k_border, y1 - k_border);
     widget_draw_label("listbox", lb->font_binding.c_str(), lb->item_text(lb->current), lb->x + k_border + k_padding,
                       lb->y, lb->height, 1);
@@ -96,22 +89,13 @@ std::unique_ptr<listbox_t> listbox_create(float x, float y, float width, float h
                                           int item_count, listbox_item_text_func_t item_text)
 {
     auto lb = std::make_unique<listbox_t>();
-    lb->x = x;
-    lb->y = y;
-    lb->width = width;
-    lb->height = height;
+    lb->place(x, y, width, height);
     lb->font_binding = font_binding ? font_binding : "";
     widget_handlers h;
     h.motion = [](ui_widget* w, int x, int y) {
         auto* lb = static_cast<listbox_t*>(w);
         if (!usable(lb)) return false;
-        const bool in = lb->inside(static_cast<float>(x), static_cast<float>(y));
-        if (in != lb->hover) {
-            print_debug(DEBUG_UI, in ? "Mouse entered listbox" : "Mouse left listbox");
-            lb->hover = in;
-            ui_set_dirty();
-        }
-        return in;
+        return widget_track_hover(lb, "listbox", x, y);
     };
     h.key = [](ui_widget* w, int key, bool, bool release, int, int) {
         return listbox_key(static_cast<listbox_t*>(w), key, release);

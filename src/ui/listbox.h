@@ -29,7 +29,6 @@ public:
     int item_count = 0;
     listbox_item_text_func_t item_text;
     int current = -1;  // -1: the list is empty
-    bool hover = false;
     std::unique_ptr<button_t> up_button, down_button;
     listbox_change_cb_t change_cb;
     void* change_userdata = nullptr;

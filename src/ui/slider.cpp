@@ -1,7 +1,5 @@
 #include "ui/slider.h"
 
-#include "core/debug.h"
-
 #include <algorithm>
 
 namespace {
@@ -46,12 +44,7 @@ void confirm(slider_t* s)
 bool slider_motion(slider_t* s, int px, int py)
 {
     if (!s->active || !s->visible) return false;
-    const bool in = s->inside(static_cast<float>(px), static_cast<float>(py));
-    if (in != s->hover) {
-        print_debug(DEBUG_UI, in ? "Mouse entered slider" : "Mouse left slider");
-        s->hover = in;
-        ui_set_dirty();
-    }
+    const bool in = widget_track_hover(s, "slider", px, py);
     const float t = travel(s);
     if (s->dragging && t > 0) {
         const float f = std::clamp((static_cast<float>(px) - (s->x + 1.5f * s->height)) / t, 0.0f, 1.0f);
@@ -127,10 +120,7 @@ void slider_draw(slider_t* s, bool focused)
 std::unique_ptr<slider_t> slider_create(float x, float y, float width, float height, int value, int min, int max)
 {
     auto s = std::make_unique<slider_t>();
-    s->x = x;
-    s->y = y;
-    s->width = width;
-    s->height = height;
+    s->place(x, y, width, height);
     s->min = min;
     s->max = std::max(min, max);
     s->value = std::clamp(value, s->min, s->max);

@@ -25,7 +25,6 @@ class slider_t : public widget_base {
 public:
     int value = 0, min = 0, max = 0;
     bool dragging = false;
-    bool hover = false;
     slider_change_cb_t change_cb;
     void* change_userdata = nullptr;
 };

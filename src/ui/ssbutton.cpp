@@ -20,10 +20,7 @@ void ssbutton_draw(ssbutton_t* ssb)
 
 void ssbutton_t::geometry_changed()
 {
-    inner->x = x;
-    inner->y = y;
-    inner->width = width;
-    inner->height = height;
+    inner->place(x, y, width, height);
 }
 
 void ssbutton_t::flags_changed()
@@ -34,10 +31,7 @@ void ssbutton_t::flags_changed()
 std::unique_ptr<ssbutton_t> ssbutton_create(float x, float y, float width, float height, int num_states)
 {
     auto ssb = std::make_unique<ssbutton_t>();
-    ssb->x = x;
-    ssb->y = y;
-    ssb->width = width;
-    ssb->height = height;
+    ssb->place(x, y, width, height);
     ssb->state_images.resize(static_cast<size_t>(std::max(1, num_states)));
     // Registered before the inner button, so its draw handler prepares the inner one first.
     widget_handlers h;

@@ -71,8 +71,7 @@ void textarea_draw(textarea_t* ta)
     if (!ta->wrapped) wrap(ta);
     ui_painter& p = ui_get_painter();
     const float x1 = ta->x + ta->width, y1 = ta->y + ta->height;
-    p.rect(ta->x, ta->y, x1, y1, ta->foreground);
-    p.rect(ta->x + k_border, ta->y + k_border, x1 - k_border, y1 - k_border, ta->background);
+    widget_draw_frame(ta, x1, k_border, ta->foreground);
     int w = 0, ascent = 0, descent = 0;
     const bool have_font = p.text_metrics(ta->font_binding.c_str(), "", &w, &ascent, &descent);
     const int line_height = ascent + descent;
@@ -117,10 +116,7 @@ std::unique_ptr<textarea_t> textarea_create(float x, float y, float width, float
                                             const char* text)
 {
     auto ta = std::make_unique<textarea_t>();
-    ta->x = x;
-    ta->y = y;
-    ta->width = width;
-    ta->height = height;
+    ta->place(x, y, width, height);
     ta->font_binding = font_binding ? font_binding : "";
     widget_handlers h;
     h.draw = [](ui_widget* w, bool) { textarea_draw(static_cast<textarea_t*>(w)); };

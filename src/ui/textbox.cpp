@@ -35,14 +35,8 @@ void textbox_draw(textbox_t* tb, bool focused)
 {
     if (!tb->visible) return;
     ui_painter& p = ui_get_painter();
-    ui_colour frame = tb->foreground;
-    if (!tb->enabled)
-        frame.a *= 0.5f;
-    else if (focused)
-        frame = ui_colour_of(ui_highlight_colour);
     const float x1 = tb->x + tb->width, y1 = tb->y + tb->height;
-    p.rect(tb->x, tb->y, x1, y1, frame);
-    p.rect(tb->x + k_border, tb->y + k_border, x1 - k_border, y1 - k_border, tb->background);
+    widget_draw_frame(tb, x1, k_border, widget_frame_colour(tb, focused));
     const float left = tb->x + k_border + k_padding;
     const std::string text = input_string_get(tb->input.get());
     widget_draw_label("textbox", tb->font_binding.c_str(), text, left, tb->y, tb->height, tb->enabled ? 1.0f : 0.5f);
@@ -60,10 +54,7 @@ std::unique_ptr<textbox_t> textbox_create(float x, float y, float width, float h
                                           const char* text, int max_len)
 {
     auto tb = std::make_unique<textbox_t>();
-    tb->x = x;
-    tb->y = y;
-    tb->width = width;
-    tb->height = height;
+    tb->place(x, y, width, height);
     tb->font_binding = font_binding ? font_binding : "";
     tb->input = input_string_new(max_len);
     input_string_set(tb->input.get(), text ? text : "");
@@ -71,13 +62,7 @@ std::unique_ptr<textbox_t> textbox_create(float x, float y, float width, float h
     h.motion = [](ui_widget* w, int x, int y) {
         auto* tb = static_cast<textbox_t*>(w);
         if (!usable(tb)) return false;
-        const bool in = tb->inside(static_cast<float>(x), static_cast<float>(y));
-        if (in != tb->hover) {
-            print_debug(DEBUG_UI, in ? "Mouse entered textbox" : "Mouse left textbox");
-            tb->hover = in;
-            ui_set_dirty();
-        }
-        return in;
+        return widget_track_hover(tb, "textbox", x, y);
     };
     h.key = [](ui_widget* w, int key, bool special, bool release, int, int) {
         return textbox_key(static_cast<textbox_t*>(w), key, special, release);

@@ -27,7 +27,6 @@ class textbox_t : public widget_base {
 public:
     std::string font_binding;
     std::unique_ptr<input_string_t> input;
-    bool hover = false;
     textbox_change_cb_t change_cb;
     void* change_userdata = nullptr;
     textbox_keystroke_cb_t keystroke_cb;

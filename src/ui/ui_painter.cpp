@@ -130,6 +130,9 @@ public:
         glViewport(old_viewport[0], old_viewport[1], old_viewport[2], old_viewport[3]);
         glScissor(old_scissor[0], old_scissor[1], old_scissor[2], old_scissor[3]);
         if (!had_scissor) glDisable(GL_SCISSOR_TEST);
+        // The attribute stack restored tracked state (lighting, culling) behind the state
+        // manager's back: have the next selection apply every field.
+        reset_gl_state();
         set_gl_options(gl_set::overlay);
     }
 

@@ -1,5 +1,6 @@
 #include "ui/widget.h"
 
+#include "core/debug.h"
 #include "core/error_util.h"
 
 #include <set>
@@ -61,6 +62,31 @@ void widget_warn_missing_texture(const char* kind, const char* binding)
 void widget_warn_missing_font(const char* kind, const char* binding)
 {
     if (g_warned_fonts.insert(kind).second) print_warning(10, "Couldn't get font object for binding %s", binding);
+}
+
+bool widget_track_hover(widget_base* w, const char* kind, int x, int y)
+{
+    const bool in = w->inside(static_cast<float>(x), static_cast<float>(y));
+    if (in != w->hover) {
+        print_debug(DEBUG_UI, "Mouse %s %s", in ? "entered" : "left", kind);
+        w->hover = in;
+        ui_set_dirty();
+    }
+    return in;
+}
+
+ui_colour widget_frame_colour(const widget_base* w, bool focused)
+{
+    if (!w->enabled) return ui_colour{w->foreground.r, w->foreground.g, w->foreground.b, w->foreground.a * 0.5f};
+    return focused ? ui_colour_of(ui_highlight_colour) : w->foreground;
+}
+
+void widget_draw_frame(const widget_base* w, float right, float border, const ui_colour& colour)
+{
+    ui_painter& p = ui_get_painter();
+    const float top = w->y + w->height;
+    p.rect(w->x, w->y, right, top, colour);
+    p.rect(w->x + border, w->y + border, right - border, top - border, w->background);
 }
 
 void widget_draw_label(const char* kind, const char* font_binding, std::string_view text, float left, float y,

@@ -35,10 +35,19 @@ public:
     bool visible = false;
     bool active = false;
     bool enabled = true;
+    bool hover = false;  // the pointer is over it (kinds that track it)
     ui_colour foreground = ui_colour_of(ui_foreground_colour);
     ui_colour background = ui_colour_of(ui_background_colour);
 
     bool inside(float px, float py) const { return x <= px && px <= x + width && y <= py && py <= y + height; }
+    // Sets the geometry without notifying (creation).
+    void place(float px, float py, float w, float h)
+    {
+        x = px;
+        y = py;
+        width = w;
+        height = h;
+    }
 
     // Called after the geometry or a flag changed (inner widgets follow their owner here).
     virtual void geometry_changed() {}
@@ -60,6 +69,16 @@ void widget_set_enabled(widget_base* w, bool enabled);
 void widget_warn_missing_texture(const char* kind, const char* binding);
 // Warns once per kind (level 10) that a font binding is missing.
 void widget_warn_missing_font(const char* kind, const char* binding);
+
+// Follows the pointer over w: a change of hover marks the interface dirty and is
+// logged ("Mouse entered <kind>", "Mouse left <kind>"); true when the point is inside.
+bool widget_track_hover(widget_base* w, const char* kind, int x, int y);
+
+// The frame colour of framed widgets: the foreground faded to alpha 0.5 when
+// disabled, the highlight colour when focused, else the foreground.
+ui_colour widget_frame_colour(const widget_base* w, bool focused);
+// A frame from (x, y) to (right, y + height) in colour, its inside (inset by border) in the background colour.
+void widget_draw_frame(const widget_base* w, float right, float border, const ui_colour& colour);
 
 // Draws a label with its left edge at left, on the baseline rule of every widget
 // label (y + height / 2 - ascent / 2 + descent / 2); nothing without text or font.
