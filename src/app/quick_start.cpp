@@ -172,7 +172,8 @@ int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     if (objc == 4 && std::strcmp(sub, "key") == 0) {
         key_code_t key;
         const char* how = Tcl_GetString(objv[3]);
-        if (translate_key(Tcl_GetString(objv[2]), &key) && (!std::strcmp(how, "press") || !std::strcmp(how, "release"))) {
+        if (translate_key(Tcl_GetString(objv[2]), &key) &&
+            (!std::strcmp(how, "press") || !std::strcmp(how, "release"))) {
             keyboard_handler(key.code, key.special, std::strcmp(how, "release") == 0, 0, 0);
             return TCL_OK;
         }

@@ -104,9 +104,12 @@ void on_back()
     set_game_mode(GAME_TYPE_SELECT);
 }
 
+void event_select_term();
+
 void event_select_init()
 {
     menu_install_input();
+    menu_release_at_exit(event_select_term);
     const auto& events = get_events_list();
     g_event_cursor = event_cursor_on_entry(g_game.prev_mode, g_event_cursor, events.size());
     std::vector<std::string> names;

@@ -60,9 +60,12 @@ void layout_buttons()
     for (size_t i = 0; i < g_buttons.size(); ++i) button_set_position(g_buttons[i].button.get(), x, float(bottoms[i]));
 }
 
+void game_type_select_term();
+
 void game_type_select_init()
 {
     menu_install_input();
+    menu_release_at_exit(game_type_select_term);
     for (const main_menu_entry& entry : main_menu_entries()) {
         auto button = menu_button(0, 0, k_button_width, k_button_height, "button_label", entry.message,
                                   [entry] { choose(entry); });

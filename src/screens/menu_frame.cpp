@@ -18,7 +18,9 @@
 #include <GL/gl.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -40,6 +42,14 @@ void menu_install_input()
     winsys_set_mouse_func(ui_event_mouse_func);
     winsys_set_motion_func(ui_event_motion_func);
     winsys_set_passive_motion_func(ui_event_motion_func);
+}
+
+void menu_release_at_exit(void (*release)())
+{
+    // Registered during the first entry, long after the manager's tables were made, so
+    // exit runs it before their destructors.
+    static std::set<void (*)()> registered;
+    if (registered.insert(release).second) std::atexit(release);
 }
 
 void menu_begin_frame(bool with_title)
@@ -89,7 +99,7 @@ void menu_draw_centred_text(const char* binding, const std::string& text, int y)
 menu_panel player_panel()
 {
     const bool wide = get_current_language() == LANGUAGE_GERMAN;
-    return {get_ui_x_resolution() / 2 - 220 - (wide ? 22 : 0), wide ? 485 : 440, wide ? 155 : 110};
+    return {get_ui_x_resolution() / 2 - 220 - (wide ? 22 : 0), wide ? 485 : 440};
 }
 
 std::unique_ptr<button_t> menu_button(float x, float y, float width, float height, const char* font, int message,

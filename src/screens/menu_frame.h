@@ -23,6 +23,11 @@ class ui_widget;
 // mouse buttons and the pointer's motion to the interface manager.
 void menu_install_input();
 
+// Runs release when the process exits (registered once per function), ahead of
+// the interface manager's own teardown: a screen still shown then frees its
+// widgets while the manager they unregister from still exists.
+void menu_release_at_exit(void (*release)());
+
 // Upkeep and the background of a menu frame: GL error check, audio, clear to
 // the interface colour, the interface projection, the corner decorations (and
 // the title banner when asked).
@@ -39,12 +44,10 @@ void menu_draw_centred_text(const char* binding, const std::string& text, int y)
 int menu_text_width(const char* binding, const std::string& text);
 
 // The panel of the player screens: 440 units wide and centred, or for the
-// longer German labels 485 wide and 22 units further left; labels take the
-// first label_column units, the fields start after them.
+// longer German labels 485 wide and 22 units further left.
 struct menu_panel {
     int left;
     int width;
-    int label_column;
 };
 menu_panel player_panel();
 

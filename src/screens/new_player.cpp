@@ -21,7 +21,7 @@ namespace {
 
 constexpr int k_box_width = 170;
 constexpr int k_row_height = 30;
-constexpr int k_button_width = 150;
+constexpr int k_button_width = 180;  // the German "Accept" needs more than 150
 constexpr int k_button_height = 40;
 constexpr int k_name_row = 260;
 constexpr int k_button_row = 150;
@@ -59,13 +59,16 @@ void on_cancel()
     go_back();
 }
 
+void new_player_term();
+
 void new_player_init()
 {
     menu_install_input();
+    menu_release_at_exit(new_player_term);
     const menu_panel p = player_panel();
     // The name box first: typing goes there at once, and Return moves on to Accept.
-    g_screen.name_box = textbox_create(float(p.left + p.label_column), k_name_row, k_box_width, k_row_height,
-                                       "configure_listbox_item", "", k_new_player_max_length);
+    g_screen.name_box = textbox_create(float(p.left), k_name_row, k_box_width, k_row_height, "configure_listbox_item",
+                                       "", k_new_player_max_length);
     textbox_set_keystroke_event_cb(
         g_screen.name_box.get(), [](textbox_t*, int key, void*) { return new_player_accepts_key(key, false); },
         nullptr);
@@ -87,7 +90,8 @@ void new_player_loop(float)
     menu_begin_frame(false);
     update_accept();
     menu_draw_centred_text("ui_title", get_language_string(10), k_title_baseline);  // "Create New Player"
-    menu_draw_text("configure_menu_label", get_language_string(9), player_panel().left, k_name_row + 8);  // "Player:"
+    menu_draw_text("configure_menu_label", get_language_string(9), player_panel().left,
+                   k_name_row + k_row_height + 10);  // "Player:"
     menu_end_frame();
 }
 

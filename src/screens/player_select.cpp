@@ -20,6 +20,7 @@
 #include "ui/listbox.h"
 #include "ui/ui_mgr.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,16 +30,20 @@ namespace {
 constexpr int k_row_height = 30;
 constexpr int k_player_list_width = 170;
 constexpr int k_list_width = 140;
-constexpr int k_small_button_width = 150;
+// Wider than the classic 150: "Create New Player" and its translations need about 180 in their font.
+constexpr int k_small_button_width = 190;
 constexpr int k_button_width = 150;
 constexpr int k_button_height = 40;
 constexpr int k_charbox_width = 150;
 constexpr int k_charbox_height = 180;
-constexpr int k_player_row = 290, k_difficulty_row = 240, k_character_row_event = 190, k_character_row = 240;
-constexpr int k_small_button_row = 95;
-constexpr int k_button_row = 30;
-constexpr int k_charbox_bottom = 140;
+// Each label stands above its list box, so labels of any language have the column's width.
+constexpr int k_player_row = 300, k_difficulty_row = 232, k_character_row_event = 164, k_character_row = 232;
+constexpr int k_label_above = 8;  // the label's baseline above its list box
+constexpr int k_small_button_row = 110;
+constexpr int k_button_row = 40;
+constexpr int k_charbox_bottom = 160;
 constexpr int k_title_baseline = 400;
+constexpr float k_preview_turn_degrees = 1.5f;  // per frame
 
 struct screen_state {
     bool second = false;
@@ -170,7 +175,7 @@ std::unique_ptr<listbox_t> make_list(float x, float y, float w, const std::vecto
 void create_widgets()
 {
     const menu_panel p = player_panel();
-    const float lists_x = float(p.left + p.label_column);
+    const float lists_x = float(p.left);
     const bool event_play = is_event_play(g_game);
     // Continue first: the focus starts there, so Return continues.
     g_screen.continue_button = menu_button(float(p.left + p.width - k_button_width), k_button_row, k_button_width,
@@ -202,12 +207,22 @@ void create_widgets()
     g_screen.character_box = characterbox_create(float(p.left + p.width - k_charbox_width), k_charbox_bottom,
                                                  k_charbox_width, k_charbox_height);
     characterbox_set_visible(g_screen.character_box.get(), true);
+    // The preview turns by itself until the player drags it (spin mode keeps a flick turning).
+    characterbox_t* box = g_screen.character_box.get();
+    const float half_step = k_preview_turn_degrees * float(M_PI) / 360.0f;
+    box->spin_mode = true;
+    box->spinning = true;
+    box->last_step = {0, std::sin(half_step), 0, std::cos(half_step)};
+    box->last_angle = k_preview_turn_degrees;
     menu_name_widget(g_screen.character_box.get(), "character box");
 }
+
+void player_select_term();
 
 void player_select_init()
 {
     menu_install_input();
+    menu_release_at_exit(player_select_term);
     g_screen.second = g_game.mode == PLAYER2_SELECT;
     if (g_game.prev_mode == GAME_TYPE_SELECT) {
         g_game.player_name.clear();
@@ -236,7 +251,7 @@ void player_select_init()
     play_music("start_screen");
 }
 
-int label_baseline(int row) { return row + 8; }
+int label_baseline(int row) { return row + k_row_height + k_label_above; }
 
 void player_select_loop(float dt)
 {
