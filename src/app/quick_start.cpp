@@ -83,16 +83,7 @@ void prepare_race()
 void print_benchmark_report()
 {
     benchmark_finish();
-    double elapsed = 0;
-    int frames = 0, triangles = 0;
-    benchmark_get_stats(&elapsed, &frames, &triangles);
-    const double seconds = elapsed > 0 ? elapsed : 1e-9;
-    std::printf("Time: %.2f\n", elapsed);
-    std::printf("Total frames: %d\n", frames);
-    std::printf("Total triangles: %d\n", triangles);
-    std::printf("Avg FPS: %.3f\n", frames / seconds);
-    std::printf("Avg tris/sec: %.3f\n", triangles / seconds);
-    std::printf("Avg tris/frame: %.3f\n", frames > 0 ? double(triangles) / frames : 0.0);
+    for (const std::string& line : benchmark_report_lines()) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 

@@ -148,22 +148,13 @@ void draw_results_text(const s_player* p)
 void draw_benchmark_report()
 {
     ui_setup_display();
-    double elapsed = 0;
-    int frames = 0, triangles = 0;
-    benchmark_get_stats(&elapsed, &frames, &triangles);
-    const double seconds = elapsed > 0 ? elapsed : 1e-9;
-    char lines[6][64];
-    std::snprintf(lines[0], sizeof lines[0], "Time: %.2f", elapsed);
-    std::snprintf(lines[1], sizeof lines[1], "Total frames: %d", frames);
-    std::snprintf(lines[2], sizeof lines[2], "Total triangles: %d", triangles);
-    std::snprintf(lines[3], sizeof lines[3], "Avg FPS: %.3f", frames / seconds);
-    std::snprintf(lines[4], sizeof lines[4], "Avg tris/sec: %.3f", triangles / seconds);
-    std::snprintf(lines[5], sizeof lines[5], "Avg tris/frame: %.3f", frames > 0 ? double(triangles) / frames : 0.0);
+    const std::vector<std::string> lines = benchmark_report_lines();
     const int step = line_height("race_stats") * 3 / 2;
     const int h = get_ui_y_resolution(), w = get_ui_x_resolution();
-    int y = h / 2 + 3 * step;
-    draw_panel(w / 2 - 230, y - 7 * step + step / 2, w / 2 + 230, y + step / 2, k_text_panel_colour);
-    for (const char* line : lines) {
+    int y = h / 2 + int(lines.size()) * step / 2;
+    draw_panel(w / 2 - 230, y - int(lines.size() + 1) * step + step / 2, w / 2 + 230, y + step / 2,
+               k_text_panel_colour);
+    for (const std::string& line : lines) {
         y -= step;
         if (!draw_centred_text_at("race_stats", line, y)) {
             print_warning(10, "Couldn't get font for race stats");

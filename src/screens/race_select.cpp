@@ -231,7 +231,7 @@ void apply_returning_race()
     }
     player_progress progress = get_player_progress(g_game.player_name);
     g_kept.attempt.lives = g_game.lives;
-    const int next = apply_race_return(r, progress, g_kept.attempt);
+    int next = apply_race_return(r, progress, g_kept.attempt);
     g_game.lives = g_kept.attempt.lives;
     if (r.race.player_raced && !set_player_progress(g_game.player_name, progress))
         print_warning(1, "Couldn't save race results");
@@ -239,6 +239,8 @@ void apply_returning_race()
     if (g_screen.event && g_screen.cup &&
         is_cup_complete(*g_screen.event, *g_screen.cup, progress, g_game.difficulty))
         g_kept.cup_complete = true;
+    // Until the credits exist, a finished event goes back to event selection.
+    if (next == CREDITS && !mode_has_funcs(CREDITS)) next = EVENT_SELECT;
     if (next >= 0) set_game_mode(next);
 }
 

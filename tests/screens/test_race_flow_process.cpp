@@ -66,7 +66,16 @@ set ::steps {
     {13 { note entered [zv_test game race] lives [zv_test game lives]; press enter }}
     {16 { zv_test key w press }}
     {17 { zv_test shot; after 700 { press space } }}
-    {13 { note back [zv_test game race] lives [zv_test game lives]; after 500 exit }}
+    {13 {
+        note back [zv_test game race] lives [zv_test game lives]
+        # Written on entering race selection, before any exit.
+        foreach name {Player.sav scores} {
+            set f [open $::env(ZELVARO_HOME)/.zelvaro-v1/$name rb]
+            note $name [expr {[string first "Forest Run" [read $f]] >= 0 ? "has" : "lacks"} the result]
+            close $f
+        }
+        after 500 exit
+    }}
 }
 )";
 
@@ -147,11 +156,13 @@ TEST(RaceFlowProcess, ACupRaceIsScoredShownRecordedAndFoundAgainAfterARestart)
     auto first = run(home, work1, k_first_run);
     ASSERT_EQ(first.status, 0) << first.err;
     std::vector<std::string> seen = notes(first.err);
-    ASSERT_EQ(seen.size(), 2u) << first.err;
+    ASSERT_EQ(seen.size(), 4u) << first.err;
     EXPECT_EQ(seen[0], "entered Forest Run lives 4");
     // Won: the cursor moved on to the second race with every life; lost: one life fewer.
     const bool won = has(first.err, "won race, met criteria");
     EXPECT_EQ(seen[1], won ? "back Moonlit Hollow lives 4" : "back Forest Run lives 3") << first.err;
+    EXPECT_EQ(seen[2], "Player.sav has the result");
+    EXPECT_EQ(seen[3], "scores has the result");
 
     // The results over the finish scene: white statistics and a yellow result
     // line on a dark panel that keeps them readable over the snow.
