@@ -71,7 +71,7 @@ set ::steps {
         # Written on entering race selection, before any exit.
         foreach name {Player.sav scores} {
             set f [open $::env(ZELVARO_HOME)/.zelvaro-v1/$name rb]
-            note $name [expr {[string first "Forest Run" [read $f]] >= 0 ? "has" : "lacks"} the result]
+            note $name [expr {[string first "Forest Run" [read $f]] >= 0 ? "has" : "lacks"}] the result
             close $f
         }
         after 500 exit
