@@ -31,8 +31,11 @@
 #include "screens/game_type_select.h"
 #include "screens/intro.h"
 #include "screens/loading.h"
+#include "screens/high_scores.h"
 #include "screens/new_player.h"
 #include "screens/player_select.h"
+#include "screens/race_results.h"
+#include "screens/race_select.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -214,6 +217,17 @@ int zelvaro_main(int argc, char** argv)
     intro_register();
     racing_register();
     loading_register();
+    race_select_register();
+    high_scores_register();
+    race_results_register();
+    // Until a configuration screen exists to resume or abort from, Escape
+    // during a race gives it up: the results screen returns to race selection,
+    // which counts it as lost.
+    if (!mode_has_funcs(CONFIGURE))
+        racing_set_escape_action([] {
+            g_game.race_aborted = true;
+            set_game_mode(GAME_OVER);
+        });
     install_quick_start(line);
 
     g_game.mode = -1;

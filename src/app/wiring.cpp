@@ -9,6 +9,7 @@
 #include "collision/s_collision_response.h"
 #include "collision/s_octree_node.h"
 #include "config/course_mgr.h"
+#include "config/current_race.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
 #include "core/error_util.h"
@@ -314,6 +315,31 @@ void install_race_hooks()
     set_scene_pass_hooks(std::move(draw));
 }
 
+// How a racer's finish is judged and recorded: score, outcome, cup and high scores.
+race_finish finish_of(const s_player* p)
+{
+    race_finish finish;
+    finish.aborted = g_game.race_aborted;
+    finish.time = p->finish_time;
+    finish.herring = p->herring;
+    finish.score = p->score;
+    finish.place = p->place;
+    return finish;
+}
+
+void install_scoring_hooks()
+{
+    player_race_hooks& hooks = s_player_get_race_hooks();
+    hooks.update_score = [](s_player* p) {
+        p->score = race_score(g_game.current_race.par_time, p->finish_time, p->herring, p->total_trick_bonus);
+    };
+    hooks.requirements_met = [](s_player* p) { return was_current_race_won(finish_of(p)); };
+    hooks.cup_complete = is_current_cup_complete;
+    hooks.last_race_of_cup = is_current_race_last_race_in_cup;
+    hooks.offer_high_score = [](s_player* p) { offer_current_high_score(finish_of(p)); };
+    hooks.beat_best_results = [](s_player* p) { return current_player_beat_best(p->score); };
+}
+
 } // namespace
 
 void install_program_hooks()
@@ -331,4 +357,5 @@ void install_program_hooks()
     install_interface_hooks();
     install_racer_hooks();
     install_race_hooks();
+    install_scoring_hooks();
 }

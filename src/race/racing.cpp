@@ -103,7 +103,9 @@ void view_changed(s_player* viewed)
     // Falling snow is re-seeded around the new view here once the snow module exists.
 }
 
-void step_viewed_player(int step)
+} // namespace
+
+void racing_step_viewed_player(int step)
 {
     const int n = int(g_players.size());
     if (n < 2 || g_game.head_to_head) return;
@@ -115,6 +117,8 @@ void step_viewed_player(int step)
     g_game.view_player_index = index;
     view_changed(g_players[size_t(index)]);
 }
+
+namespace {
 
 void set_inputs_from_controls(s_player* p, int index)
 {
@@ -145,7 +149,7 @@ void spectator_step()
     const int n = int(g_players.size());
     if (g_auto_camera && n > 2 && g_game.game_time - g_last_camera_change >= k_spectator_switch_time) {
         g_last_camera_change = g_game.game_time;
-        step_viewed_player(1);
+        racing_step_viewed_player(1);
     }
     s_heightmap* hm = physics_get_surface();
     if (!hm) return;
@@ -380,7 +384,7 @@ const std::vector<s_player*>& racing_players() { return g_players; }
 
 void racing_set_escape_action(std::function<void()> action) { g_escape_action = std::move(action); }
 
-void racing_draw_views(float dt)
+void racing_draw_views(float dt, const racing_view_overlay& overlay)
 {
     s_player* viewed = racer_at(g_game.view_player_index);
     if (!viewed) {
@@ -390,10 +394,12 @@ void racing_draw_views(float dt)
     if (g_game.split_screen) top_viewport();
     draw_view(viewed, 0, dt, true);
     // The course map is drawn here (not while spectating) once the HUD module exists.
+    if (overlay) overlay(viewed);
     if (g_game.split_screen && g_game.second_player) {
         draw_split_viewport_frame();
         bottom_viewport();
         draw_view(g_game.second_player, 1, dt, false);
+        if (overlay) overlay(g_game.second_player);
         draw_split_viewport_frame();
     }
     restore_viewport();
@@ -421,13 +427,13 @@ void racing_register()
                      });
     add_keymap_entry(RACING, BINDING_CONFIGURABLE, nullptr, getparam_prev_player_key,
                      [](int, bool, bool release, int, int) {
-                         if (!release) step_viewed_player(-1);
+                         if (!release) racing_step_viewed_player(-1);
                          return 0;
                      });
     add_keymap_entry(RACING, BINDING_CONFIGURABLE, nullptr, getparam_next_player_key,
                      [](int, bool, bool release, int, int) {
                          if (release) return 0;
-                         step_viewed_player(1);
+                         racing_step_viewed_player(1);
                          g_auto_camera = false;
                          return 0;
                      });

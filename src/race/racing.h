@@ -78,9 +78,18 @@ void racing_register();
 // default the configuration screen with the race kept.
 void racing_set_escape_action(std::function<void()> action);
 
+// Draws over one view of racing_draw_views: the racer viewed there; the
+// viewport is that view's (the upper or lower half in split screen).
+using racing_view_overlay = std::function<void(s_player* viewed)>;
+
 // Draws the frame's views (both halves in split screen): camera update with dt,
-// scene, falling snow and course map where they belong. Leaves the full viewport.
-void racing_draw_views(float dt);
+// scene, falling snow and course map where they belong, then overlay (when
+// set) in each view. Leaves the full viewport.
+void racing_draw_views(float dt, const racing_view_overlay& overlay = {});
+
+// Moves the viewed racer by step (-1, +1) with wrap-around, skipping the local
+// player while spectating; nothing with fewer than two racers or head to head.
+void racing_step_viewed_player(int step);
 
 // Draws the scene through the viewed racer's current camera (no camera update) and
 // places 3D-sound listener 0 or 1 there.

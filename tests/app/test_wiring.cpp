@@ -131,8 +131,18 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(course_mgr_get_icon_binder());
     EXPECT_EQ(winsys_get_event_queues_func(), &s_event_handle_all_queues);
     EXPECT_EQ(s_event_get_real_time_source(), &s_event_process_real_time);
-    EXPECT_TRUE(s_player_get_race_hooks().reinit_camera);
-    EXPECT_TRUE(s_player_get_race_hooks().set_view_mode);
+    const player_race_hooks& racer = s_player_get_race_hooks();
+    EXPECT_TRUE(racer.reinit_camera);
+    EXPECT_TRUE(racer.set_view_mode);
+    EXPECT_TRUE(racer.update_score);
+    EXPECT_TRUE(racer.requirements_met);
+    EXPECT_TRUE(racer.cup_complete);
+    EXPECT_TRUE(racer.last_race_of_cup);
+    EXPECT_TRUE(racer.offer_high_score);
+    EXPECT_TRUE(racer.beat_best_results);
+    // Not installed yet: nothing in the program makes particles or track marks
+    // (generate_particles, add_track_mark, break_track_marks stay empty, and the
+    // racers skip those steps).
     EXPECT_TRUE(s_course_get_player_hooks().release_players);
     EXPECT_TRUE(s_course_get_player_hooks().create_players);
     EXPECT_TRUE(s_render_server_get_loading_text_hook());
