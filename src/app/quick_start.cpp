@@ -12,6 +12,7 @@
 #include "platform/game_mode.h"
 #include "platform/keyboard.h"
 #include "platform/winsys.h"
+#include "race/part_sys.h"
 #include "race/racing.h"
 #include "render/scene_pass.h"
 #include "scene/screenshot.h"
@@ -197,7 +198,8 @@ void install_quick_start(const command_line& line)
     if (line.race_course.empty()) return;
     if (line.benchmark && !s_script_lookup_class("s_ai_player"))
         handle_error(1, "the benchmark race needs computer opponents (class s_ai_player), which this build lacks");
-    register_loop_funcs(GAME_OVER, race_over_init, race_over_loop, nullptr);
+    // Leaving the results drops the spray still in the air.
+    register_loop_funcs(GAME_OVER, race_over_init, race_over_loop, clear_particles);
     add_keymap_entry(GAME_OVER, BINDING_DEFAULT, nullptr, nullptr, [](int, bool, bool release, int, int) {
         if (!release) winsys_exit(0);
         return 0;

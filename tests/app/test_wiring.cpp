@@ -135,9 +135,17 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(s_course_get_player_hooks().create_players);
     EXPECT_TRUE(s_render_server_get_loading_text_hook());
     EXPECT_TRUE(get_scene_pass_hooks().is_local_player);
+    EXPECT_TRUE(get_scene_pass_hooks().draw_particles);
+    EXPECT_TRUE(get_scene_pass_hooks().draw_track_marks);
+    EXPECT_TRUE(s_player_get_race_hooks().generate_particles);
+    EXPECT_TRUE(s_player_get_race_hooks().add_track_mark);
+    EXPECT_TRUE(s_player_get_race_hooks().break_track_marks);
+    EXPECT_TRUE(s_course_get_reset_surface_effects_hook());
     Tcl_CmdInfo info;
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_load_model", &info));
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_unload_model", &info));
+    EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_particle_colour", &info));
+    EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_particle_color", &info));
 }
 
 TEST_F(Wiring, InterfaceLearnsWhenLoadingIsOverAndPointerCaptureReadsItsPosition)
