@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -17,8 +19,8 @@
 namespace {
 
 // The frames, in order: 0 racing with the display, 1 braking in powder with the
-// spray tinted red, 2 and 3 the next two frames with track marks on and then
-// off, 4 the display switched off. The map is switched on for frame 0.
+// spray tinted red, 2 and 3 a quarter of a second apart with track marks on
+// and then off, 4 the display switched off. The map is switched on.
 const char* const k_script = R"tcl(
 zib_set_param display_course_map 1
 set ::racing 0
@@ -31,7 +33,8 @@ proc ::step {} {
             13 { zv_test key w release; zv_test key s press; zib_particle_colour {1 0 0 1} }
             16 { zv_test shot }
             17 { zv_test key s release; zv_test key w press }
-            26 { zv_test shot; after 1 { zib_set_param track_marks 0; zv_test shot } }
+            26 { zv_test shot }
+            27 { zib_set_param track_marks 0; zv_test shot }
             28 { zib_set_param track_marks 1; zib_set_param draw_hud 0; zv_test shot }
             30 { exit }
         }
@@ -66,6 +69,17 @@ struct frame {
         for (float y = y0; y < y1; y += 1)
             for (float x = x0; x < x1; x += 1, ++n) sum += luma(at(x, y));
         return n ? sum / n : 0;
+    }
+    // The share of the rectangle's pixels where a channel differs from other by more than 100.
+    double changed(const frame& other, float x0, float y0, float x1, float y1) const
+    {
+        int hits = 0, n = 0;
+        for (float y = y0; y < y1; y += 1)
+            for (float x = x0; x < x1; x += 1, ++n) {
+                const std::uint8_t *a = at(x, y), *b = other.at(x, y);
+                hits += std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])}) > 100;
+            }
+        return n ? double(hits) / n : 0;
     }
 };
 
@@ -107,8 +121,7 @@ protected:
 zv_test::ProcessResult* RaceDisplay::result_ = nullptr;
 frame RaceDisplay::frames_[5];
 
-bool dark(const std::uint8_t* p) { return frame::luma(p) < 60; }
-bool white(const std::uint8_t* p) { return p[0] > 225 && p[1] > 225 && p[2] > 225; }
+bool white(const std::uint8_t* p) { return p[0] > 235 && p[1] > 235 && p[2] > 235; }
 bool red(const std::uint8_t* p) { return p[0] > 150 && p[1] < 90 && p[2] < 90; }
 
 }  // namespace
@@ -118,19 +131,24 @@ TEST_F(RaceDisplay, GaugeTimeAndHerringIconShowWhereTheLayoutPutsThem)
     const frame& hud = frames_[0];
     const frame& bare = frames_[4];
     // The gauge's square is at x 513..640, y 0..128. The dark disc behind the
-    // speed digits, left of them, darkens the snow to half.
-    EXPECT_LT(hud.mean_luma(540, 40, 552, 60), 140) << "dark disc under the digits";
-    EXPECT_GT(bare.mean_luma(540, 40, 552, 60), 170) << "snow there without the display";
-    // The start of the speed arc (at 215 degrees, mid-band) is filled white at racing speed.
-    EXPECT_GT(frame::luma(hud.at(513 + 71 - 44, 55 - 31)), 215);
-    // "Time" and the minutes and seconds top-left: white letters over their dark shadows.
-    EXPECT_GT(hud.count(12, 380, 140, 470, white), 80);
-    EXPECT_GT(hud.count(12, 380, 140, 470, dark), 40);
-    EXPECT_EQ(bare.count(12, 380, 140, 470, dark), 0) << "sky and mountains have no such dark pixels";
-    // The herring icon at x 480..528: its dark rim and blue back.
-    const auto fish_blue = [](const std::uint8_t* p) { return p[2] > p[0] + 40 && frame::luma(p) < 150; };
-    EXPECT_GT(hud.count(480, 400, 528, 440, fish_blue), 30);
-    EXPECT_EQ(bare.count(480, 400, 528, 440, fish_blue), 0);
+    // speed digits, left of them, darkens the snow to about half.
+    EXPECT_LT(hud.mean_luma(559, 44, 567, 56), 140) << "dark disc under the digits";
+    EXPECT_GT(bare.mean_luma(559, 44, 567, 56), 170) << "snow there without the display";
+    // The start of the speed arc (215 degrees, mid-band) is filled white at racing speed.
+    EXPECT_TRUE(white(hud.at(540, 24)));
+    // The far mountains and sky change little between the frames; where the
+    // display draws, many more pixels differ strongly from the bare frame.
+    const double sky = hud.changed(bare, 250, 400, 390, 470);
+    struct {
+        const char* what;
+        float x0, y0, x1, y1;
+    } elements[] = {{"\"Time\" and its value", 12, 400, 140, 470},
+                    {"the herring icon", 482, 412, 526, 438},
+                    {"the herring count", 530, 410, 630, 440}};
+    for (const auto& e : elements)
+        EXPECT_GT(hud.changed(bare, e.x0, e.y0, e.x1, e.y1), 3 * sky + 0.03) << e.what << "; sky " << sky;
+    // White letters: "Time" and the minutes and seconds.
+    EXPECT_GT(hud.count(12, 400, 140, 470, white), 150);
 }
 
 TEST_F(RaceDisplay, BrakingInPowderThrowsSprayBesideTheRacer)
