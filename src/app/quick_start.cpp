@@ -128,8 +128,11 @@ void paused_loop(float)
     check_gl_error();
     clear_rendering_context();
     racing_draw_views(0);
+    // "Paused" goes over the whole window, in the interface's full height.
+    ui_set_split_screen(false);
     ui_setup_display();
     draw_centred_text_at("paused", "Paused", get_ui_y_resolution() / 2);
+    ui_set_split_screen(g_game.split_screen);
     reshape(getparam_x_resolution(), getparam_y_resolution());
     winsys_swap_buffers();
 }
@@ -204,7 +207,9 @@ void install_quick_start(const command_line& line)
         if (!release) winsys_exit(0);
         return 0;
     });
-    register_loop_funcs(PAUSED, nullptr, paused_loop, nullptr);
+    // The racing mode leaves the interface's split-screen layout; the pause takes it again for its views.
+    register_loop_funcs(
+        PAUSED, [] { ui_set_split_screen(g_game.split_screen); }, paused_loop, [] { ui_set_split_screen(false); });
     add_keymap_entry(PAUSED, BINDING_FIXED, "escape", nullptr, [](int, bool, bool release, int, int) {
         if (!release) winsys_exit(0);
         return 0;

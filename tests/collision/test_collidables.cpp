@@ -287,6 +287,7 @@ TEST_F(Collidables, ACameraModelStopsOnlyTheCamera)
     bv->get_aabb(&lo, &hi);
     EXPECT_NEAR(hi.y, 1, 1e-5f);
     s_script_objdel(bv);
+    run("objset :collision_shapes:tree -camera_model null");
 }
 
 }  // namespace
