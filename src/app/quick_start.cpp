@@ -12,6 +12,7 @@
 #include "platform/game_mode.h"
 #include "platform/keyboard.h"
 #include "platform/winsys.h"
+#include "race/part_sys.h"
 #include "race/racing.h"
 #include "render/scene_pass.h"
 #include "scene/screenshot.h"
@@ -101,8 +102,11 @@ void paused_loop(float)
     check_gl_error();
     clear_rendering_context();
     racing_draw_views(0);
+    // "Paused" goes over the whole window, in the interface's full height.
+    ui_set_split_screen(false);
     ui_setup_display();
     draw_centred_text_at("paused", "Paused", get_ui_y_resolution() / 2);
+    ui_set_split_screen(g_game.split_screen);
     reshape(getparam_x_resolution(), getparam_y_resolution());
     winsys_swap_buffers();
 }
@@ -232,7 +236,9 @@ void install_quick_start(const command_line& line)
     if (line.benchmark && !s_script_lookup_class("s_ai_player"))
         handle_error(1, "the benchmark race needs computer opponents (class s_ai_player), which this build lacks");
     if (line.benchmark) register_loop_funcs(GAME_OVER, benchmark_over_init, nullptr, nullptr);
-    register_loop_funcs(PAUSED, nullptr, paused_loop, nullptr);
+    // The racing mode leaves the interface's split-screen layout; the pause takes it again for its views.
+    register_loop_funcs(
+        PAUSED, [] { ui_set_split_screen(g_game.split_screen); }, paused_loop, [] { ui_set_split_screen(false); });
     add_keymap_entry(PAUSED, BINDING_FIXED, "escape", nullptr, [](int, bool, bool release, int, int) {
         if (!release) winsys_exit(0);
         return 0;

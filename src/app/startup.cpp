@@ -26,6 +26,7 @@
 #include "platform/keyboard.h"
 #include "ui/fonts.h"
 #include "ui/ui_mgr.h"
+#include "race/part_sys.h"
 #include "race/racing.h"
 #include "screens/event_select.h"
 #include "screens/game_type_select.h"
@@ -98,8 +99,7 @@ void register_commands_and_init_subsystems(Tcl_Interp* interp)
 {
     register_game_config_callbacks(interp);
     register_fog_callbacks(interp);
-    // zib_particle_colour / zib_particle_color are registered here by the
-    // particle module once it exists.
+    register_particle_callbacks(interp);
     register_texture_callbacks(interp);
     register_model_callbacks(interp);
     register_font_callbacks(interp);

@@ -20,6 +20,8 @@
 #include "course/s_heightmap.h"
 #include "physics/phys_sim.h"
 #include "physics/s_player.h"
+#include "race/part_sys.h"
+#include "race/track_marks.h"
 #include "race/view.h"
 #include "platform/fps.h"
 #include "platform/game_mode.h"
@@ -273,6 +275,25 @@ void install_racer_hooks()
     });
 }
 
+// Snow spray and track marks: made by the physics step and the racing frame,
+// drawn by the scene pass, cleared by the course reset.
+void install_surface_effect_hooks()
+{
+    player_race_hooks& hooks = s_player_get_race_hooks();
+    hooks.generate_particles = s_player_generate_particles;
+    hooks.add_track_mark = s_player_add_track_mark;
+    hooks.break_track_marks = s_player_break_track_marks;
+    scene_pass_hooks draw = get_scene_pass_hooks();
+    draw.draw_particles = draw_particles;
+    draw.draw_track_marks = s_player_draw_track_marks;
+    set_scene_pass_hooks(std::move(draw));
+    s_course_set_reset_surface_effects_hook([] {
+        clear_particles();
+        reset_particles();
+        clear_all_track_marks();
+    });
+}
+
 void install_catalogue_hooks()
 {
     // A missing icon texture is no error: the cup is shown without its icon.
@@ -358,4 +379,5 @@ void install_program_hooks()
     install_racer_hooks();
     install_race_hooks();
     install_scoring_hooks();
+    install_surface_effect_hooks();
 }

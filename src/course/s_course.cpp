@@ -163,6 +163,7 @@ namespace {
 course_octree_hooks g_octree_hooks;
 course_player_hooks g_player_hooks;
 std::function<void()> g_unload_characters;
+std::function<void()> g_reset_surface_effects;
 }
 
 void s_course_set_octree_hooks(course_octree_hooks hooks) { g_octree_hooks = std::move(hooks); }
@@ -170,6 +171,8 @@ course_octree_hooks& s_course_get_octree_hooks() { return g_octree_hooks; }
 void s_course_set_player_hooks(course_player_hooks hooks) { g_player_hooks = std::move(hooks); }
 course_player_hooks& s_course_get_player_hooks() { return g_player_hooks; }
 void s_course_set_unload_characters_hook(std::function<void()> hook) { g_unload_characters = std::move(hook); }
+void s_course_set_reset_surface_effects_hook(std::function<void()> hook) { g_reset_surface_effects = std::move(hook); }
+const std::function<void()>& s_course_get_reset_surface_effects_hook() { return g_reset_surface_effects; }
 const std::function<void()>& s_course_get_unload_characters_hook() { return g_unload_characters; }
 
 void s_course::on_create()
@@ -257,7 +260,7 @@ void s_course_reset(s_course* course)
     }
     // The data is about to go: only the flag is cleared, nothing is rebuilt.
     course_lights_reset(course->lights, gl_context_current());
-    // particles: reset the particle module here (it will own particle_colour).
+    if (g_reset_surface_effects) g_reset_surface_effects();
     reset_fog();
     course->particle_colour = {1, 1, 1, 1};
     course->course_name.reset();

@@ -85,6 +85,12 @@ course_player_hooks& s_course_get_player_hooks();
 void s_course_set_unload_characters_hook(std::function<void()> hook);
 const std::function<void()>& s_course_get_unload_characters_hook();
 
+// Clears the snow spray and the racers' track marks and resets the particle
+// colour when the course is reset (the race layer above owns them); installed
+// by the program.
+void s_course_set_reset_surface_effects_hook(std::function<void()> hook);
+const std::function<void()>& s_course_get_reset_surface_effects_hook();
+
 // Loads the course in directory course_dir under "<data_dir>/courses"; any
 // failure is fatal (a Tcl error with its stack trace, or unusable course data).
 void s_course_load(s_course* course, const char* course_dir, bool build);

@@ -16,6 +16,8 @@
 #include "platform/keyboard.h"
 #include "platform/s_mode.h"
 #include "platform/winsys.h"
+#include "race/hud.h"
+#include "race/part_sys.h"
 #include "race/view.h"
 #include "render/scene_pass.h"
 #include "scene/screenshot.h"
@@ -196,6 +198,7 @@ void draw_view(s_player* viewed, int listener, float dt, bool advance_snow)
     s_player_update_view(viewed, dt);
     race_draw_scene_for_view(viewed, listener, g_players);
     (void)advance_snow;  // Falling snow (moved only in the first view) and the HUD are drawn here.
+    draw_hud(viewed);
 }
 
 void racing_init()
@@ -271,7 +274,7 @@ void racing_loop(float dt)
     if (g_game.spectator) spectator_step();
     if (race_over()) set_game_mode(g_game.from_editor ? EDITOR : GAME_OVER);
     for (s_player* p : g_players) s_player_update_anim(p);
-    // The particles advance here once their module exists.
+    if (getparam_draw_particles()) update_particles(dt);
 
     racing_draw_views(dt);
     if (g_game.recording) request_screenshot();  // taken from the finished frame before it is shown
@@ -393,7 +396,8 @@ void racing_draw_views(float dt, const racing_view_overlay& overlay)
     }
     if (g_game.split_screen) top_viewport();
     draw_view(viewed, 0, dt, true);
-    // The course map is drawn here (not while spectating) once the HUD module exists.
+    // The map belongs to the race itself, not to the pause and results screens drawn through here.
+    if (g_game.mode == RACING && !g_game.spectator) draw_course_map(g_players, g_game.view_player_index);
     if (overlay) overlay(viewed);
     if (g_game.split_screen && g_game.second_player) {
         draw_split_viewport_frame();

@@ -13,6 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/s_mode.h"
 #include "platform/winsys.h"
+#include "race/part_sys.h"
 #include "race/racing.h"
 #include "render/scene_pass.h"
 #include "scene/s_sgnode.h"
@@ -199,7 +200,6 @@ void results_loop(float dt)
         s_player_update_anim(p);
     }
     clear_rendering_context();
-    // The heads-up display of each view is drawn after the results once the HUD module exists.
     racing_draw_views(dt, [](s_player* viewed) {
         if (g_game.benchmark) draw_benchmark_report();
         else draw_results_text(viewed);
@@ -213,7 +213,7 @@ void results_loop(float dt)
 
 void results_term()
 {
-    // The particles are cleared here once their module exists.
+    clear_particles();  // the spray still in the air does not outlive the race
     if (s_player* p = g_game.local_player) {
         s_player_stop_anim(p, player_anim::end_win);
         s_player_stop_anim(p, player_anim::end_lose);

@@ -140,16 +140,21 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(racer.last_race_of_cup);
     EXPECT_TRUE(racer.offer_high_score);
     EXPECT_TRUE(racer.beat_best_results);
-    // Not installed yet: nothing in the program makes particles or track marks
-    // (generate_particles, add_track_mark, break_track_marks stay empty, and the
-    // racers skip those steps).
     EXPECT_TRUE(s_course_get_player_hooks().release_players);
     EXPECT_TRUE(s_course_get_player_hooks().create_players);
     EXPECT_TRUE(s_render_server_get_loading_text_hook());
     EXPECT_TRUE(get_scene_pass_hooks().is_local_player);
+    EXPECT_TRUE(get_scene_pass_hooks().draw_particles);
+    EXPECT_TRUE(get_scene_pass_hooks().draw_track_marks);
+    EXPECT_TRUE(s_player_get_race_hooks().generate_particles);
+    EXPECT_TRUE(s_player_get_race_hooks().add_track_mark);
+    EXPECT_TRUE(s_player_get_race_hooks().break_track_marks);
+    EXPECT_TRUE(s_course_get_reset_surface_effects_hook());
     Tcl_CmdInfo info;
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_load_model", &info));
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_unload_model", &info));
+    EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_particle_colour", &info));
+    EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_particle_color", &info));
 }
 
 TEST_F(Wiring, InterfaceLearnsWhenLoadingIsOverAndPointerCaptureReadsItsPosition)
@@ -265,6 +270,13 @@ TEST_F(Wiring, WidgetsReadTheMonotonicClockAndFindTheirPictures)
     EXPECT_LE(widget_now, get_monotonic_time());
     for (const char* binding : {"checkbox_box", "checkbox_box_sel", "checkbox_check", "slider_bar", "slider_start",
                                 "slider_end", "slider_knob", "slider_knob_sel", "listbox_arrows", "textarea_arrows"})
+        EXPECT_TRUE(get_texture_binding(binding, nullptr)) << binding;
+}
+
+// The race display's pictures are bound by the start-up scripts under the names it draws with.
+TEST_F(Wiring, TheRaceDisplayFindsItsPictures)
+{
+    for (const char* binding : {"herring_icon", "gauge_outline", "gauge_speed_mask", "gauge_energy_mask"})
         EXPECT_TRUE(get_texture_binding(binding, nullptr)) << binding;
 }
 
