@@ -128,7 +128,7 @@ void paused_loop(float)
     clear_rendering_context();
     racing_draw_views(0);
     ui_setup_display();
-    draw_centred_text_at("paused", "Paused", get_ui_y_resolution() / 2);
+    draw_centred_text_at("paused", get_language_string(MSG_PAUSED), get_ui_y_resolution() / 2);
     reshape(getparam_x_resolution(), getparam_y_resolution());
     winsys_swap_buffers();
 }
