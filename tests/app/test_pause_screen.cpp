@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -47,6 +48,9 @@ TEST(PauseScreen, FrenchPauseIsInFrenchAndEveryLetterIsOutlined)
     ASSERT_EQ(r.status, 0) << r.err;
     auto shot = image_load((work.path() + "/zib00000.png").c_str());
     ASSERT_TRUE(shot) << "no screenshot\n" << r.err;
+    std::filesystem::create_directories(ZELVARO_TEST_OUTPUT);  // kept for a look at the frame
+    std::filesystem::copy_file(work.path() + "/zib00000.png", std::string(ZELVARO_TEST_OUTPUT) + "/pause_french.png",
+                               std::filesystem::copy_options::overwrite_existing);
 
     // The "paused" binding: sans_bold (the high-resolution atlas) at 48 units,
     // centred at half the interface's height of 480 units, 640 units wide.

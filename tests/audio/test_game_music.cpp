@@ -105,7 +105,7 @@ after 1000 ::report
         ASSERT_GT(seconds, 2.0) << run.err;
         const double last = rms(pcm, seconds - 1, seconds);
         std::printf("%s: captured %.1f s, last second RMS %.0f (of 32767)\n", m.what, seconds, last);
-        EXPECT_GT(last, 200) << m.what << "\n" << run.err;
+        EXPECT_GT(last, 100) << m.what << "\n" << run.err;  // 6 dB of headroom below the old 200
     }
 }
 

@@ -269,6 +269,20 @@ std::array<int, 3> pixel(int x, int y)
     return {p[0], p[1], p[2]};
 }
 
+// Clears the 640 x 480 window to grey level `background` and draws text through the binding, pen at (x0, baseline).
+void draw_on(float background, const font_binding* b, const char* text, int x0, int baseline)
+{
+    glViewport(0, 0, 640, 480);
+    glClearColor(background, background, background, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 1);
+    ui_setup_display();
+    set_gl_options(gl_set::overlay);
+    glTranslatef(float(x0), float(baseline), 0);
+    bind_font_texture(b);
+    draw_string(b, text);
+}
+
 TEST_F(Fonts, GeneratedFontDrawsItsGlyphsWhereTheMetricsSayInTheBindingsColour)
 {
     const std::string fonts = std::string(ZELVARO_DATA_DIR) + "/fonts/";
@@ -280,15 +294,8 @@ TEST_F(Fonts, GeneratedFontDrawsItsGlyphsWhereTheMetricsSayInTheBindingsColour)
     const tex_font_metrics& m = *b->font->metrics;
     const float scale = 60.0f / static_cast<float>(m.max_ascent);
 
-    glViewport(0, 0, 640, 480);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ui_setup_display();
-    set_gl_options(gl_set::overlay);
     const int x0 = 100, baseline = 200;
-    glTranslatef(x0, baseline, 0);
-    bind_font_texture(b);
-    draw_string(b, "Hello");
+    draw_on(0, b, "Hello", x0, baseline);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
     auto boxes = zv_test::glyph_boxes(m, "Hello", x0, baseline, scale);
@@ -319,15 +326,8 @@ TEST_F(Fonts, WhiteTextOverWhiteShowsItsDarkOutline)
         ASSERT_NE(b, nullptr);
         const tex_font_metrics& m = *b->font->metrics;
 
-        glViewport(0, 0, 640, 480);
-        glClearColor(1, 1, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ui_setup_display();
-        set_gl_options(gl_set::overlay);
         const int x0 = 100, baseline = 200;
-        glTranslatef(x0, baseline, 0);
-        bind_font_texture(b);
-        draw_string(b, "Paused");
+        draw_on(1, b, "Paused", x0, baseline);
         ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
         // Every letter: dark outline pixels, and white glyph pixels enclosed by them.
@@ -354,7 +354,6 @@ TEST_F(Fonts, WhiteTextOverWhiteShowsItsDarkOutline)
         }
         reset_fonts();
     }
-    glClearColor(0, 0, 0, 1);
 }
 
 }  // namespace
