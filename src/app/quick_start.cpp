@@ -25,6 +25,7 @@
 #include <SDL/SDL.h>
 #include <tcl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -105,7 +106,7 @@ void paused_loop(float)
     // "Paused" goes over the whole window, in the interface's full height.
     ui_set_split_screen(false);
     ui_setup_display();
-    draw_centred_text_at("paused", "Paused", get_ui_y_resolution() / 2);
+    draw_centred_text_at("paused", get_language_string(MSG_PAUSED), get_ui_y_resolution() / 2);
     ui_set_split_screen(g_game.split_screen);
     reshape(getparam_x_resolution(), getparam_y_resolution());
     winsys_swap_buffers();
@@ -209,6 +210,21 @@ void run_test_script()
         handle_error(1, "test script %s failed: %s", path, Tcl_GetStringResult(interp));
 }
 
+// The course directories of the data directory, sorted, comma-separated.
+std::string course_directory_names()
+{
+    std::string dir = std::string(getparam_data_dir()) + "/courses";
+    std::vector<std::string> names;
+    if (auto files = get_dir_file_list(dir.c_str()))
+        for (const std::string& name : *files)
+            if (is_plain_course_name(name) && file_exists((dir + "/" + name + "/course.tcl").c_str()))
+                names.push_back(name);
+    std::sort(names.begin(), names.end());
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    return list.empty() ? "none" : list;
+}
+
 } // namespace
 
 void check_race_course(const command_line& line)
@@ -216,7 +232,9 @@ void check_race_course(const command_line& line)
     if (line.race_course.empty()) return;
     std::string script = std::string(getparam_data_dir()) + "/courses/" + line.race_course + "/course.tcl";
     if (is_plain_course_name(line.race_course) && file_exists(script.c_str())) return;
-    std::fprintf(stderr, "zelvaro: no course '%s' (no %s)\n", line.race_course.c_str(), script.c_str());
+    // The player typed a course name: the answer names it and the courses there are, not paths.
+    std::fprintf(stderr, "zelvaro: no course '%s' (the courses are: %s)\n", line.race_course.c_str(),
+                 course_directory_names().c_str());
     std::exit(2);
 }
 

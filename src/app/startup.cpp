@@ -144,7 +144,6 @@ void cleanup()
 void start_interpreter_and_options(int argc, char** argv)
 {
     install_program_hooks();
-    print_notice();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     create_interpreter(argv);
     Tcl_Interp* interp = g_game.tcl_interp;
@@ -207,6 +206,13 @@ int zelvaro_main(int argc, char** argv)
     }
     start_interpreter_and_options(argc, argv);
     check_race_course(line);
+    // A console without X gets one message, never a text-mode driver's escape codes.
+    std::string no_display;
+    if (!winsys_prepare_video_driver(&no_display)) {
+        std::fprintf(stderr, "*** zelvaro error: %s\n", no_display.c_str());
+        return 1;
+    }
+    print_notice();  // only once the command line and the display are good
     start_engine(argc, argv, true);
     // The screens' modes, in their fixed order; those whose modules do not
     // exist yet (configure, ..., credits) take their places here.

@@ -12,9 +12,58 @@
 #include "core/error_util.h"
 #include "objsys/s_script.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <set>
+#include <string>
 
 namespace {
+
+// Takes over standard error while the audio libraries probe for a device:
+// ALSA writes a line for every card it cannot open, which is no news to a
+// player told once that the game runs without sound. What they wrote goes to
+// the sound debug output; our own messages are printed only after it ends.
+class library_noise_capture {
+public:
+    library_noise_capture()
+    {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = file_ ? dup(STDERR_FILENO) : -1;
+        if (saved_ >= 0 && dup2(fileno(file_), STDERR_FILENO) < 0) {
+            close(saved_);
+            saved_ = -1;
+        }
+    }
+    ~library_noise_capture()
+    {
+        end();
+        if (file_) std::fclose(file_);
+    }
+    library_noise_capture(const library_noise_capture&) = delete;
+    library_noise_capture& operator=(const library_noise_capture&) = delete;
+
+    // Gives standard error back; what the libraries wrote meanwhile.
+    std::string end()
+    {
+        if (saved_ < 0) return text_;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+        std::rewind(file_);
+        char buf[1024];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) text_.append(buf, n);
+        return text_;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+    std::string text_;
+};
 
 bool g_open = false;
 audio_settings g_obtained;
@@ -83,8 +132,12 @@ void init_audio()
     const audio_settings want = get_audio_settings();
     const int bits = want.format == MIXER_FORMAT_U8 ? 8 : 16;
     // Any failure here only costs sound: one warning, and the game runs silent.
-    if (!mixer.init_subsystem() ||
-        !mixer.open(want.freq, want.format, want.channels, getparam_audio_buffer_size())) {
+    library_noise_capture noise;
+    const bool opened =
+        mixer.init_subsystem() && mixer.open(want.freq, want.format, want.channels, getparam_audio_buffer_size());
+    const std::string said = noise.end();
+    if (!said.empty()) print_debug(DEBUG_SOUND, "the audio libraries said while opening the device:\n%s", said.c_str());
+    if (!opened) {
         print_warning(1, "Warning: Couldn't set %d Hz %d-bit audio\n  Reason: %s\n", want.freq, bits,
                       mixer.error().c_str());
         return;
@@ -154,7 +207,8 @@ void bind_sounds_to_context(const std::string& context, const std::vector<std::s
     for (const std::string& name : names) {
         s_object* sound = g_game.sounds ? s_container_lookup_child(g_game.sounds, name) : nullptr;
         if (!sound) {
-            print_warning(10, "Attempt to bind unloaded sound");
+            // Without audio no sound is loaded: only a name missing with the device open is a mistake.
+            if (is_audio_open()) print_warning(10, "Attempt to bind unloaded sound");
             continue;
         }
         sounds.push_back(sound);

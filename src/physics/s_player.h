@@ -202,6 +202,11 @@ public:
     int place = 0;
     float finish_time = 0, finish_real_time = 0;
     bool finished = false, game_over = false, race_won = false, cup_won = false;
+    // The no-progress guard: the lowest z reached since the last mark, when it
+    // was reached, and how often the guard had to reset this racer.
+    bool progress_marked = false;
+    float progress_z = 0, progress_time = 0;
+    int progress_resets = 0;
     bool is_ai = false;
     bool is_display = false;
     player_view view;
@@ -262,10 +267,27 @@ void s_player_reset_state(s_player* player);
 void s_player_cancel_jump(s_player* player);
 void s_player_set_standing(s_player* player);
 void s_player_set_racing(s_player* player);
-// Starts the reset jump back to the nearest reset point (only while racing).
+// Starts the reset jump back to the nearest reset point (while racing or crashing).
 void s_player_begin_jump_to_reset_point(s_player* player);
-// The nearest reset point more than 3 m behind the racer, or null.
+// The nearest free reset point more than 3 m behind the racer, or null.
 s_sgnode* s_player_find_reset_point(const s_player* player);
+// Whether a racer's collision sphere at the point touches nothing solid (a
+// collidable with a physics response); herring and racers do not count.
+bool s_player_place_is_free(const s_player* player, point at);
+// Where a reset puts the racer: the nearest free reset point behind it, else
+// the course's start; false without a course surface.
+bool s_player_reset_position(const s_player* player, point* at);
+
+// ---- no-progress guard ----
+// A racer in the race that has not come PLAYER_PROGRESS_STEP metres further
+// down the course within PLAYER_PROGRESS_TIMEOUT seconds of race time is
+// reset with a warning, so whatever traps a racer can never end a race.
+inline constexpr float PLAYER_PROGRESS_TIMEOUT = 8.0f;
+inline constexpr float PLAYER_PROGRESS_STEP = 2.0f;
+// Starts the guard's watch afresh from the racer's position now.
+void s_player_mark_progress(s_player* player);
+// Runs after every frame's update; true when it reset the racer.
+bool s_player_guard_progress(s_player* player);
 // Resets the trick scoring (flags, counts, current bonus).
 void s_player_reset_tricks(s_player* player);
 // The bonus for count tricks of which distinct are different kinds.
