@@ -18,7 +18,7 @@
 #include "scene/s_sgnode.h"
 #include "screens/loading.h"
 #include "screens/s_splash_screen.h"
-#include "screens/screen_text.h"
+#include "ui/screen_text.h"
 #include "ui/ui_mgr.h"
 
 #include <tcl.h>

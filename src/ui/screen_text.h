@@ -1,4 +1,5 @@
-// Texts the screens draw through font bindings, in interface units.
+// Texts drawn through font bindings in interface units: centred lines and their metrics, for the
+// screens and the race overlay alike.
 #pragma once
 
 #include <string>
