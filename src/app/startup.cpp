@@ -88,6 +88,19 @@ void create_interpreter(char** argv)
 // Steps 15 and 16: script commands and subsystem inits, in their fixed order.
 void register_commands_and_init_subsystems(Tcl_Interp* interp)
 {
+    register_script_commands(interp);
+
+    init_textures();
+    init_fonts();
+    init_audio();
+    init_ui_manager();
+    init_course_manager();
+}
+
+} // namespace
+
+void register_script_commands(Tcl_Interp* interp)
+{
     register_game_config_callbacks(interp);
     register_fog_callbacks(interp);
     // zib_particle_colour / zib_particle_color are registered here by the
@@ -99,15 +112,7 @@ void register_commands_and_init_subsystems(Tcl_Interp* interp)
     register_sound_data_tcl_callbacks(interp);
     register_course_manager_callbacks(interp);
     register_debug_callbacks(interp);
-
-    init_textures();
-    init_fonts();
-    init_audio();
-    init_ui_manager();
-    init_course_manager();
 }
-
-} // namespace
 
 void install_source_command(Tcl_Interp* interp)
 {

@@ -24,6 +24,9 @@ void start_interpreter_and_options(int argc, char** argv);
 // With write_files_at_exit the options file is written on the orderly exit.
 void start_engine(int argc, char** argv, bool write_files_at_exit);
 
+// Creates every `zib_` command in interp (the object commands come with the object system).
+void register_script_commands(Tcl_Interp* interp);
+
 // Builds the fixed objects (":servers", ":modes:splash_screen", ":textures", ...)
 // whose classes exist, stores their handles in g_game and registers the mode
 // objects; fatal when a path is already taken. Called once.
