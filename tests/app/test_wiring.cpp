@@ -370,7 +370,7 @@ TEST_F(Wiring, BundledCharactersLoadAndACourseResetClearsThem)
     zib->position = {30, s_heightmap_get_height(s_course_get_heightmap(g_game.course), 30, -40) + 0.2f, -40};
     s_player_init_physical_simulation(zib);
     for (int i = 0; i < 10; ++i) {
-        s_player_set_inputs(zib, -1, false, false, false, false, false, false, false, false);
+        s_player_set_inputs(zib, racer_input{.turn = -1});
         s_player_update(zib, 1.0f / 30);
         s_player_update_anim(zib);
     }
@@ -388,7 +388,7 @@ TEST_F(Wiring, BundledCharactersLoadAndACourseResetClearsThem)
     EXPECT_LT(joint("head").z, -10) << "head turned left";
     float rest = joint("flipper_l").z;
     for (int i = 0; i < 10; ++i) {
-        s_player_set_inputs(zib, 0, false, true, false, false, false, false, false, false);
+        s_player_set_inputs(zib, racer_input{.paddle = true});
         s_player_update(zib, 1.0f / 30);
         s_player_update_anim(zib);
     }

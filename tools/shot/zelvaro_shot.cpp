@@ -254,10 +254,13 @@ void add_racers(s_course* course, int n)
 // One racing frame of every racer holding the input (none when empty).
 void race_racers(float dt, const std::string& input)
 {
-    float turn = input == "left" ? -1.0f : input == "right" ? 1.0f : 0.0f;
+    racer_input in;
+    in.turn = input == "left" ? -1.0f : input == "right" ? 1.0f : 0.0f;
+    in.brake = input == "brake";
+    in.paddle = input == "paddle";
     for (s_player* p : g_racers) {
         s_player_set_collisions_enabled(p, false);
-        s_player_set_inputs(p, turn, input == "brake", input == "paddle", false, false, false, false, false, false);
+        s_player_set_inputs(p, in);
         s_player_update(p, dt);
         s_player_set_collisions_enabled(p, true);
         s_player_update_anim(p);
