@@ -16,6 +16,7 @@ namespace {
 struct misuse_case {
     const char* script;
     const char* message;
+    const char* warning = "";  // what standard error shows besides
 };
 
 const misuse_case k_cases[] = {
@@ -26,7 +27,8 @@ const misuse_case k_cases[] = {
      "zib_set_param: invalid number of arguments\nUsage: zib_set_param <parameter name> <value>"},
     {"zib_fog",
      "\nUsage: zib_fog [-on|-off] [-mode [exp|exp2|linear]] [-density <value>] [-start <value>] [-end <value>] "
-     "[-colour { r g b a }] "},
+     "[-colour { r g b a }] ",
+     "%%% zelvaro warning: error in call to zib_fog\n"},
     {"zib_load_texture a",
      "zib_load_texture: invalid number of arguments\nUsage: zib_load_texture<texture name> <image file> [repeatable]"},
     {"zib_load_texture a b c d",
@@ -37,8 +39,10 @@ const misuse_case k_cases[] = {
     {"zib_load_model a b c",
      "zib_load_model: invalid number of arguments\nUsage: zib_load_model <model name> <model file>"},
     {"zib_unload_model", "zib_unload_model: invalid number of arguments\nUsage: zib_unload_model <model name>"},
-    {"zib_load_font -name", "\nUsage: zib_load_font -name <name> -file <file> -texture <name> "},
-    {"zib_bind_font -binding a -font", "\nUsage: zib_bind_font -binding <name> -font <name> [-size <height>] "},
+    {"zib_load_font -name", "\nUsage: zib_load_font -name <name> -file <file> -texture <name> ",
+     "%%% zelvaro warning: error in call to zib_load_font\n"},
+    {"zib_bind_font -binding a -font", "\nUsage: zib_bind_font -binding <name> -font <name> [-size <height>] ",
+     "%%% zelvaro warning: error in call to zib_bind_font\n"},
     {"zib_load_sound a", "zib_load_sound: invalid number of arguments\nUsage: zib_load_sound <name> <sound file>"},
     {"zib_load_music a b c", "zib_load_music: invalid number of arguments\nUsage: zib_load_music <name> <sound file>"},
     {"zib_bind_sounds",
@@ -71,9 +75,12 @@ TEST(ScriptCommands, AWrongNumberOfArgumentsGetsTheCommandsOwnMessage)
     Tcl_Interp* interp = zv_test::objsys_interp();
     register_script_commands(interp);
     for (const misuse_case& c : k_cases) {
+        testing::internal::CaptureStderr();
         zv_test::TclResult r = zv_test::eval(c.script);
+        const std::string warned = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(r.ok) << c.script;
         EXPECT_EQ(r.text, c.message) << c.script;
+        EXPECT_EQ(warned, c.warning) << c.script;
     }
 }
 
