@@ -6,6 +6,7 @@
 #include "config/language.h"
 #include "core/error_util.h"
 #include "core/file_util.h"
+#include "course/s_course.h"
 #include "objsys/s_script.h"
 #include "physics/s_player.h"
 #include "platform/fps.h"
@@ -176,8 +177,8 @@ void run_test_script()
 void check_race_course(const command_line& line)
 {
     if (line.race_course.empty()) return;
-    std::string script = std::string(getparam_data_dir()) + "/courses/" + line.race_course + "/course.tcl";
-    if (is_plain_course_name(line.race_course) && file_exists(script.c_str())) return;
+    std::string script = s_course_dir_path(line.race_course) + "/course.tcl";
+    if (s_course_is_plain_name(line.race_course) && file_exists(script.c_str())) return;
     std::fprintf(stderr, "zelvaro: no course '%s' (no %s)\n", line.race_course.c_str(), script.c_str());
     std::exit(2);
 }

@@ -72,9 +72,9 @@ void print_notice()
                  "This program comes with NO WARRANTY.\n\n");
 }
 
-void create_interpreter(char** argv)
+void create_interpreter(const char* program)
 {
-    Tcl_FindExecutable(argv[0]);
+    Tcl_FindExecutable(program);
     Tcl_Interp* interp = Tcl_CreateInterp();
     if (!interp) handle_error(1, "cannot create Tcl interpreter");
     g_game.tcl_interp = interp;
@@ -122,13 +122,6 @@ void install_source_command(Tcl_Interp* interp)
 
 void route_tcl_exit_to_winsys() { Tcl_SetExitProc(tcl_exit_proc); }
 
-const char* language_from_command_line(int argc, char** argv)
-{
-    command_line line = parse_command_line(argc, argv);
-    if (line.what != command_line::action::play || line.language.empty()) return nullptr;
-    return language_names[find_language_exact(line.language.c_str())];
-}
-
 void cleanup()
 {
     write_config_file();
@@ -138,19 +131,19 @@ void cleanup()
     winsys_shutdown();
 }
 
-void start_interpreter_and_options(int argc, char** argv)
+void start_interpreter_and_options(const char* program, const std::string& language)
 {
     install_program_hooks();
     print_notice();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    create_interpreter(argv);
+    create_interpreter(program);
     Tcl_Interp* interp = g_game.tcl_interp;
 
     init_game_configuration();
     read_config_file();
     install_source_command(interp);  // after the options file, which Tcl's own source reads
 
-    if (const char* language = language_from_command_line(argc, argv)) {
+    if (!language.empty()) {
         g_command_line_language = language;
         setparam_language(g_command_line_language.c_str());
     }
@@ -202,7 +195,7 @@ int zelvaro_main(int argc, char** argv)
         return 2;
     case command_line::action::play: break;
     }
-    start_interpreter_and_options(argc, argv);
+    start_interpreter_and_options(argv[0], line.language);
     check_race_course(line);
     start_engine(argc, argv, true);
     // The screens' modes, in their fixed order; those whose modules do not

@@ -29,6 +29,7 @@
 #include "platform/winsys.h"
 #include "render/scene_pass.h"
 #include "scene/gl_caps.h"
+#include "scene/stencil_probe.h"
 #include "scene/gl_state.h"
 #include "scene/s_bounding_volume.h"
 #include "scene/s_model_obj.h"
@@ -58,7 +59,7 @@ protected:
         if (!zv_test::ensure_display()) return;
         static char name[] = "zelvaro-wiring-test";
         static char* argv[] = {name, nullptr};
-        start_interpreter_and_options(1, argv);
+        start_interpreter_and_options(argv[0], "");
         setparam_data_dir(ZELVARO_DATA_DIR);
         setparam_fullscreen(false);
         start_engine(1, argv, false);

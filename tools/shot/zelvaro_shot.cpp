@@ -102,12 +102,6 @@ struct shot_options {
     std::exit(2);
 }
 
-// A course is named by its directory under courses/: one plain path component.
-bool is_plain_name(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
 shot_options parse_arguments(int argc, char** argv)
 {
     shot_options o;
@@ -173,7 +167,7 @@ shot_options parse_arguments(int argc, char** argv)
         usage_error("view must be start, top, behind or splash: ", o.view.c_str());
     if (o.view == "behind" && o.racers == 0) usage_error("--view behind needs ", "--racers N");
     if (o.view == "splash" && o.bench_frames > 0) usage_error("--bench needs a course view, not ", "splash");
-    if (o.view != "splash" && !is_plain_name(o.course))
+    if (o.view != "splash" && !s_course_is_plain_name(o.course))
         usage_error("missing or bad course directory name: ", o.course.c_str());
     if (!o.conditions.empty() && o.conditions != "sunny" && o.conditions != "cloudy" && o.conditions != "night")
         usage_error("conditions must be sunny, cloudy or night: ", o.conditions.c_str());
@@ -442,7 +436,7 @@ int main(int argc, char** argv)
 {
     shot_options o = parse_arguments(argc, argv);
     char* engine_argv[] = {argv[0], nullptr};
-    start_interpreter_and_options(1, engine_argv);
+    start_interpreter_and_options(argv[0], "");
     // The same random sizes and placements every run, so frames can be compared.
     std::srand(1);
     setparam_data_dir(o.data_dir.c_str());
