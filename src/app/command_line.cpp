@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "config/language.h"
+#include "course/s_course.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -32,10 +33,6 @@ const char* command_line_usage()
            "  --version          print the version and exit\n";
 }
 
-bool is_plain_course_name(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
 
 command_line parse_command_line(int argc, char** argv)
 {
@@ -69,7 +66,7 @@ command_line parse_command_line(int argc, char** argv)
             race = true;
             c.benchmark = arg == "--benchmark";
             c.race_course = argv[++i];
-            if (!is_plain_course_name(c.race_course)) return fail("bad course directory name: " + c.race_course);
+            if (!s_course_is_plain_name(c.race_course)) return fail("bad course directory name: " + c.race_course);
         } else if (arg == "--mirrored") {
             c.mirrored = with_race_options = true;
         } else if (arg == "--two-players") {

@@ -6,6 +6,7 @@
 #include "config/language.h"
 #include "core/error_util.h"
 #include "core/file_util.h"
+#include "course/s_course.h"
 #include "objsys/s_script.h"
 #include "physics/s_player.h"
 #include "platform/fps.h"
@@ -19,7 +20,7 @@
 #include "screens/loading.h"
 #include "screens/menu_frame.h"
 #include "screens/s_splash_screen.h"
-#include "screens/screen_text.h"
+#include "ui/screen_text.h"
 #include "ui/ui_mgr.h"
 
 #include <SDL/SDL.h>
@@ -217,7 +218,7 @@ std::string course_directory_names()
     std::vector<std::string> names;
     if (auto files = get_dir_file_list(dir.c_str()))
         for (const std::string& name : *files)
-            if (is_plain_course_name(name) && file_exists((dir + "/" + name + "/course.tcl").c_str()))
+            if (s_course_is_plain_name(name) && file_exists((s_course_dir_path(name) + "/course.tcl").c_str()))
                 names.push_back(name);
     std::sort(names.begin(), names.end());
     std::string list;
@@ -230,8 +231,8 @@ std::string course_directory_names()
 void check_race_course(const command_line& line)
 {
     if (line.race_course.empty()) return;
-    std::string script = std::string(getparam_data_dir()) + "/courses/" + line.race_course + "/course.tcl";
-    if (is_plain_course_name(line.race_course) && file_exists(script.c_str())) return;
+    std::string script = s_course_dir_path(line.race_course) + "/course.tcl";
+    if (s_course_is_plain_name(line.race_course) && file_exists(script.c_str())) return;
     // The player typed a course name: the answer names it and the courses there are, not paths.
     std::fprintf(stderr, "zelvaro: no course '%s' (the courses are: %s)\n", line.race_course.c_str(),
                  course_directory_names().c_str());

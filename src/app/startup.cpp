@@ -81,9 +81,9 @@ void print_notice()
                  "This program comes with NO WARRANTY.\n\n");
 }
 
-void create_interpreter(char** argv)
+void create_interpreter(const char* program)
 {
-    Tcl_FindExecutable(argv[0]);
+    Tcl_FindExecutable(program);
     Tcl_Interp* interp = Tcl_CreateInterp();
     if (!interp) handle_error(1, "cannot create Tcl interpreter");
     g_game.tcl_interp = interp;
@@ -97,16 +97,7 @@ void create_interpreter(char** argv)
 // Steps 15 and 16: script commands and subsystem inits, in their fixed order.
 void register_commands_and_init_subsystems(Tcl_Interp* interp)
 {
-    register_game_config_callbacks(interp);
-    register_fog_callbacks(interp);
-    register_particle_callbacks(interp);
-    register_texture_callbacks(interp);
-    register_model_callbacks(interp);
-    register_font_callbacks(interp);
-    register_sound_tcl_callbacks(interp);
-    register_sound_data_tcl_callbacks(interp);
-    register_course_manager_callbacks(interp);
-    register_debug_callbacks(interp);
+    register_script_commands(interp);
 
     init_textures();
     init_fonts();
@@ -117,6 +108,20 @@ void register_commands_and_init_subsystems(Tcl_Interp* interp)
 
 } // namespace
 
+void register_script_commands(Tcl_Interp* interp)
+{
+    register_game_config_callbacks(interp);
+    register_fog_callbacks(interp);
+    register_particle_callbacks(interp);
+    register_texture_callbacks(interp);
+    register_model_callbacks(interp);
+    register_font_callbacks(interp);
+    register_sound_tcl_callbacks(interp);
+    register_sound_data_tcl_callbacks(interp);
+    register_course_manager_callbacks(interp);
+    register_debug_callbacks(interp);
+}
+
 void install_source_command(Tcl_Interp* interp)
 {
     if (!Tcl_GetCommandInfo(interp, "source", &g_tcl_source)) std::memset(&g_tcl_source, 0, sizeof g_tcl_source);
@@ -124,13 +129,6 @@ void install_source_command(Tcl_Interp* interp)
 }
 
 void route_tcl_exit_to_winsys() { Tcl_SetExitProc(tcl_exit_proc); }
-
-const char* language_from_command_line(int argc, char** argv)
-{
-    command_line line = parse_command_line(argc, argv);
-    if (line.what != command_line::action::play || line.language.empty()) return nullptr;
-    return language_names[find_language_exact(line.language.c_str())];
-}
 
 void cleanup()
 {
@@ -141,18 +139,18 @@ void cleanup()
     winsys_shutdown();
 }
 
-void start_interpreter_and_options(int argc, char** argv)
+void start_interpreter_and_options(const char* program, const std::string& language)
 {
     install_program_hooks();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    create_interpreter(argv);
+    create_interpreter(program);
     Tcl_Interp* interp = g_game.tcl_interp;
 
     init_game_configuration();
     read_config_file();
     install_source_command(interp);  // after the options file, which Tcl's own source reads
 
-    if (const char* language = language_from_command_line(argc, argv)) {
+    if (!language.empty()) {
         g_command_line_language = language;
         setparam_language(g_command_line_language.c_str());
     }
@@ -204,7 +202,7 @@ int zelvaro_main(int argc, char** argv)
         return 2;
     case command_line::action::play: break;
     }
-    start_interpreter_and_options(argc, argv);
+    start_interpreter_and_options(argv[0], line.language);
     check_race_course(line);
     // A console without X gets one message, never a text-mode driver's escape codes.
     std::string no_display;

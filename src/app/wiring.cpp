@@ -30,6 +30,7 @@
 #include "platform/winsys.h"
 #include "render/scene_pass.h"
 #include "scene/gl_caps.h"
+#include "scene/stencil_probe.h"
 #include "scene/gl_state.h"
 #include "scene/s_bounding_volume.h"
 #include "scene/s_cache.h"

@@ -1,72 +1,21 @@
 #include "audio/audio.h"
 
 #include "anim/s_action.h"
-#include "audio/mixer.h"
 #include "audio/s_action_music.h"
 #include "audio/s_action_sound.h"
 #include "audio/s_music.h"
 #include "audio/s_sound.h"
-#include "config/game_config.h"
 #include "config/game_state.h"
-#include "core/debug.h"
 #include "core/error_util.h"
+#include "core/script_command.h"
 #include "objsys/s_script.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <set>
 #include <string>
 
 namespace {
-
-// Takes over standard error while the audio libraries probe for a device:
-// ALSA writes a line for every card it cannot open, which is no news to a
-// player told once that the game runs without sound. What they wrote goes to
-// the sound debug output; our own messages are printed only after it ends.
-class library_noise_capture {
-public:
-    library_noise_capture()
-    {
-        std::fflush(stderr);
-        file_ = std::tmpfile();
-        saved_ = file_ ? dup(STDERR_FILENO) : -1;
-        if (saved_ >= 0 && dup2(fileno(file_), STDERR_FILENO) < 0) {
-            close(saved_);
-            saved_ = -1;
-        }
-    }
-    ~library_noise_capture()
-    {
-        end();
-        if (file_) std::fclose(file_);
-    }
-    library_noise_capture(const library_noise_capture&) = delete;
-    library_noise_capture& operator=(const library_noise_capture&) = delete;
-
-    // Gives standard error back; what the libraries wrote meanwhile.
-    std::string end()
-    {
-        if (saved_ < 0) return text_;
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-        saved_ = -1;
-        std::rewind(file_);
-        char buf[1024];
-        size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) text_.append(buf, n);
-        return text_;
-    }
-
-private:
-    std::FILE* file_ = nullptr;
-    int saved_ = -1;
-    std::string text_;
-};
-
-bool g_open = false;
-audio_settings g_obtained;
 
 // Contexts on which the registry holds its one reference.
 std::set<s_object*> g_held_contexts;
@@ -100,63 +49,6 @@ T* find_named(s_container* parent, const std::string& name)
 }
 
 } // namespace
-
-audio_settings get_audio_settings()
-{
-    audio_settings s;
-    switch (getparam_audio_freq_mode()) {
-    case 0: s.freq = 11025; break;
-    case 1: s.freq = 22050; break;
-    case 2: s.freq = 44100; break;
-    default:
-        s.freq = 22050;
-        setparam_audio_freq_mode(1);
-        break;
-    }
-    if (getparam_audio_format_mode() == 0) {
-        s.format = MIXER_FORMAT_U8;
-    } else {
-        s.format = mixer_format_s16_native();
-        if (getparam_audio_format_mode() != 1) setparam_audio_format_mode(1);
-    }
-    s.channels = getparam_audio_stereo() ? 2 : 1;
-    return s;
-}
-
-audio_settings get_obtained_audio_settings() { return g_open ? g_obtained : get_audio_settings(); }
-
-void init_audio()
-{
-    if (g_open || getparam_no_audio()) return;
-    audio_mixer& mixer = get_audio_mixer();
-    const audio_settings want = get_audio_settings();
-    const int bits = want.format == MIXER_FORMAT_U8 ? 8 : 16;
-    // Any failure here only costs sound: one warning, and the game runs silent.
-    library_noise_capture noise;
-    const bool opened =
-        mixer.init_subsystem() && mixer.open(want.freq, want.format, want.channels, getparam_audio_buffer_size());
-    const std::string said = noise.end();
-    if (!said.empty()) print_debug(DEBUG_SOUND, "the audio libraries said while opening the device:\n%s", said.c_str());
-    if (!opened) {
-        print_warning(1, "Warning: Couldn't set %d Hz %d-bit audio\n  Reason: %s\n", want.freq, bits,
-                      mixer.error().c_str());
-        return;
-    }
-    g_obtained = want;
-    mixer.query_spec(&g_obtained.freq, &g_obtained.format, &g_obtained.channels);
-    g_open = true;
-    print_debug(DEBUG_SOUND, "Opened audio device at %d Hz %d-bit audio", g_obtained.freq, bits);
-}
-
-void shutdown_audio()
-{
-    if (!g_open) return;
-    print_debug(DEBUG_SOUND, "Shutting down audio");
-    get_audio_mixer().close();
-    g_open = false;
-}
-
-bool is_audio_open() { return g_open && !getparam_no_audio(); }
 
 namespace {
 
@@ -258,30 +150,20 @@ void update_audio() { s_action_music_inst_update_status(); }
 
 namespace {
 
-int usage_error(Tcl_Interp* interp, const char* cmd, const char* usage)
+int load_sound_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
-    Tcl_Obj* msg = Tcl_ObjPrintf("%s: invalid number of arguments\nUsage: %s%s", cmd, cmd, usage);
-    Tcl_SetObjResult(interp, msg);
-    return TCL_ERROR;
-}
-
-int load_sound_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
-{
-    if (objc != 3) return usage_error(interp, "zib_load_sound", " <name> <sound file>");
     Tcl_SetObjResult(interp, Tcl_NewBooleanObj(load_sound(Tcl_GetString(objv[1]), Tcl_GetString(objv[2]))));
     return TCL_OK;
 }
 
-int load_music_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int load_music_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
-    if (objc != 3) return usage_error(interp, "zib_load_music", " <name> <sound file>");
     Tcl_SetObjResult(interp, Tcl_NewBooleanObj(load_music(Tcl_GetString(objv[1]), Tcl_GetString(objv[2]))));
     return TCL_OK;
 }
 
-int bind_sounds_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int bind_sounds_cmd(const script_command&, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
-    if (objc < 2) return usage_error(interp, "zib_bind_sounds", " <sound context> <sound name> [<sound name> ...]");
     std::vector<std::string> names;
     for (int i = 2; i < objc; ++i) names.emplace_back(Tcl_GetString(objv[i]));
     bind_sounds_to_context(Tcl_GetString(objv[1]), names);
@@ -289,9 +171,8 @@ int bind_sounds_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     return TCL_OK;
 }
 
-int bind_music_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int bind_music_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
-    if (objc != 4) return usage_error(interp, "zib_bind_music", " <music context> <music name> <loops>");
     int loops = 0;
     if (Tcl_GetIntFromObj(nullptr, objv[3], &loops) != TCL_OK) {
         Tcl_SetObjResult(interp, Tcl_NewStringObj("invalid value for loops parameter", -1));
@@ -302,16 +183,32 @@ int bind_music_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
     return TCL_OK;
 }
 
+// These name themselves as registered, whatever word called them.
+const script_command k_binding_commands[] = {
+    {"zib_bind_sounds", 2, -1, word_parity::any,
+     "zib_bind_sounds: invalid number of arguments\nUsage: zib_bind_sounds <sound context> <sound name> [<sound name> "
+     "...]",
+     bind_sounds_cmd},
+    {"zib_bind_music", 4, 4, word_parity::any,
+     "zib_bind_music: invalid number of arguments\nUsage: zib_bind_music <music context> <music name> <loops>",
+     bind_music_cmd},
+};
+
+const script_command k_data_commands[] = {
+    {"zib_load_sound", 3, 3, word_parity::any,
+     "zib_load_sound: invalid number of arguments\nUsage: zib_load_sound <name> <sound file>", load_sound_cmd},
+    {"zib_load_music", 3, 3, word_parity::any,
+     "zib_load_music: invalid number of arguments\nUsage: zib_load_music <name> <sound file>", load_music_cmd},
+};
+
 } // namespace
 
 void register_sound_tcl_callbacks(Tcl_Interp* interp)
 {
-    Tcl_CreateObjCommand(interp, "zib_bind_sounds", bind_sounds_cmd, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "zib_bind_music", bind_music_cmd, nullptr, nullptr);
+    create_script_commands(interp, k_binding_commands);
 }
 
 void register_sound_data_tcl_callbacks(Tcl_Interp* interp)
 {
-    Tcl_CreateObjCommand(interp, "zib_load_sound", load_sound_cmd, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "zib_load_music", load_music_cmd, nullptr, nullptr);
+    create_script_commands(interp, k_data_commands);
 }

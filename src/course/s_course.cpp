@@ -79,13 +79,6 @@ void check_leftovers()
 
 bool gl_context_current() { return glXGetCurrentContext() != nullptr; }
 
-// A course directory is one name below "courses": no separators, no "." or "..".
-bool valid_course_dir(const char* dir)
-{
-    if (!dir || !*dir || std::strchr(dir, '/')) return false;
-    return std::strcmp(dir, ".") != 0 && std::strcmp(dir, "..") != 0;
-}
-
 // The script-loaded surface must be complete before anything derives from it.
 bool check_surface(s_course* course, const char* dir, std::string* error)
 {
@@ -270,14 +263,21 @@ void s_course_reset(s_course* course)
     course->loaded = false;
 }
 
+bool s_course_is_plain_name(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+std::string s_course_dir_path(const std::string& name) { return std::string(getparam_data_dir()) + "/courses/" + name; }
+
 bool s_course_try_load(s_course* course, const char* course_dir, bool build, std::string* error)
 {
     s_course_reset(course);
-    if (!valid_course_dir(course_dir)) {
+    if (!course_dir || !s_course_is_plain_name(course_dir)) {
         *error = zv_asprintf("bad course directory name '%s'", course_dir ? course_dir : "");
         return false;
     }
-    std::string dir = zv_asprintf("%s/courses/%s", getparam_data_dir(), course_dir);
+    std::string dir = s_course_dir_path(course_dir);
     if (!dir_exists(dir.c_str())) {
         *error = zv_asprintf("course directory %s not found", dir.c_str());
         return false;

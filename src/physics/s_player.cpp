@@ -342,15 +342,15 @@ int s_player_get_number(s_player* player)
 
 // ---- controls ----
 
-void s_player_set_inputs(s_player* p, float turn_fact, bool braking, bool paddling, bool charging, bool roll_left,
-                         bool roll_right, bool front_flip, bool back_flip, bool reset)
+void s_player_set_inputs(s_player* p, const racer_input& in)
 {
     for (player_sound_slot& slot : p->sounds) slot.start_request = slot.stop_request = false;
-    p->inputs = {turn_fact, braking, paddling, charging, roll_left, roll_right, front_flip, back_flip, reset};
-    if (reset && s_player_find_reset_point(p)) s_player_begin_jump_to_reset_point(p);
-    p->paddling = paddling;
-    p->braking = braking;
-    p->turn_fact = std::isfinite(turn_fact) ? turn_fact : 0.0f;  // a NaN turn would poison the physics
+    p->inputs = in;
+    const bool charging = in.charge;
+    if (in.reset && s_player_find_reset_point(p)) s_player_begin_jump_to_reset_point(p);
+    p->paddling = in.paddle;
+    p->braking = in.brake;
+    p->turn_fact = std::isfinite(in.turn) ? in.turn : 0.0f;  // a NaN turn would poison the physics
     p->jump_charging = charging;
     p->begin_jump = false;
     if (charging && !p->charge_input_prev && !p->jumping) {
@@ -363,16 +363,16 @@ void s_player_set_inputs(s_player* p, float turn_fact, bool braking, bool paddli
     }
     bool trick_running = p->barrel_roll_left || p->barrel_roll_right || p->front_flip || p->back_flip;
     if (p->airborne && !trick_running) {
-        if (roll_left) {
+        if (in.roll_left) {
             p->barrel_roll_left = true;
             p->barrel_roll_factor = 0;
-        } else if (roll_right) {
+        } else if (in.roll_right) {
             p->barrel_roll_right = true;
             p->barrel_roll_factor = 0;
-        } else if (front_flip) {
+        } else if (in.front_flip) {
             p->front_flip = true;
             p->flip_factor = 0;
-        } else if (back_flip) {
+        } else if (in.back_flip) {
             p->back_flip = true;
             p->flip_factor = 0;
         }

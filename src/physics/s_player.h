@@ -93,6 +93,18 @@ struct player_sliding_sound {
     s_ref<s_object> instance;
 };
 
+// One frame's controls of a racer: what a person's keys and joystick, a
+// computer racer's steering, a test script or a replay ask of it. Turn runs
+// from -1 (left) to 1 (right); a trick input starts its trick only while the
+// racer is in the air with no trick under way.
+struct racer_input {
+    float turn = 0;
+    bool brake = false, paddle = false, charge = false;  // charge: held to charge a jump, released to jump
+    bool roll_left = false, roll_right = false, front_flip = false, back_flip = false;
+    bool reset = false;  // jump back to the nearest reset point behind
+    bool operator==(const racer_input&) const = default;
+};
+
 class s_player : public s_object {
 public:
     void on_create() override;
@@ -180,12 +192,7 @@ public:
     bool tricks_disabled = false;
     float crash_start_time = 0;
     bool charge_input_prev = false;
-    // The raw inputs of this frame.
-    struct {
-        float turn = 0;
-        bool braking = false, paddling = false, charging = false;
-        bool roll_left = false, roll_right = false, front_flip = false, back_flip = false, reset = false;
-    } inputs;
+    racer_input inputs;  // this frame's, as given
     float turn_blend = 0, brake_blend = 0, force_blend = 0, velocity_blend = 0, crash_blend = 0;
     float paddle_phase = 0, flap_phase = 0, flap_transition = 0, jump_phase = 0;
     bool jump_anim_pending = false;
@@ -259,8 +266,7 @@ int s_player_get_number(s_player* player);
 
 // ---- controls and per-frame step ----
 // Stores this frame's inputs (once per frame before s_player_update).
-void s_player_set_inputs(s_player* player, float turn_fact, bool braking, bool paddling, bool charging,
-                         bool roll_left, bool roll_right, bool front_flip, bool back_flip, bool reset);
+void s_player_set_inputs(s_player* player, const racer_input& in);
 // Advances the racer by one frame of dt seconds (virtual update).
 void s_player_update(s_player* player, float dt);
 void s_player_reset_state(s_player* player);

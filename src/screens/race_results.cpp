@@ -19,7 +19,7 @@
 #include "scene/s_sgnode.h"
 #include "scene/screenshot.h"
 #include "scene/viewfrustum.h"
-#include "screens/screen_text.h"
+#include "ui/screen_text.h"
 #include "ui/ui_mgr.h"
 
 #include <GL/gl.h>

@@ -5,7 +5,7 @@
 #include "platform/game_mode.h"
 #include "screens/race_results.h"
 #include "screens/race_select_rules.h"
-#include "screens/screen_text.h"
+#include "ui/screen_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "screens/screen_text.h"
+#include "ui/screen_text.h"
 
 #include "scene/gl_state.h"
 #include "ui/fonts.h"
