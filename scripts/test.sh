@@ -10,17 +10,21 @@ jobs=$(nproc)
 
 # One row per finished stage: name, wall seconds, CPU seconds, result.
 stage_rows=()
+times_file=$(mktemp)
 cpu_of_children() {
-  # The second line of `times` is the user and system time of the finished children.
-  times | sed -n 2p | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.1f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
+  # The second line of `times` is the user and system time of the finished
+  # children; `times` must run in this shell, not in a command substitution.
+  times >"$times_file"
+  sed -n 2p "$times_file" | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.1f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
 }
 stage() {
   local name=$1; shift
-  local start=$SECONDS cpu0 status=0
-  cpu0=$(cpu_of_children)
+  local start=$SECONDS status=0
+  cpu_of_children >"$times_file.0"
   "$@" || status=$?
+  cpu_of_children >"$times_file.1"
   local cpu
-  cpu=$(awk -v a="$(cpu_of_children)" -v b="$cpu0" 'BEGIN { printf "%.0f", a - b }')
+  cpu=$(awk -v a="$(cat "$times_file.1")" -v b="$(cat "$times_file.0")" 'BEGIN { printf "%.0f", a - b }')
   stage_rows+=("$(printf '%-34s %7s %7s  %s' "$name" "$((SECONDS - start))" "$cpu" \
                   "$([ "$status" -eq 0 ] && echo ok || echo "FAILED ($status)")")")
   return "$status"
@@ -38,6 +42,7 @@ xvfb_pid=""
 finish() {
   local status=$?
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -f "$times_file" "$times_file.0" "$times_file.1"
   print_stages
   exit "$status"
 }
