@@ -94,6 +94,9 @@ proc ::ZV::character::build {dir racer difficulty is_ai is_display tuning} {
         objset $node($name) -bound_animations $bindings($name)
     }
     objset $racer -drawable $root -animations $tuples
+    # The character box's camera: near enough that a racer of about a metre
+    # fills most of the box (a character's tuning may place it otherwise).
+    objset $racer -preview_camera_pos {0 0.05 2.2}
     if {[llength $tuning] > 0} {
         objset $racer {*}$tuning
     }

@@ -152,6 +152,14 @@ void init_widget_focus()
 
 ui_widget* get_active_widget() { return g_focused; }
 
+bool set_widget_focus(ui_widget* widget)
+{
+    if (!find_entry(widget)) return false;
+    take_focus(widget, false);
+    ui_set_dirty();
+    return true;
+}
+
 void draw_widgets()
 {
     for (ui_widget* w : snapshot())

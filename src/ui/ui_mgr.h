@@ -63,6 +63,8 @@ void clear_widgets();
 void init_widget_focus();
 // The focused widget, or null.
 ui_widget* get_active_widget();
+// Focuses widget (the focused one losing focus first, unless it is widget); false when it is not registered.
+bool set_widget_focus(ui_widget* widget);
 // Calls every draw handler in list order.
 void draw_widgets();
 

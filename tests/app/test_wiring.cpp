@@ -37,8 +37,10 @@
 #include "scene/texture_bindings.h"
 #include "screens/s_splash_screen.h"
 #include "support/test_env.h"
+#include "core/clock.h"
 #include "ui/fonts.h"
 #include "ui/ui_mgr.h"
+#include "ui/ui_painter.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +242,20 @@ TEST_F(Wiring, StartUpScriptsBindEveryFontAndScriptsCanRebindThem)
     EXPECT_EQ(loading->size, 44);
     EXPECT_NE(Tcl_Eval(ip, "zib_bind_font -binding loading -font no_such_font"), TCL_OK);
     EXPECT_TRUE(get_font_binding("loading", &loading)) << "a failed rebinding keeps the binding";
+}
+
+// The widgets' painter and clock are slots only tests fill (a recording painter,
+// a clock they set); the program leaves them empty, so widgets draw through
+// GL and read the monotonic clock. Their pictures are bound by the start-up scripts.
+TEST_F(Wiring, WidgetsReadTheMonotonicClockAndFindTheirPictures)
+{
+    const double before = get_monotonic_time();
+    const double widget_now = ui_widget_time();
+    EXPECT_GE(widget_now, before);
+    EXPECT_LE(widget_now, get_monotonic_time());
+    for (const char* binding : {"checkbox_box", "checkbox_box_sel", "checkbox_check", "slider_bar", "slider_start",
+                                "slider_end", "slider_knob", "slider_knob_sel", "listbox_arrows", "textarea_arrows"})
+        EXPECT_TRUE(get_texture_binding(binding, nullptr)) << binding;
 }
 
 TEST_F(Wiring, CatalogueIconsAreBoundUnderEventAndCupNames)

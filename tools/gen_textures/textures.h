@@ -12,5 +12,6 @@ bool make_sky_textures(const std::string& out_dir);
 bool make_logo_textures(const std::string& out_dir);
 bool make_interface_textures(const std::string& out_dir);
 bool make_icon_textures(const std::string& out_dir);
+bool make_widget_textures(const std::string& out_dir);
 
 }  // namespace zv_tools

@@ -6,7 +6,10 @@
 //                [--mirrored] [--conditions sunny|cloudy|night] [--eval SCRIPT]
 //                [--frames N [--report SCRIPT]] [--bench N [--profile]] [--racers N] --out FILE.png
 //   zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png
+//   zelvaro-shot --data DIR --view widgets [--turn DEGREES] [--size WxH] --out FILE.png
 //
+// --view widgets draws a menu screen of every widget kind, its character box
+// showing the player's character dragged round by --turn degrees.
 // --along moves the start view that many metres down the course (as the
 // bench's path does), so frames along the path can be compared.
 // --racers N puts N racers in a grid a few metres down the course in front
@@ -63,6 +66,8 @@
 
 #include <sys/resource.h>
 
+#include "widget_screen.h"
+
 namespace {
 
 const char* const k_usage =
@@ -70,7 +75,8 @@ const char* const k_usage =
     "                    [--conditions sunny|cloudy|night] [--eval SCRIPT] [--frames N [--report SCRIPT]]\n"
     "                    [--bench N [--profile]] [--racers N [--input left|right|paddle|brake]]\n"
     "                    [--view behind] --out FILE.png\n"
-    "       zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png\n";
+    "       zelvaro-shot --data DIR --view splash [--size WxH] [--eval SCRIPT] --out FILE.png\n"
+    "       zelvaro-shot --data DIR --view widgets [--turn DEGREES] [--size WxH] --out FILE.png\n";
 
 constexpr float k_eye_height = 2.0f;
 
@@ -79,6 +85,7 @@ struct shot_options {
     std::string course;
     std::string view = "start";
     float along = 0;  // metres down the course for the start view
+    float turn = 0;  // degrees the widget view's character box is dragged round
     int width = 640;
     int height = 480;
     bool mirrored = false;
@@ -131,6 +138,13 @@ shot_options parse_arguments(int argc, char** argv)
             if (!end || *end || !(d >= 0 && d <= 100000)) usage_error("bad distance: ", v.c_str());
             o.along = float(d);
         }
+        else if (arg == "--turn") {
+            std::string v = value();
+            char* end = nullptr;
+            double d = std::strtod(v.c_str(), &end);
+            if (!end || *end || !(d >= -360 && d <= 360)) usage_error("bad turn (-360 to 360 degrees): ", v.c_str());
+            o.turn = float(d);
+        }
         else if (arg == "--eval") {
             o.eval = value();
             o.have_eval = true;
@@ -169,11 +183,12 @@ shot_options parse_arguments(int argc, char** argv)
         } else usage_error("unknown argument: ", arg.c_str());
     }
     if (o.data_dir.empty()) usage_error("missing ", "--data");
-    if (o.view != "start" && o.view != "top" && o.view != "splash" && o.view != "behind")
-        usage_error("view must be start, top, behind or splash: ", o.view.c_str());
+    if (o.view != "start" && o.view != "top" && o.view != "splash" && o.view != "behind" && o.view != "widgets")
+        usage_error("view must be start, top, behind, splash or widgets: ", o.view.c_str());
+    const bool menu_view = o.view == "splash" || o.view == "widgets";
     if (o.view == "behind" && o.racers == 0) usage_error("--view behind needs ", "--racers N");
-    if (o.view == "splash" && o.bench_frames > 0) usage_error("--bench needs a course view, not ", "splash");
-    if (o.view != "splash" && !is_plain_name(o.course))
+    if (menu_view && o.bench_frames > 0) usage_error("--bench needs a course view, not ", o.view.c_str());
+    if (!menu_view && !is_plain_name(o.course))
         usage_error("missing or bad course directory name: ", o.course.c_str());
     if (!o.conditions.empty() && o.conditions != "sunny" && o.conditions != "cloudy" && o.conditions != "night")
         usage_error("conditions must be sunny, cloudy or night: ", o.conditions.c_str());
@@ -452,6 +467,12 @@ int main(int argc, char** argv)
         if (o.have_eval) run_script("--eval", o.eval);
         reshape(o.width, o.height);
         splash_screen_draw(g_game.splash_screen_mode);
+        write_back_buffer(o.out, o.width, o.height);
+        winsys_shutdown();
+        return 0;
+    }
+    if (o.view == "widgets") {
+        draw_widget_screen(o.width, o.height, o.turn);
         write_back_buffer(o.out, o.width, o.height);
         winsys_shutdown();
         return 0;
