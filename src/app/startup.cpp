@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "config/data_dir.h"
 
 #include "app/class_table.h"
 #include "app/command_line.h"
@@ -81,6 +82,22 @@ void print_notice()
                  "This program comes with NO WARRANTY.\n\n");
 }
 
+// ZELVARO_DATA, or the options' data_dir when it holds data, or the data found
+// beside the executable; without any, the game cannot start.
+void use_found_data_dir()
+{
+    data_dir_choice choice = choose_data_dir(data_dir_inputs_of_process(getparam_data_dir()), is_data_dir);
+    if (choice.dir.empty() || !is_data_dir(choice.dir)) {
+        std::fprintf(stderr,
+                     "zelvaro: no game data in %s (set ZELVARO_DATA to the directory holding zelvaro_init.tcl)\n",
+                     choice.dir.empty() ? getparam_data_dir() : choice.dir.c_str());
+        std::exit(1);
+    }
+    if (choice.configured_ignored)
+        print_warning(10, "data_dir %s holds no game data; using %s", getparam_data_dir(), choice.dir.c_str());
+    setparam_data_dir(choice.dir.c_str());
+}
+
 void create_interpreter(const char* program)
 {
     Tcl_FindExecutable(program);
@@ -148,6 +165,7 @@ void start_interpreter_and_options(const char* program, const std::string& langu
 
     init_game_configuration();
     read_config_file();
+    use_found_data_dir();
     install_source_command(interp);  // after the options file, which Tcl's own source reads
 
     if (!language.empty()) {

@@ -1,5 +1,7 @@
 #include "config/game_config.h"
 
+#include "config/data_dir.h"
+
 #include "core/error_util.h"
 #include "config/game_state.h"
 #include "core/file_util.h"
@@ -319,11 +321,6 @@ std::string config_file_text()
     }
     text.append("\n\n} ;# namespace ").append(k_namespace).append("\n");
     return text;
-}
-
-std::string default_data_dir()
-{
-    return path_exists(ZELVARO_DATA_DIR, true) ? ZELVARO_DATA_DIR : ".";
 }
 
 void init_game_configuration()

@@ -158,6 +158,26 @@ std::vector<tick> ticks_of(const std::string& err)
     return out;
 }
 
+// Without its data the game says where it looked and how to point it elsewhere,
+// before any window; a data_dir whose data is gone gives way to the bundled data.
+TEST(CommandLine, MissingDataEndsWithOneMessage)
+{
+    zv_test::TempDir home, empty;
+    auto missing = run_args(home, {"--race", "forest_run"}, 30, {"ZELVARO_DATA=" + empty.path()});
+    EXPECT_EQ(missing.status, 1) << missing.err;
+    EXPECT_TRUE(has(missing.err, "zelvaro: no game data in " + empty.path())) << missing.err;
+    EXPECT_TRUE(has(missing.err, "ZELVARO_DATA")) << missing.err;
+    EXPECT_FALSE(has(missing.err, "Couldn't initialize video")) << "no window was opened";
+
+    zv_test::GameRun gone;
+    gone.home = home.path();
+    gone.data_dir = empty.path() + "/gone/build/data";
+    gone.args = {"--race", "nosuch"};
+    auto fallback = zv_test::run_game(gone);
+    EXPECT_EQ(fallback.status, 2) << fallback.err;
+    EXPECT_TRUE(has(fallback.err, "no course 'nosuch'")) << "the bundled data was used: " << fallback.err;
+}
+
 TEST(RaceProcess, ARaceRunsDownTheCourseToTheFinishAndEndsCleanly)
 {
     if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
