@@ -159,15 +159,16 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Detail:",  // 103
         "Video mode change unsuccessful",  // 104
         "Speed Mode Enabled!",  // 105
-        "Made by the Zelvaro developers",  // 106
-        "Core Development Team",  // 107
-        "(Alphabetical Order)",  // 108
-        "Additional Developers",  // 109
-        "Music",  // 110
-        "Sound Effects",  // 111
-        "Original Penguin Design",  // 112
-        "Thanks To:",  // 113
-        "(In No Particular Order)",  // 114
+        "Paused",  // 106
+        "Made by the Zelvaro developers",  // 107
+        "Core Development Team",  // 108
+        "(Alphabetical Order)",  // 109
+        "Additional Developers",  // 110
+        "Music",  // 111
+        "Sound Effects",  // 112
+        "Original Penguin Design",  // 113
+        "Thanks To:",  // 114
+        "(In No Particular Order)",  // 115
     },
     // French
     {
@@ -286,15 +287,16 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "\xC9"
         "chec du changement de mode vid\xE9o",  // 104
         "Mode vitesse activ\xE9 !",  // 105
-        "Cr\xE9\xE9 par les d\xE9veloppeurs de Zelvaro",  // 106
-        "\xC9quipe de d\xE9veloppement",  // 107
-        "(par ordre alphab\xE9tique)",  // 108
-        "Autres d\xE9veloppeurs",  // 109
-        "Musique",  // 110
-        "Effets sonores",  // 111
-        "Conception originale du pingouin",  // 112
-        "Merci \xE0 :",  // 113
-        "(sans ordre particulier)",  // 114
+        "En pause",  // 106
+        "Cr\xE9\xE9 par les d\xE9veloppeurs de Zelvaro",  // 107
+        "\xC9quipe de d\xE9veloppement",  // 108
+        "(par ordre alphab\xE9tique)",  // 109
+        "Autres d\xE9veloppeurs",  // 110
+        "Musique",  // 111
+        "Effets sonores",  // 112
+        "Conception originale du pingouin",  // 113
+        "Merci \xE0 :",  // 114
+        "(sans ordre particulier)",  // 115
     },
     // Italian
     {
@@ -404,15 +406,16 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Dettaglio:",  // 103
         "Cambio modalit\xE0 video fallito",  // 104
         "Modalit\xE0 velocit\xE0 attiva!",  // 105
-        "Creato dagli sviluppatori di Zelvaro",  // 106
-        "Squadra di sviluppo",  // 107
-        "(in ordine alfabetico)",  // 108
-        "Altri sviluppatori",  // 109
-        "Musica",  // 110
-        "Effetti sonori",  // 111
-        "Disegno originale del pinguino",  // 112
-        "Grazie a:",  // 113
-        "(in nessun ordine particolare)",  // 114
+        "In pausa",  // 106
+        "Creato dagli sviluppatori di Zelvaro",  // 107
+        "Squadra di sviluppo",  // 108
+        "(in ordine alfabetico)",  // 109
+        "Altri sviluppatori",  // 110
+        "Musica",  // 111
+        "Effetti sonori",  // 112
+        "Disegno originale del pinguino",  // 113
+        "Grazie a:",  // 114
+        "(in nessun ordine particolare)",  // 115
     },
     // German
     {
@@ -530,15 +533,16 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Detailstufe:",  // 103
         "Videomodus-Wechsel fehlgeschlagen",  // 104
         "Tempomodus aktiviert!",  // 105
-        "Gemacht von den Zelvaro-Entwicklern",  // 106
-        "Kernentwicklerteam",  // 107
-        "(alphabetisch)",  // 108
-        "Weitere Entwickler",  // 109
-        "Musik",  // 110
-        "Klangeffekte",  // 111
-        "Urspr\xFCngliches Pinguin-Design",  // 112
-        "Dank an:",  // 113
-        "(in keiner bestimmten Reihenfolge)",  // 114
+        "Pausiert",  // 106
+        "Gemacht von den Zelvaro-Entwicklern",  // 107
+        "Kernentwicklerteam",  // 108
+        "(alphabetisch)",  // 109
+        "Weitere Entwickler",  // 110
+        "Musik",  // 111
+        "Klangeffekte",  // 112
+        "Urspr\xFCngliches Pinguin-Design",  // 113
+        "Dank an:",  // 114
+        "(in keiner bestimmten Reihenfolge)",  // 115
     },
     // Spanish
     {
@@ -662,14 +666,15 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "No se pudo cambiar el modo de v\xED"
         "deo",  // 104
         "\xA1Modo velocidad activado!",  // 105
-        "Hecho por los desarrolladores de Zelvaro",  // 106
-        "Equipo de desarrollo",  // 107
-        "(por orden alfab\xE9tico)",  // 108
-        "Otros desarrolladores",  // 109
-        "M\xFAsica",  // 110
-        "Efectos de sonido",  // 111
-        "Dise\xF1o original del ping\xFCino",  // 112
-        "Gracias a:",  // 113
-        "(sin un orden particular)",  // 114
+        "En pausa",  // 106
+        "Hecho por los desarrolladores de Zelvaro",  // 107
+        "Equipo de desarrollo",  // 108
+        "(por orden alfab\xE9tico)",  // 109
+        "Otros desarrolladores",  // 110
+        "M\xFAsica",  // 111
+        "Efectos de sonido",  // 112
+        "Dise\xF1o original del ping\xFCino",  // 113
+        "Gracias a:",  // 114
+        "(sin un orden particular)",  // 115
     },
 };

@@ -28,7 +28,7 @@ std::set<std::string> g_reported;  // missing bindings already reported this vis
 
 // Messages of the language table the credits use.
 enum credits_message {
-    k_production = 106,
+    k_production = 107,
     k_core_team,
     k_alphabetical,
     k_additional,

@@ -19,6 +19,7 @@
 #include "platform/s_mode.h"
 #include "platform/winsys.h"
 #include "race/racing.h"
+#include "race/hud.h"
 #include "race/view.h"
 #include "render/scene_pass.h"
 #include "scene/screenshot.h"
@@ -115,7 +116,7 @@ void draw_intro_view(s_player* p, int listener, float dt)
     update_view(p, dt);
     race_draw_scene_for_view(p, listener, g_players);
     if (listener == 0) race_draw_falling_snow(p, dt, true);  // the lower view of a split screen has none
-    // The HUD of this racer is drawn here once it exists.
+    draw_hud(p);
 }
 
 void intro_loop(float dt)
