@@ -75,3 +75,8 @@ stage "tests build-asan" ctest --test-dir "$top/build-asan" --output-on-failure 
 
 # Every fuzz target for 20 s on its corpus; a finding fails the run and is kept in build-asan/fuzz/crashes.
 stage "fuzz (20 s per target)" "$top/scripts/fuzz.sh" 20
+
+# The Debian package of an optimised build without tests: Debian's checkers
+# pass it, and unpacked into an empty root it starts and finds its own data.
+stage "package build" "$top/scripts/package.sh" build-pkg
+stage "package checks" "$top/scripts/check-package.sh" build-pkg

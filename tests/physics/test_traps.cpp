@@ -138,11 +138,11 @@ TEST(Traps, MirroringKeepsEveryCollidableShapeAndItsOctreeFiling)
 rig_script random_driver(unsigned seed)
 {
     auto rng = std::make_shared<std::mt19937>(seed);
-    auto held = std::make_shared<std::pair<float, rig_input>>(-1.0f, rig_input{});
+    auto held = std::make_shared<std::pair<float, racer_input>>(-1.0f, racer_input{});
     return [rng, held](float t) {
         if (t >= held->first) {
             std::uniform_real_distribution<float> unit(0, 1);
-            rig_input in;
+            racer_input in;
             in.turn = unit(*rng) * 2 - 1;
             in.paddle = unit(*rng) < 0.5f;
             in.brake = unit(*rng) < 0.15f;
@@ -214,7 +214,7 @@ TEST(Traps, TheGuardResetsATrappedRacerToAFreeResetPointFacingDownTheCourse)
     race_rig rig;
     // Beside the tree, straight down into the wall.
     s_player* p = rig.add_racer("trapped", on_surface(23, -10), [](float) {
-        rig_input in;
+        racer_input in;
         in.paddle = true;
         return in;
     });
@@ -252,7 +252,7 @@ TEST(Traps, AResetInputFreesACrashingRacerAndAFinishedOneIsNotWatched)
     race_rig rig;
     bool press = false;
     s_player* p = rig.add_racer("crasher", on_surface(20, -75), [&press](float) {
-        rig_input in;
+        racer_input in;
         in.reset = press;
         return in;
     });
