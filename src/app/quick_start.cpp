@@ -160,8 +160,8 @@ bool send_mouse_event(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
     return true;
 }
 
-// "zv_test key NAME press|release", "zv_test mode", "zv_test mode N" (switch to
-// mode N), "zv_test shot", "zv_test focus" (the name of the menu widget with the
+// "zv_test key NAME press|release", "zv_test mode", "zv_test mode N" (as goto),
+// "zv_test shot", "zv_test focus" (the name of the menu widget with the
 // keyboard focus), the mouse, "zv_test game NAME" and "zv_test goto MODE" (a
 // switch to a registered mode, for screens a test cannot reach in reasonable
 // time, such as the cup won screen).
@@ -181,12 +181,6 @@ int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         Tcl_SetObjResult(interp, Tcl_NewIntObj(g_game.mode));
         return TCL_OK;
     }
-    int mode = 0;
-    if (objc == 3 && std::strcmp(sub, "mode") == 0 && Tcl_GetIntFromObj(nullptr, objv[2], &mode) == TCL_OK &&
-        mode >= SPLASH_SCREEN && mode <= EDITOR) {
-        set_game_mode(mode);
-        return TCL_OK;
-    }
     if (objc == 2 && std::strcmp(sub, "shot") == 0) {
         request_screenshot();
         return TCL_OK;
@@ -198,7 +192,8 @@ int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     if (std::strcmp(sub, "mouse") == 0 && send_mouse_event(interp, objc, objv)) return TCL_OK;
     if (objc == 3 && std::strcmp(sub, "game") == 0 && game_state_value(interp, Tcl_GetString(objv[2]))) return TCL_OK;
     int mode = -1;
-    if (objc == 3 && std::strcmp(sub, "goto") == 0 && Tcl_GetIntFromObj(nullptr, objv[2], &mode) == TCL_OK &&
+    const bool switch_mode = std::strcmp(sub, "goto") == 0 || std::strcmp(sub, "mode") == 0;
+    if (objc == 3 && switch_mode && Tcl_GetIntFromObj(nullptr, objv[2], &mode) == TCL_OK &&
         mode_has_funcs(mode)) {
         set_game_mode(mode);
         return TCL_OK;
