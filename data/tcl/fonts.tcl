@@ -31,9 +31,9 @@ foreach {binding family size colour} {
     demo_text2              sans_bold  30 white
     speed_mode_text         sans_bold  20 highlight
 
-    button_label            sans_bold  26 white
-    button_label_hilit      sans_bold  26 highlight
-    button_label_disabled   sans_bold  26 disabled
+    button_label            sans_bold  21 white
+    button_label_hilit      sans_bold  21 highlight
+    button_label_disabled   sans_bold  21 disabled
     small_button_label          sans_bold 16 white
     small_button_label_hilit    sans_bold 16 highlight
     small_button_label_disabled sans_bold 16 disabled

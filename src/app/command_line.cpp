@@ -24,8 +24,6 @@ const char* command_line_usage()
            "  --version          print the version and exit\n";
 }
 
-const char* game_version_text() { return "Zelvaro 1.1 DEMO"; }
-
 bool is_plain_course_name(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;

@@ -27,7 +27,5 @@ struct command_line {
 command_line parse_command_line(int argc, char** argv);
 // The usage, one line per option.
 const char* command_line_usage();
-// "Zelvaro" and the version.
-const char* game_version_text();
 // A course is named by its directory under courses/: one plain path component.
 bool is_plain_course_name(const std::string& name);

@@ -17,10 +17,12 @@
 #include "scene/screenshot.h"
 #include "scene/s_sgnode.h"
 #include "screens/loading.h"
+#include "screens/menu_frame.h"
 #include "screens/s_splash_screen.h"
 #include "screens/screen_text.h"
 #include "ui/ui_mgr.h"
 
+#include <SDL/SDL.h>
 #include <tcl.h>
 
 #include <cctype>
@@ -133,19 +135,50 @@ void paused_loop(float)
     winsys_swap_buffers();
 }
 
-// "zv_test key NAME press|release", "zv_test mode", "zv_test shot".
+const char* const k_test_usage =
+    "usage: zv_test key NAME press|release | mode | shot | focus | mouse motion X Y | mouse press|release BUTTON X Y";
+
+// "zv_test mouse motion X Y" and "zv_test mouse press|release BUTTON X Y", in
+// window pixels (y down), sent through the window system as SDL would.
+bool send_mouse_event(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    const char* what = objc >= 3 ? Tcl_GetString(objv[2]) : "";
+    const bool motion = std::strcmp(what, "motion") == 0;
+    const bool press = std::strcmp(what, "press") == 0;
+    if (!motion && !press && std::strcmp(what, "release") != 0) return false;
+    if (objc != (motion ? 5 : 6)) return false;
+    int numbers[3] = {};
+    for (int i = 3; i < objc; ++i)
+        if (Tcl_GetIntFromObj(interp, objv[i], &numbers[i - 3]) != TCL_OK) return false;
+    SDL_Event event{};
+    if (motion) {
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = Uint16(numbers[0]);
+        event.motion.y = Uint16(numbers[1]);
+    } else {
+        event.type = press ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = Uint8(numbers[0]);
+        event.button.state = press ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = Uint16(numbers[1]);
+        event.button.y = Uint16(numbers[2]);
+    }
+    winsys_dispatch_event(event, false, 0, 0);
+    return true;
+}
+
+// "zv_test key NAME press|release", "zv_test mode", "zv_test shot", "zv_test
+// focus" (the name of the menu widget with the keyboard focus) and the mouse.
 int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     const char* sub = objc >= 2 ? Tcl_GetString(objv[1]) : "";
     if (objc == 4 && std::strcmp(sub, "key") == 0) {
         key_code_t key;
         const char* how = Tcl_GetString(objv[3]);
-        if (!translate_key(Tcl_GetString(objv[2]), &key) || (std::strcmp(how, "press") && std::strcmp(how, "release"))) {
-            Tcl_SetObjResult(interp, Tcl_NewStringObj("usage: zv_test key NAME press|release", -1));
-            return TCL_ERROR;
+        if (translate_key(Tcl_GetString(objv[2]), &key) &&
+            (!std::strcmp(how, "press") || !std::strcmp(how, "release"))) {
+            keyboard_handler(key.code, key.special, std::strcmp(how, "release") == 0, 0, 0);
+            return TCL_OK;
         }
-        keyboard_handler(key.code, key.special, std::strcmp(how, "release") == 0, 0, 0);
-        return TCL_OK;
     }
     if (objc == 2 && std::strcmp(sub, "mode") == 0) {
         Tcl_SetObjResult(interp, Tcl_NewIntObj(g_game.mode));
@@ -155,7 +188,12 @@ int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         request_screenshot();
         return TCL_OK;
     }
-    Tcl_SetObjResult(interp, Tcl_NewStringObj("usage: zv_test key NAME press|release | mode | shot", -1));
+    if (objc == 2 && std::strcmp(sub, "focus") == 0) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(menu_focused_widget_name().c_str(), -1));
+        return TCL_OK;
+    }
+    if (std::strcmp(sub, "mouse") == 0 && send_mouse_event(interp, objc, objv)) return TCL_OK;
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(k_test_usage, -1));
     return TCL_ERROR;
 }
 

@@ -18,7 +18,10 @@
 // file is sourced once the data scripts have run, and the command
 // "zv_test" lets it drive the game: "zv_test key NAME press|release" sends a
 // key event, "zv_test mode" answers the game mode, "zv_test shot" takes a
-// screenshot of the next frame.
+// screenshot of the next frame, "zv_test focus" answers the name of the menu
+// widget with the keyboard focus (its label), and "zv_test mouse motion X Y"
+// and "zv_test mouse press|release BUTTON X Y" send the pointer's events in
+// window pixels (y down).
 #pragma once
 
 #include "app/command_line.h"

@@ -8,6 +8,7 @@
 #include "audio/audio.h"
 
 #include "core/debug.h"
+#include "core/version.h"
 #include "config/game_state.h"
 #include "platform/game_mode.h"
 #include "platform/winsys.h"
@@ -26,8 +27,12 @@
 #include "ui/fonts.h"
 #include "ui/ui_mgr.h"
 #include "race/racing.h"
+#include "screens/event_select.h"
+#include "screens/game_type_select.h"
 #include "screens/intro.h"
 #include "screens/loading.h"
+#include "screens/new_player.h"
+#include "screens/player_select.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -202,6 +207,10 @@ int zelvaro_main(int argc, char** argv)
     start_engine(argc, argv, true);
     // The screens' modes, in their fixed order; those whose modules do not
     // exist yet (configure, ..., credits) take their places here.
+    game_type_select_register();
+    event_select_register();
+    player_select_register();
+    new_player_register();
     intro_register();
     racing_register();
     loading_register();

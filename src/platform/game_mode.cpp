@@ -1,6 +1,7 @@
 #include "platform/game_mode.h"
 #include "core/clock.h"
 
+#include "core/debug.h"
 #include "core/error_util.h"
 #include "platform/fps.h"
 #include "config/game_state.h"
@@ -75,6 +76,8 @@ void switch_modes()
     g_switching = true;
     while (g_game.mode != g_new_mode) {
         term_mode(g_game.mode);
+        // One line per switch, so a developer (or a test) can follow the screens.
+        print_debug(DEBUG_GAME_LOGIC, "mode %d -> %d", g_game.mode, g_new_mode);
         g_game.prev_mode = g_game.mode;
         g_game.mode = g_new_mode;
         // The detail controller must not act on a rate measured across the switch.
@@ -105,6 +108,13 @@ void register_loop_funcs(int mode, mode_init_func_t init, mode_loop_func_t loop,
         return;
     }
     g_mode_funcs[static_cast<size_t>(mode)] = {std::move(init), std::move(loop), std::move(term)};
+}
+
+bool mode_has_funcs(int mode)
+{
+    if (!valid_mode(mode)) return false;
+    const mode_entry_t& e = g_mode_funcs[static_cast<size_t>(mode)];
+    return e.init || e.loop;
 }
 
 void main_loop()

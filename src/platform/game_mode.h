@@ -5,7 +5,8 @@
 // Anyone may request a switch with set_game_mode; it takes effect at the start
 // of the next main_loop pass, never in the middle of a frame: the old mode's
 // term runs, then the new mode's init, repeated while inits request further
-// switches. main_loop is the window system's idle function; a main_loop pass
+// switches; each switch prints the debug line "mode OLD -> NEW" (category
+// game_logic). main_loop is the window system's idle function; a main_loop pass
 // started from inside a mode's init (a redraw while loading) only draws a frame
 // of the current mode and never switches, and one started from inside a frame
 // does nothing. The time step comes from a monotonic clock, so a change of the
@@ -54,6 +55,9 @@ bool is_mode_change_pending();
 
 // Installs the functions of mode (any may be empty), replacing earlier ones.
 void register_loop_funcs(int mode, mode_init_func_t init, mode_loop_func_t loop, mode_term_func_t term);
+
+// True when mode has an init or a loop: a screen exists to switch to.
+bool mode_has_funcs(int mode);
 
 // One pass: pointer capture, any pending switch, then one frame of the current mode.
 void main_loop();

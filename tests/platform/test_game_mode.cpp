@@ -162,6 +162,19 @@ TEST_F(ModeMachine, ObjectFunctionsAndReregistration)
     EXPECT_EQ(pass(), (log_t{"term0", "init1", "loop1"}));
 }
 
+TEST_F(ModeMachine, AModeExistsOnceItHasAnInitOrALoop)
+{
+    EXPECT_TRUE(mode_has_funcs(1));
+    EXPECT_FALSE(mode_has_funcs(CREDITS)) << "nothing registered";
+    register_loop_funcs(CREDITS, nullptr, nullptr, [] {});
+    EXPECT_FALSE(mode_has_funcs(CREDITS)) << "a term alone shows nothing";
+    register_loop_funcs(CREDITS, nullptr, [](float) {}, nullptr);
+    EXPECT_TRUE(mode_has_funcs(CREDITS));
+    EXPECT_FALSE(mode_has_funcs(22));
+    EXPECT_FALSE(mode_has_funcs(-1));
+    EXPECT_FALSE(mode_has_funcs(NUM_GAME_MODES));
+}
+
 namespace {
 void slow_init() { g_fake_now += 5; }
 void record_step(float step) { g_log.push_back(std::to_string(step)); }
