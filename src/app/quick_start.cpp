@@ -123,18 +123,6 @@ void race_over_loop(float dt)
     g_game.animation_time += dt;
 }
 
-// The pause of a command-line race: the frozen view and "Paused"; a key resumes, Escape quits.
-void paused_loop(float)
-{
-    check_gl_error();
-    clear_rendering_context();
-    racing_draw_views(0);
-    ui_setup_display();
-    draw_centred_text_at("paused", "Paused", get_ui_y_resolution() / 2);
-    reshape(getparam_x_resolution(), getparam_y_resolution());
-    winsys_swap_buffers();
-}
-
 const char* const k_test_usage =
     "usage: zv_test key NAME press|release | mode | shot | focus | mouse motion X Y | mouse press|release BUTTON X Y";
 
@@ -240,16 +228,6 @@ void install_quick_start(const command_line& line)
         if (!release) winsys_exit(0);
         return 0;
     });
-    register_loop_funcs(PAUSED, nullptr, paused_loop, nullptr);
-    add_keymap_entry(PAUSED, BINDING_FIXED, "escape", nullptr, [](int, bool, bool release, int, int) {
-        if (!release) winsys_exit(0);
-        return 0;
-    });
-    add_keymap_entry(PAUSED, BINDING_DEFAULT, nullptr, nullptr, [](int, bool, bool release, int, int) {
-        if (!release) set_game_mode(RACING);
-        return 0;
-    });
-    racing_set_escape_action([] { winsys_exit(0); });
     // The intro finds nobody to watch (a benchmark without an opponent): race selection would come next.
     register_loop_funcs(
         RACE_SELECT, [] { handle_error(1, "the race could not start: there is no racer to watch"); }, nullptr,

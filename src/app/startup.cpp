@@ -27,6 +27,9 @@
 #include "ui/fonts.h"
 #include "ui/ui_mgr.h"
 #include "race/racing.h"
+#include "screens/configure.h"
+#include "screens/configure_controls.h"
+#include "screens/configure_settings.h"
 #include "screens/event_select.h"
 #include "screens/game_type_select.h"
 #include "screens/intro.h"
@@ -208,12 +211,16 @@ int zelvaro_main(int argc, char** argv)
     // The screens' modes, in their fixed order; those whose modules do not
     // exist yet (configure, ..., credits) take their places here.
     game_type_select_register();
+    configure_register();
+    configure_settings_register();
+    configure_controls_register();
     event_select_register();
     player_select_register();
     new_player_register();
     intro_register();
     racing_register();
     loading_register();
+    paused_register();
     install_quick_start(line);
 
     g_game.mode = -1;

@@ -159,6 +159,7 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Detail:",  // 103
         "Video mode change unsuccessful",  // 104
         "Speed Mode Enabled!",  // 105
+        "Paused",  // 106
     },
     // French
     {
@@ -277,6 +278,7 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "\xC9"
         "chec du changement de mode vid\xE9o",  // 104
         "Mode vitesse activ\xE9 !",  // 105
+        "Pause",  // 106
     },
     // Italian
     {
@@ -386,6 +388,7 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Dettaglio:",  // 103
         "Cambio modalit\xE0 video fallito",  // 104
         "Modalit\xE0 velocit\xE0 attiva!",  // 105
+        "In pausa",  // 106
     },
     // German
     {
@@ -503,6 +506,7 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Detailstufe:",  // 103
         "Videomodus-Wechsel fehlgeschlagen",  // 104
         "Tempomodus aktiviert!",  // 105
+        "Pause",  // 106
     },
     // Spanish
     {
@@ -626,5 +630,6 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "No se pudo cambiar el modo de v\xED"
         "deo",  // 104
         "\xA1Modo velocidad activado!",  // 105
+        "En pausa",  // 106
     },
 };

@@ -21,7 +21,10 @@ enum language_t {
     NUM_LANGUAGES
 };
 
-constexpr int NUM_MESSAGES = 106;
+constexpr int NUM_MESSAGES = 107;
+
+// The pause screen's word ("Paused").
+constexpr int k_message_paused = 106;
 
 // The messages of every language, in language order; message k of language l is
 // language_strings[l][k] (English row: 0 "Loading, Please Wait...", 7 "Quit", 35 "Player", ...).

@@ -33,7 +33,6 @@ action_flags g_flags;
 std::vector<s_player*> g_players;
 bool g_auto_camera = true;
 float g_last_camera_change = 0;
-std::function<void()> g_escape_action;
 
 using key_param = const char* (*)();
 using button_param = int (*)();
@@ -378,7 +377,6 @@ void race_draw_scene_for_view(s_player* viewed, int listener, const std::vector<
 
 const std::vector<s_player*>& racing_players() { return g_players; }
 
-void racing_set_escape_action(std::function<void()> action) { g_escape_action = std::move(action); }
 
 void racing_draw_views(float dt)
 {
@@ -399,6 +397,8 @@ void racing_draw_views(float dt)
     restore_viewport();
 }
 
+void racing_step_viewed_player(int step) { step_viewed_player(step); }
+
 void racing_register()
 {
     register_loop_funcs(RACING, racing_init, racing_loop, racing_term);
@@ -406,8 +406,6 @@ void racing_register()
         if (release) return 0;
         if (g_game.benchmark) {
             set_game_mode(GAME_OVER);  // ends the benchmark: the results report the run so far
-        } else if (g_escape_action) {
-            g_escape_action();
         } else {
             g_game.race_in_progress = true;
             set_game_mode(CONFIGURE);

@@ -74,9 +74,9 @@ action_flags& racing_action_flags();
 // Installs the mode's functions and its key and joystick-button bindings.
 void racing_register();
 
-// What Escape does during a race (not a benchmark, which Escape ends with its report); by
-// default the configuration screen with the race kept.
-void racing_set_escape_action(std::function<void()> action);
+// Views the previous (step -1) or next (+1) racer, skipping those not shown; nothing
+// in head-to-head play or with fewer than two racers.
+void racing_step_viewed_player(int step);
 
 // Draws the frame's views (both halves in split screen): camera update with dt,
 // scene, falling snow and course map where they belong. Leaves the full viewport.
