@@ -106,7 +106,7 @@ TEST(ConfigureProcess, PauseFreezesTheRaceAndTheConfigurationMenuResumesOrQuitsI
     zv_test::TempDir home, work;
     auto r = run_script(home, work, std::string(k_steps) + k_race_steps, {"--race", "forest_run"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(notes(r.err), (std::vector<std::string>{"frozen 1", "moving 1", "menu Resume", "over"})) << r.err;
+    EXPECT_EQ(notes(r.err), (std::vector<std::string>{"frozen 1", "moving 1", "menu Graphics", "over"})) << r.err;
     for (const char* step : {"mode 16 -> 19", "mode 19 -> 16", "mode 16 -> 2", "mode 2 -> 16", "mode 16 -> 17"})
         EXPECT_TRUE(has(r.err, step)) << step;
 
