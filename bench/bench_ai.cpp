@@ -59,7 +59,7 @@ void BM_AiController(benchmark::State& state)
         return;
     }
     // A run of the AI itself gives positions and velocities along its line.
-    std::vector<rig_sample> run;
+    std::vector<racer_sample> run;
     {
         auto rig = start_race(1);
         rig->run({1.0f / 60}, 60);

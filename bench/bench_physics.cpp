@@ -48,7 +48,7 @@ std::unique_ptr<race_rig> start_race(int racers)
     for (int i = 0; i < racers; ++i) {
         float period = 2.0f + 0.37f * float(i);
         rig->add_racer("bench" + std::to_string(i), rig_start_position(i), [period](float t) {
-            rig_input in;
+            racer_input in;
             in.turn = 0.6f * std::sin(t * 6.2831853f / period);
             in.paddle = t < 2;
             return in;

@@ -7,6 +7,7 @@ source tcl/util.tcl
 source tcl/splash.tcl
 source tcl/fonts.tcl
 source tcl/interface.tcl
+source tcl/hud.tcl
 source tcl/sounds.tcl
 source tcl/characters.tcl
 source tcl/textures.tcl

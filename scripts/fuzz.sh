@@ -7,33 +7,35 @@
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]      e.g. scripts/fuzz.sh 20 model png
 #
-# The corpus (build/fuzz/corpus/<target>) and the running total
-# (build/fuzz/totals/<target>: executions and seconds) stay in the build tree,
+# The targets are built by the sanitizer tree (build-asan, clang; see
+# scripts/sanitizer-tree.sh), linking the engine the sanitizer tests run.
+# The corpus (build-asan/fuzz/corpus/<target>) and the running total
+# (build-asan/fuzz/totals/<target>: executions and seconds) stay in the build tree,
 # so later runs go on where earlier ones stopped. With ZELVARO_FUZZ_GOAL=N a
 # target whose total has reached N executions is skipped and the others stop
 # once they reach it (SECONDS stays the limit of one run).
 #
 # Any crash, leak, timeout (10 s per input), out-of-memory (1 GB), sanitizer
 # report or failed check fails the run and sets the target's total back to
-# zero; the input that caused it is left in build/fuzz/crashes/<target>/ and
-# the log in build/fuzz/logs/<target>.log. Rerun one input with
-#   build/fuzz/fuzz_<target> build/fuzz/crashes/<target>/<file>
-# Needs clang (the build skips the targets without it). ZELVARO_FUZZ_JOBS sets
+# zero; the input that caused it is left in build-asan/fuzz/crashes/<target>/ and
+# the log in build-asan/fuzz/logs/<target>.log. Rerun one input with
+#   build-asan/fuzz/fuzz_<target> build-asan/fuzz/crashes/<target>/<file>
+# Needs clang. ZELVARO_FUZZ_JOBS sets
 # how many targets run at once (default 1: the machine is shared).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 shift || true
-build="$top/build"
+build="$top/build-asan"
 fuzz="$build/fuzz"
 jobs=${ZELVARO_FUZZ_JOBS:-1}
 goal=${ZELVARO_FUZZ_GOAL:-0}
 
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-if ! grep -q '^ZELVARO_FUZZ_CXX:FILEPATH=/' "$build/CMakeCache.txt"; then
+if ! command -v clang++ >/dev/null; then
   echo "fuzz.sh: no clang++ found; install clang and libclang-rt-14-dev" >&2
   exit 1
 fi
+"$top/scripts/sanitizer-tree.sh"
 cmake --build "$build" -j 2 --target zelvaro_fuzz >/dev/null
 
 if [ $# -gt 0 ]; then

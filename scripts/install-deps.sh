@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  lintian desktop-file-utils appstream man-db gzip
 )
 
 missing=()

@@ -1,14 +1,56 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the whole suite on a
-# plain build, then again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds the sanitizer tree (clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer, leak detection) and runs every test in it, then
+# every fuzz target for 20 s on the same engine build. Ends with the time of
+# each stage (wall clock and the CPU time of its processes; on a shared
+# machine the CPU time varies less).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-deps.sh"
+jobs=$(nproc)
+
+# One row per finished stage: name, wall seconds, CPU seconds, result.
+stage_rows=()
+times_file=$(mktemp)
+cpu_of_children() {
+  # The second line of `times` is the user and system time of the finished
+  # children; `times` must run in this shell, not in a command substitution.
+  times >"$times_file"
+  sed -n 2p "$times_file" | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.1f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
+}
+stage() {
+  local name=$1; shift
+  local start=$SECONDS status=0
+  cpu_of_children >"$times_file.0"
+  "$@" || status=$?
+  cpu_of_children >"$times_file.1"
+  local cpu
+  cpu=$(awk -v a="$(cat "$times_file.1")" -v b="$(cat "$times_file.0")" 'BEGIN { printf "%.0f", a - b }')
+  stage_rows+=("$(printf '%-34s %7s %7s  %s' "$name" "$((SECONDS - start))" "$cpu" \
+                  "$([ "$status" -eq 0 ] && echo ok || echo "FAILED ($status)")")")
+  return "$status"
+}
+print_stages() {
+  echo
+  echo "Stage times (seconds; CPU = user + system of the stage's processes):"
+  printf '%-34s %7s %7s  %s\n' stage wall CPU result
+  local row
+  for row in "${stage_rows[@]}"; do echo "$row"; done
+  printf '%-34s %7s\n' total "$SECONDS"
+}
+
+xvfb_pid=""
+finish() {
+  local status=$?
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -f "$times_file" "$times_file.0" "$times_file.1"
+  print_stages
+  exit "$status"
+}
+trap finish EXIT
+
+stage "package install" "$top/scripts/install-deps.sh"
 
 # Tests that open a window share one virtual display when none is given.
-xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   num=99
   while [ -e "/tmp/.X$num-lock" ] || [ -e "/tmp/.X11-unix/X$num" ]; do num=$((num + 1)); done
@@ -18,14 +60,18 @@ if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=":$num"
 fi
 export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+# Leaks fail the run; tests/lsan.supp lists the third-party libraries' own.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1
+export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=true
 
-jobs=$(nproc)
-"$top/scripts/build.sh" build
-(cd "$top/build" && ctest --output-on-failure -j "$jobs" --timeout 300)
+# The one build: engine, game, tools, tests, benchmarks and fuzz targets, all
+# under the sanitizers. Every test runs here; the optimised tree of
+# scripts/play.sh and the benchmarks is not needed to check anything.
+stage "configure build-asan" "$top/scripts/sanitizer-tree.sh" -DZELVARO_TESTS=ON -DZELVARO_BENCH=ON
+stage "build build-asan" cmake --build "$top/build-asan" -j "$jobs"
+stage "tests build-asan" ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" --timeout 600
 
-"$top/scripts/build.sh" build-asan -DZELVARO_SANITIZE=ON -DZELVARO_BENCH=OFF
-(cd "$top/build-asan" && ctest --output-on-failure -j "$jobs" --timeout 600 )
-
-# Every fuzz target for 20 s on its corpus; a finding fails the run and is kept in build/fuzz/crashes.
-"$top/scripts/fuzz.sh" 20
+# Every fuzz target for 20 s on its corpus; a finding fails the run and is kept in build-asan/fuzz/crashes.
+stage "fuzz (20 s per target)" "$top/scripts/fuzz.sh" 20

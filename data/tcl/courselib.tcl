@@ -146,14 +146,18 @@ proc ::ZV::course::template {name props} {
     ::ZV::set_props :objects:$name $props
 }
 
-# A mesh collidable for solid objects; "null" while the engine has no
-# collidable classes, so courses load (without collisions) before they exist.
-proc ::ZV::course::solid {name model} {
+# A mesh collidable for solid objects, with the model the camera cannot see
+# through when it differs; "null" while the engine has no collidable
+# classes, so courses load (without collisions) before they exist.
+proc ::ZV::course::solid {name model {camera_model ""}} {
     if {![objexists :classes:s_collidable_obj]} {
         return null
     }
     objnew s_collidable_obj :collidables $name
     objset :collidables:$name -model $model
+    if {$camera_model ne ""} {
+        objset :collidables:$name -camera_model $camera_model
+    }
     return :collidables:$name
 }
 
@@ -180,6 +184,7 @@ proc ::ZV::course::templates {fence_scale} {
     foreach {model file} {
         fir models/fir.obj.strip fir_far models/fir_far.obj.strip
         fir_trunk models/fir_trunk.obj.strip tree_trunk models/tree_trunk.obj.strip
+        tree_crown models/tree_crown.obj.strip
         flag models/flag.obj.strip boulder models/boulder.obj.strip
         boulder_far models/boulder_far.obj.strip fence models/fence.obj.strip
         finish models/finish.obj.strip trophy models/trophy.obj.strip
@@ -192,7 +197,9 @@ proc ::ZV::course::templates {fence_scale} {
     ::ZV::ensure s_model_billboard :models billboard
     set physics :collision_responses:physics
     set herring :collision_responses:herring
-    set trunk [solid tree_trunk :models:tree_trunk]
+    # Racers hit only the trunks; the camera is also kept out of the crowns, so
+    # foliage never stands between it and the racer.
+    set trunk [solid tree_trunk :models:tree_trunk :models:tree_crown]
     set herring_shape null
     set wall_shape null
     if {[objexists :classes:s_collision_response_physics]} {
@@ -211,7 +218,7 @@ proc ::ZV::course::templates {fence_scale} {
     # fewer faces.
     template fir [list -drawable_model :models:fir -texture :textures:fir -cast_shadow 1 \
         -lowres_model :models:fir_far -lowres_distance 25 -size_variance 0.2 \
-        {*}[collision [solid fir_trunk :models:fir_trunk] $physics]]
+        {*}[collision [solid fir_trunk :models:fir_trunk :models:fir_far] $physics]]
     # Tree and billboard models draw with an alpha test, not as sorted
     # transparent geometry, so these templates are not marked transparent.
     template pine [list -drawable_model :models:quad_tree -texture :textures:tree \

@@ -16,3 +16,8 @@ foreach widget_picture {
 } {
     ::ZV::bound_texture $widget_picture $widget_picture textures/ui/$widget_picture.png 0
 }
+
+# Race selection: the life icon and the conditions, wind and snow buttons.
+foreach name {zib_life conditions_button wind_button snow_button} {
+    ::ZV::bound_texture $name $name textures/ui/$name.png 0
+}

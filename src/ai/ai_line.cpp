@@ -18,27 +18,27 @@ float distance(point a, point b)
     return std::sqrt(dot_product(d, d));
 }
 
-bool usable(const ai_run_sample& s) { return std::sqrt(dot_product(s.velocity, s.velocity)) >= k_min_target_speed; }
+bool usable(const racer_sample& s) { return std::sqrt(dot_product(s.velocity, s.velocity)) >= k_min_target_speed; }
 
-ai_target_record record_of(const ai_run_sample& s) { return {s.position, s.velocity, s.time, s.jump, s.brake}; }
+ai_target_record record_of(const racer_sample& s) { return {s.position, s.velocity, s.time, s.jump, s.brake}; }
 
 } // namespace
 
-std::vector<ai_target_record> ai_pick_targets(const std::vector<ai_run_sample>& run, float spacing)
+std::vector<ai_target_record> ai_pick_targets(const std::vector<racer_sample>& run, float spacing)
 {
     std::vector<ai_target_record> out;
     if (run.size() < 2 || !(spacing > 0)) return out;
     float since_last = 0;
     for (size_t i = 1; i < run.size(); ++i) {
         since_last += distance(run[i].position, run[i - 1].position);
-        const ai_run_sample& s = run[i];
+        const racer_sample& s = run[i];
         if (!usable(s)) continue;
         if (s.jump || since_last >= spacing) {
             out.push_back(record_of(s));
             since_last = 0;
         }
     }
-    const ai_run_sample& last = run.back();
+    const racer_sample& last = run.back();
     if (usable(last) && (out.empty() || out.back().time < last.time)) {
         // The end of the run closes the line; a regular target just before it would only crowd it.
         if (!out.empty() && !out.back().jump && distance(out.back().position, last.position) < spacing / 2)

@@ -3,7 +3,7 @@
 // A racing line is made by driving a racer down a course (a person, or the
 // line-following driver of tools/record_targets under the headless race rig)
 // and keeping, every few metres of travel, where the racer was, how fast it
-// went and when. A run is the racer's state at the start of every frame with
+// went and when. A run is the racer's state (racer_sample) at the start of every frame with
 // the inputs of that frame; a frame that released a jump or braked marks its
 // target. ai_pick_targets turns a run into target records (plain values, so
 // tools can write them out); ai_create_targets makes them s_aitarget nodes
@@ -11,21 +11,13 @@
 #pragma once
 
 #include "math/alglib.h"
+#include "physics/race_step.h"
 
 #include <string>
 #include <vector>
 
 class s_container;
 class s_sgnode;
-
-// The racer at the start of one frame and what that frame did.
-struct ai_run_sample {
-    float time = 0;  // since the start of the run
-    point position{0, 0, 0};
-    vector velocity{0, 0, 0};
-    bool jump = false;   // the frame released a jump charge
-    bool brake = false;  // the frame braked
-};
 
 struct ai_target_record {
     point position{0, 0, 0};
@@ -37,7 +29,7 @@ struct ai_target_record {
 
 // Targets every `spacing` metres of travel after the first sample, one at each
 // jump release, and the last sample; samples too slow to give a direction are skipped.
-std::vector<ai_target_record> ai_pick_targets(const std::vector<ai_run_sample>& run, float spacing);
+std::vector<ai_target_record> ai_pick_targets(const std::vector<racer_sample>& run, float spacing);
 // Creates a node `name` under parent holding the targets in order (replacing a node
 // of that name); null with a message in *error when a target cannot be made.
 s_sgnode* ai_create_targets(s_container* parent, const std::string& name, const std::vector<ai_target_record>& line,

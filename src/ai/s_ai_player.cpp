@@ -115,14 +115,9 @@ float turn_increment(const s_ai_player* p, float err_f, float theta, float dt)
                              k_heading_deriv_time * inv_dt * (theta - 2 * p->theta_1 + p->theta_2));
 }
 
-struct ai_inputs {
-    float turn = 0;
-    bool braking = false, paddling = false, charging = false, reset = false;
-};
-
-void apply(s_ai_player* p, const ai_inputs& in, float dt)
+void apply(s_ai_player* p, const racer_input& in, float dt)
 {
-    s_player_set_inputs(p, in.turn, in.braking, in.paddling, in.charging, false, false, false, false, in.reset);
+    s_player_set_inputs(p, in);
     p->s_player::update(dt);
 }
 
@@ -175,7 +170,7 @@ void s_ai_player::unload_character()
 
 void s_ai_player::update(float dt)
 {
-    ai_inputs in;
+    racer_input in;
     if (reset_pending) {
         if (s_player_is_resetting(this)) {
             apply(this, in, dt);
@@ -189,7 +184,7 @@ void s_ai_player::update(float dt)
         return;
     }
     if (finished) {
-        in.braking = true;
+        in.brake = true;
         in.turn = -1;
         apply(this, in, dt);
         return;
@@ -208,7 +203,7 @@ void s_ai_player::update(float dt)
         s_ai_player_get_goals(prev, next, now() + dt - switch_time, &goal, &goal_velocity);
 
         // Charging all the time and releasing once makes every jump a full one.
-        in.charging = !jump_pending;
+        in.charge = !jump_pending;
         jump_pending = false;
 
         const float goal_speed = length(goal_velocity), speed = length(velocity);
@@ -225,8 +220,8 @@ void s_ai_player::update(float dt)
         const float err_f = std::isfinite(filtered) ? filtered : 0.0f;  // a bad frame must not stay in the memory
 
         if (!airborne && !getparam_speed_mode())
-            in.braking = std::fabs(theta) > k_pi / 2 || speed > (1 + match_speed_tolerance) * goal_speed;
-        in.paddling = speed < goal_speed && (airborne || speed < max_paddling_speed);
+            in.brake = std::fabs(theta) > k_pi / 2 || speed > (1 + match_speed_tolerance) * goal_speed;
+        in.paddle = speed < goal_speed && (airborne || speed < max_paddling_speed);
 
         float delta = turn_increment(this, err_f, theta, dt);
         const float max_delta = dt * max_turn_fact_change;
@@ -235,10 +230,10 @@ void s_ai_player::update(float dt)
         if (!std::isfinite(turn)) turn = 0;
 
         if (!airborne && -dot_product(velocity, n) > k_into_surface_speed) turn = 0;
-        if (airborne && (height > 0 || (std::fabs(turn) > 0.1f && height > -1))) in.paddling = true;
-        if (brake_pending && speed >= 0.6f * goal_speed) in.braking = true;
+        if (airborne && (height > 0 || (std::fabs(turn) > 0.1f && height > -1))) in.paddle = true;
+        if (brake_pending && speed >= 0.6f * goal_speed) in.brake = true;
         const float clamped = std::clamp(turn, -1.0f, 1.0f);
-        if (clamped != turn && std::fabs(err_f) > hard_turn_trigger_distance) in.braking = true;
+        if (clamped != turn && std::fabs(err_f) > hard_turn_trigger_distance) in.brake = true;
         turn = clamped;
         in.turn = turn;
 

@@ -2,6 +2,7 @@
 
 #include "config/game_state.h"
 #include "core/error_util.h"
+#include "core/script_command.h"
 #include "objsys/s_class.h"
 #include "objsys/s_script.h"
 #include "scene/s_model_obj.h"
@@ -62,14 +63,6 @@ std::vector<std::string> get_keyframes(s_anim_curve& c)
 
 // ---- model commands ----
 
-int usage_error(Tcl_Interp* interp, const char* cmd, const char* args)
-{
-    Tcl_Obj* msg = Tcl_NewStringObj(cmd, -1);
-    Tcl_AppendStringsToObj(msg, ": invalid number of arguments\nUsage: ", cmd, " ", args, nullptr);
-    Tcl_SetObjResult(interp, msg);
-    return TCL_ERROR;
-}
-
 int fail(Tcl_Interp* interp, const char* cmd, const char* what, const char* name)
 {
     Tcl_Obj* msg = Tcl_NewStringObj(cmd, -1);
@@ -78,10 +71,9 @@ int fail(Tcl_Interp* interp, const char* cmd, const char* what, const char* name
     return TCL_ERROR;
 }
 
-int zib_load_model_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int zib_load_model_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
     const char* cmd = Tcl_GetString(objv[0]);
-    if (objc != 3) return usage_error(interp, cmd, "<model name> <model file>");
     const char* name = Tcl_GetString(objv[1]);
     const char* file = Tcl_GetString(objv[2]);
     s_container* models = g_game.models;
@@ -95,10 +87,9 @@ int zib_load_model_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
     return TCL_OK;
 }
 
-int zib_unload_model_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int zib_unload_model_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
     const char* cmd = Tcl_GetString(objv[0]);
-    if (objc != 2) return usage_error(interp, cmd, "<model name>");
     const char* name = Tcl_GetString(objv[1]);
     s_object* obj = g_game.models ? s_container_lookup_child(g_game.models, name) : nullptr;
     if (!obj) return fail(interp, cmd, ": Could not find model ", name);
@@ -108,6 +99,13 @@ int zib_unload_model_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* cons
     Tcl_ResetResult(interp);
     return TCL_OK;
 }
+
+const script_command k_model_commands[] = {
+    {"zib_load_model", 3, 3, word_parity::any, "%c: invalid number of arguments\nUsage: %c <model name> <model file>",
+     zib_load_model_cmd},
+    {"zib_unload_model", 2, 2, word_parity::any, "%c: invalid number of arguments\nUsage: %c <model name>",
+     zib_unload_model_cmd},
+};
 
 } // namespace
 
@@ -202,8 +200,7 @@ bool s_alias_container_load(s_alias_container* c, const std::string& path)
 
 void register_model_callbacks(Tcl_Interp* interp)
 {
-    Tcl_CreateObjCommand(interp, "zib_load_model", zib_load_model_cmd, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "zib_unload_model", zib_unload_model_cmd, nullptr, nullptr);
+    create_script_commands(interp, k_model_commands);
 }
 
 // ---- classes ----

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "config/language.h"
+#include "course/s_course.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,14 @@
 namespace {
 
 constexpr int k_max_opponents = 7;  // eight racers at most, the player included
+
+// "english, french, ...", for the message that refuses a language.
+std::string language_list()
+{
+    std::string list;
+    for (const char* name : language_names) list += (list.empty() ? "" : ", ") + std::string(name);
+    return list;
+}
 
 } // namespace
 
@@ -24,10 +33,6 @@ const char* command_line_usage()
            "  --version          print the version and exit\n";
 }
 
-bool is_plain_course_name(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
 
 command_line parse_command_line(int argc, char** argv)
 {
@@ -50,17 +55,18 @@ command_line parse_command_line(int argc, char** argv)
             return c;
         }
         if (arg == "--language") {
-            if (!has_value) continue;  // a bare --language is ignored
-            const char* name = argv[++i];
-            int index = find_language_exact(name);
-            if (index >= 0) c.language = language_names[index];
+            if (!has_value) return fail("missing language after --language (" + language_list() + ")");
+            const std::string name = argv[++i];
+            int index = find_language_exact(name.c_str());
+            if (index < 0) return fail("unknown language: " + name + " (" + language_list() + ")");
+            c.language = language_names[index];
         } else if (arg == "--race" || arg == "--benchmark") {
             if (!has_value) return fail("missing course after " + arg);
             if (race) return fail("only one of --race and --benchmark, once");
             race = true;
             c.benchmark = arg == "--benchmark";
             c.race_course = argv[++i];
-            if (!is_plain_course_name(c.race_course)) return fail("bad course directory name: " + c.race_course);
+            if (!s_course_is_plain_name(c.race_course)) return fail("bad course directory name: " + c.race_course);
         } else if (arg == "--mirrored") {
             c.mirrored = with_race_options = true;
         } else if (arg == "--two-players") {

@@ -3,9 +3,9 @@
 //   zelvaro [--language NAME] [--race COURSE [--mirrored] [--opponents N] [--two-players] | --benchmark COURSE]
 //   zelvaro --help | --version
 //
-// "--language NAME" with a known lower-case language name selects it (also for
-// later runs); an unknown name, or "--language" last with no name, is ignored.
-// Any other argument is refused: the caller prints the usage and ends with
+// "--language NAME" with one of the language names, spelt exactly as listed,
+// selects it, also for later runs. An unknown language, a missing value and
+// any other argument are refused: the caller prints the usage and ends with
 // status 2 before anything is opened.
 #pragma once
 
@@ -15,7 +15,7 @@ struct command_line {
     enum class action { play, help, version, error };
     action what = action::play;
     std::string error;        // what is wrong, for action::error
-    std::string language;     // a known language name, or empty
+    std::string language;     // one of language_names, or empty
     std::string race_course;  // --race or --benchmark: the course directory; empty for the menus
     bool benchmark = false;
     bool mirrored = false;
@@ -27,5 +27,3 @@ struct command_line {
 command_line parse_command_line(int argc, char** argv);
 // The usage, one line per option.
 const char* command_line_usage();
-// A course is named by its directory under courses/: one plain path component.
-bool is_plain_course_name(const std::string& name);

@@ -6,25 +6,27 @@
 #include "config/language.h"
 #include "core/error_util.h"
 #include "core/file_util.h"
+#include "course/s_course.h"
 #include "objsys/s_script.h"
 #include "physics/s_player.h"
 #include "platform/fps.h"
 #include "platform/game_mode.h"
 #include "platform/keyboard.h"
 #include "platform/winsys.h"
+#include "race/part_sys.h"
 #include "race/racing.h"
 #include "render/scene_pass.h"
 #include "scene/screenshot.h"
-#include "scene/s_sgnode.h"
 #include "screens/loading.h"
 #include "screens/menu_frame.h"
 #include "screens/s_splash_screen.h"
-#include "screens/screen_text.h"
+#include "ui/screen_text.h"
 #include "ui/ui_mgr.h"
 
 #include <SDL/SDL.h>
 #include <tcl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -84,47 +86,35 @@ void prepare_race()
 void print_benchmark_report()
 {
     benchmark_finish();
-    double elapsed = 0;
-    int frames = 0, triangles = 0;
-    benchmark_get_stats(&elapsed, &frames, &triangles);
-    const double seconds = elapsed > 0 ? elapsed : 1e-9;
-    std::printf("Time: %.2f\n", elapsed);
-    std::printf("Total frames: %d\n", frames);
-    std::printf("Total triangles: %d\n", triangles);
-    std::printf("Avg FPS: %.3f\n", frames / seconds);
-    std::printf("Avg tris/sec: %.3f\n", triangles / seconds);
-    std::printf("Avg tris/frame: %.3f\n", frames > 0 ? double(triangles) / frames : 0.0);
+    for (const std::string& line : benchmark_report_lines()) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 
-// The end of a command-line race: the results screens take this place in the menus.
-void race_over_init()
+// The end of a command-line benchmark: its report on standard output, then the exit.
+void benchmark_over_init()
 {
-    if (!g_game.benchmark) return;
     print_benchmark_report();
     setparam_auto_adjust_detail(g_saved_auto_detail);
     winsys_exit(0);
 }
 
-void race_over_loop(float dt)
-{
-    check_gl_error();
-    clear_rendering_context();
-    if (g_game.scene) s_sgnode_update(g_game.scene);
-    for (s_player* p : racing_players()) {
-        s_player_update_sgnode(p);
-        s_player_update_anim(p);
-    }
-    racing_draw_views(dt);
-    ui_setup_display();
-    draw_centred_text_at("race_over", get_language_string(76), get_ui_y_resolution() / 2);  // "Race Over"
-    reshape(getparam_x_resolution(), getparam_y_resolution());
-    winsys_swap_buffers();
-    g_game.animation_time += dt;
-}
-
 const char* const k_test_usage =
-    "usage: zv_test key NAME press|release | mode | shot | focus | mouse motion X Y | mouse press|release BUTTON X Y";
+    "usage: zv_test key NAME press|release | mode | shot | focus | mouse motion X Y | mouse press|release BUTTON X Y"
+    " | game lives|race|player|event|cup | goto MODE";
+
+// "zv_test game NAME": a member of the game state the screens decide by.
+bool game_state_value(Tcl_Interp* interp, const char* name)
+{
+    Tcl_Obj* value = nullptr;
+    if (!std::strcmp(name, "lives")) value = Tcl_NewIntObj(g_game.lives);
+    else if (!std::strcmp(name, "race")) value = Tcl_NewStringObj(g_game.current_race.name.c_str(), -1);
+    else if (!std::strcmp(name, "player")) value = Tcl_NewStringObj(g_game.player_name.c_str(), -1);
+    else if (!std::strcmp(name, "event")) value = Tcl_NewStringObj(g_game.current_event.c_str(), -1);
+    else if (!std::strcmp(name, "cup")) value = Tcl_NewStringObj(g_game.current_cup.c_str(), -1);
+    if (!value) return false;
+    Tcl_SetObjResult(interp, value);
+    return true;
+}
 
 // "zv_test mouse motion X Y" and "zv_test mouse press|release BUTTON X Y", in
 // window pixels (y down), sent through the window system as SDL would.
@@ -155,7 +145,9 @@ bool send_mouse_event(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 }
 
 // "zv_test key NAME press|release", "zv_test mode", "zv_test shot", "zv_test
-// focus" (the name of the menu widget with the keyboard focus) and the mouse.
+// focus" (the name of the menu widget with the keyboard focus), the mouse,
+// "zv_test game NAME" and "zv_test goto MODE" (a switch to a registered mode,
+// for screens a test cannot reach in reasonable time, such as the cup won screen).
 int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     const char* sub = objc >= 2 ? Tcl_GetString(objv[1]) : "";
@@ -181,6 +173,13 @@ int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         return TCL_OK;
     }
     if (std::strcmp(sub, "mouse") == 0 && send_mouse_event(interp, objc, objv)) return TCL_OK;
+    if (objc == 3 && std::strcmp(sub, "game") == 0 && game_state_value(interp, Tcl_GetString(objv[2]))) return TCL_OK;
+    int mode = -1;
+    if (objc == 3 && std::strcmp(sub, "goto") == 0 && Tcl_GetIntFromObj(nullptr, objv[2], &mode) == TCL_OK &&
+        mode_has_funcs(mode)) {
+        set_game_mode(mode);
+        return TCL_OK;
+    }
     Tcl_SetObjResult(interp, Tcl_NewStringObj(k_test_usage, -1));
     return TCL_ERROR;
 }
@@ -197,14 +196,31 @@ void run_test_script()
         handle_error(1, "test script %s failed: %s", path, Tcl_GetStringResult(interp));
 }
 
+// The course directories of the data directory, sorted, comma-separated.
+std::string course_directory_names()
+{
+    std::string dir = std::string(getparam_data_dir()) + "/courses";
+    std::vector<std::string> names;
+    if (auto files = get_dir_file_list(dir.c_str()))
+        for (const std::string& name : *files)
+            if (s_course_is_plain_name(name) && file_exists((s_course_dir_path(name) + "/course.tcl").c_str()))
+                names.push_back(name);
+    std::sort(names.begin(), names.end());
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    return list.empty() ? "none" : list;
+}
+
 } // namespace
 
 void check_race_course(const command_line& line)
 {
     if (line.race_course.empty()) return;
-    std::string script = std::string(getparam_data_dir()) + "/courses/" + line.race_course + "/course.tcl";
-    if (is_plain_course_name(line.race_course) && file_exists(script.c_str())) return;
-    std::fprintf(stderr, "zelvaro: no course '%s' (no %s)\n", line.race_course.c_str(), script.c_str());
+    std::string script = s_course_dir_path(line.race_course) + "/course.tcl";
+    if (s_course_is_plain_name(line.race_course) && file_exists(script.c_str())) return;
+    // The player typed a course name: the answer names it and the courses there are, not paths.
+    std::fprintf(stderr, "zelvaro: no course '%s' (the courses are: %s)\n", line.race_course.c_str(),
+                 course_directory_names().c_str());
     std::exit(2);
 }
 
@@ -223,13 +239,11 @@ void install_quick_start(const command_line& line)
     if (line.race_course.empty()) return;
     if (line.benchmark && !s_script_lookup_class("s_ai_player"))
         handle_error(1, "the benchmark race needs computer opponents (class s_ai_player), which this build lacks");
-    register_loop_funcs(GAME_OVER, race_over_init, race_over_loop, nullptr);
-    add_keymap_entry(GAME_OVER, BINDING_DEFAULT, nullptr, nullptr, [](int, bool, bool release, int, int) {
-        if (!release) winsys_exit(0);
-        return 0;
-    });
-    // The intro finds nobody to watch (a benchmark without an opponent): race selection would come next.
     register_loop_funcs(
-        RACE_SELECT, [] { handle_error(1, "the race could not start: there is no racer to watch"); }, nullptr,
-        nullptr);
+        RACE_SELECT,
+        [] {
+            if (g_game.prev_mode == INTRO) handle_error(1, "the race could not start: there is no racer to watch");
+            winsys_exit(0);
+        },
+        nullptr, nullptr);
 }

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "config/data_dir.h"
 
 #include "app/class_table.h"
 #include "app/command_line.h"
@@ -26,6 +27,7 @@
 #include "platform/keyboard.h"
 #include "ui/fonts.h"
 #include "ui/ui_mgr.h"
+#include "race/part_sys.h"
 #include "race/racing.h"
 #include "screens/configure.h"
 #include "screens/configure_controls.h"
@@ -34,8 +36,11 @@
 #include "screens/game_type_select.h"
 #include "screens/intro.h"
 #include "screens/loading.h"
+#include "screens/high_scores.h"
 #include "screens/new_player.h"
 #include "screens/player_select.h"
+#include "screens/race_results.h"
+#include "screens/race_select.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -80,9 +85,25 @@ void print_notice()
                  "This program comes with NO WARRANTY.\n\n");
 }
 
-void create_interpreter(char** argv)
+// ZELVARO_DATA, or the options' data_dir when it holds data, or the data found
+// beside the executable; without any, the game cannot start.
+void use_found_data_dir()
 {
-    Tcl_FindExecutable(argv[0]);
+    data_dir_choice choice = choose_data_dir(data_dir_inputs_of_process(getparam_data_dir()), is_data_dir);
+    if (choice.dir.empty() || !is_data_dir(choice.dir)) {
+        std::fprintf(stderr,
+                     "zelvaro: no game data in %s (set ZELVARO_DATA to the directory holding zelvaro_init.tcl)\n",
+                     choice.dir.empty() ? getparam_data_dir() : choice.dir.c_str());
+        std::exit(1);
+    }
+    if (choice.configured_ignored)
+        print_warning(10, "data_dir %s holds no game data; using %s", getparam_data_dir(), choice.dir.c_str());
+    setparam_data_dir(choice.dir.c_str());
+}
+
+void create_interpreter(const char* program)
+{
+    Tcl_FindExecutable(program);
     Tcl_Interp* interp = Tcl_CreateInterp();
     if (!interp) handle_error(1, "cannot create Tcl interpreter");
     g_game.tcl_interp = interp;
@@ -96,17 +117,7 @@ void create_interpreter(char** argv)
 // Steps 15 and 16: script commands and subsystem inits, in their fixed order.
 void register_commands_and_init_subsystems(Tcl_Interp* interp)
 {
-    register_game_config_callbacks(interp);
-    register_fog_callbacks(interp);
-    // zib_particle_colour / zib_particle_color are registered here by the
-    // particle module once it exists.
-    register_texture_callbacks(interp);
-    register_model_callbacks(interp);
-    register_font_callbacks(interp);
-    register_sound_tcl_callbacks(interp);
-    register_sound_data_tcl_callbacks(interp);
-    register_course_manager_callbacks(interp);
-    register_debug_callbacks(interp);
+    register_script_commands(interp);
 
     init_textures();
     init_fonts();
@@ -117,6 +128,20 @@ void register_commands_and_init_subsystems(Tcl_Interp* interp)
 
 } // namespace
 
+void register_script_commands(Tcl_Interp* interp)
+{
+    register_game_config_callbacks(interp);
+    register_fog_callbacks(interp);
+    register_particle_callbacks(interp);
+    register_texture_callbacks(interp);
+    register_model_callbacks(interp);
+    register_font_callbacks(interp);
+    register_sound_tcl_callbacks(interp);
+    register_sound_data_tcl_callbacks(interp);
+    register_course_manager_callbacks(interp);
+    register_debug_callbacks(interp);
+}
+
 void install_source_command(Tcl_Interp* interp)
 {
     if (!Tcl_GetCommandInfo(interp, "source", &g_tcl_source)) std::memset(&g_tcl_source, 0, sizeof g_tcl_source);
@@ -124,13 +149,6 @@ void install_source_command(Tcl_Interp* interp)
 }
 
 void route_tcl_exit_to_winsys() { Tcl_SetExitProc(tcl_exit_proc); }
-
-const char* language_from_command_line(int argc, char** argv)
-{
-    command_line line = parse_command_line(argc, argv);
-    if (line.what != command_line::action::play || line.language.empty()) return nullptr;
-    return language_names[find_language_exact(line.language.c_str())];
-}
 
 void cleanup()
 {
@@ -141,19 +159,19 @@ void cleanup()
     winsys_shutdown();
 }
 
-void start_interpreter_and_options(int argc, char** argv)
+void start_interpreter_and_options(const char* program, const std::string& language)
 {
     install_program_hooks();
-    print_notice();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    create_interpreter(argv);
+    create_interpreter(program);
     Tcl_Interp* interp = g_game.tcl_interp;
 
     init_game_configuration();
     read_config_file();
+    use_found_data_dir();
     install_source_command(interp);  // after the options file, which Tcl's own source reads
 
-    if (const char* language = language_from_command_line(argc, argv)) {
+    if (!language.empty()) {
         g_command_line_language = language;
         setparam_language(g_command_line_language.c_str());
     }
@@ -205,8 +223,15 @@ int zelvaro_main(int argc, char** argv)
         return 2;
     case command_line::action::play: break;
     }
-    start_interpreter_and_options(argc, argv);
+    start_interpreter_and_options(argv[0], line.language);
     check_race_course(line);
+    // A console without X gets one message, never a text-mode driver's escape codes.
+    std::string no_display;
+    if (!winsys_prepare_video_driver(&no_display)) {
+        std::fprintf(stderr, "*** zelvaro error: %s\n", no_display.c_str());
+        return 1;
+    }
+    print_notice();  // only once the command line and the display are good
     start_engine(argc, argv, true);
     // The screens' modes, in their fixed order; those whose modules do not
     // exist yet (configure, ..., credits) take their places here.
@@ -221,6 +246,9 @@ int zelvaro_main(int argc, char** argv)
     racing_register();
     loading_register();
     paused_register();
+    race_select_register();
+    high_scores_register();
+    race_results_register();
     install_quick_start(line);
 
     g_game.mode = -1;

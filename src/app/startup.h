@@ -11,18 +11,24 @@
 
 #include <tcl.h>
 
+#include <string>
+
 // Runs the game with the process's command line; returns only on early failure.
 int zelvaro_main(int argc, char** argv);
 
 // The first start-up steps: the interpreter, the parameters and the options
-// file, the command-line language, the debug modes. Parameters changed after
-// this call take effect for start_engine.
-void start_interpreter_and_options(int argc, char** argv);
+// file, the command-line language, the debug modes. program is argv[0];
+// language the parsed command line's language (empty: the options decide).
+// Parameters changed after this call take effect for start_engine.
+void start_interpreter_and_options(const char* program, const std::string& language);
 // The engine without menus: SDL, the object system ("quorl_init.tcl"), the
 // saved games and high scores, the window, OpenGL state, the script
 // commands and textures, the fixed objects.
 // With write_files_at_exit the options file is written on the orderly exit.
 void start_engine(int argc, char** argv, bool write_files_at_exit);
+
+// Creates every `zib_` command in interp (the object commands come with the object system).
+void register_script_commands(Tcl_Interp* interp);
 
 // Builds the fixed objects (":servers", ":modes:splash_screen", ":textures", ...)
 // whose classes exist, stores their handles in g_game and registers the mode
@@ -41,6 +47,3 @@ void install_source_command(Tcl_Interp* interp);
 // Makes Tcl's `exit` leave through winsys_exit.
 void route_tcl_exit_to_winsys();
 
-// The language selected by the command line, if it is exactly
-// "--language <name>" with a known lower-case name; null otherwise.
-const char* language_from_command_line(int argc, char** argv);

@@ -9,6 +9,7 @@
 #include "collision/s_collision_response.h"
 #include "collision/s_octree_node.h"
 #include "config/course_mgr.h"
+#include "config/current_race.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
 #include "core/error_util.h"
@@ -19,6 +20,8 @@
 #include "course/s_heightmap.h"
 #include "physics/phys_sim.h"
 #include "physics/s_player.h"
+#include "race/part_sys.h"
+#include "race/track_marks.h"
 #include "race/view.h"
 #include "platform/fps.h"
 #include "platform/game_mode.h"
@@ -27,6 +30,7 @@
 #include "platform/winsys.h"
 #include "render/scene_pass.h"
 #include "scene/gl_caps.h"
+#include "scene/stencil_probe.h"
 #include "scene/gl_state.h"
 #include "scene/s_bounding_volume.h"
 #include "scene/s_cache.h"
@@ -272,6 +276,25 @@ void install_racer_hooks()
     });
 }
 
+// Snow spray and track marks: made by the physics step and the racing frame,
+// drawn by the scene pass, cleared by the course reset.
+void install_surface_effect_hooks()
+{
+    player_race_hooks& hooks = s_player_get_race_hooks();
+    hooks.generate_particles = s_player_generate_particles;
+    hooks.add_track_mark = s_player_add_track_mark;
+    hooks.break_track_marks = s_player_break_track_marks;
+    scene_pass_hooks draw = get_scene_pass_hooks();
+    draw.draw_particles = draw_particles;
+    draw.draw_track_marks = s_player_draw_track_marks;
+    set_scene_pass_hooks(std::move(draw));
+    s_course_set_reset_surface_effects_hook([] {
+        clear_particles();
+        reset_particles();
+        clear_all_track_marks();
+    });
+}
+
 void install_catalogue_hooks()
 {
     // A missing icon texture is no error: the cup is shown without its icon.
@@ -314,6 +337,31 @@ void install_race_hooks()
     set_scene_pass_hooks(std::move(draw));
 }
 
+// How a racer's finish is judged and recorded: score, outcome, cup and high scores.
+race_finish finish_of(const s_player* p)
+{
+    race_finish finish;
+    finish.aborted = g_game.race_aborted;
+    finish.time = p->finish_time;
+    finish.herring = p->herring;
+    finish.score = p->score;
+    finish.place = p->place;
+    return finish;
+}
+
+void install_scoring_hooks()
+{
+    player_race_hooks& hooks = s_player_get_race_hooks();
+    hooks.update_score = [](s_player* p) {
+        p->score = race_score(g_game.current_race.par_time, p->finish_time, p->herring, p->total_trick_bonus);
+    };
+    hooks.requirements_met = [](s_player* p) { return was_current_race_won(finish_of(p)); };
+    hooks.cup_complete = is_current_cup_complete;
+    hooks.last_race_of_cup = is_current_race_last_race_in_cup;
+    hooks.offer_high_score = [](s_player* p) { offer_current_high_score(finish_of(p)); };
+    hooks.beat_best_results = [](s_player* p) { return current_player_beat_best(p->score); };
+}
+
 } // namespace
 
 void install_program_hooks()
@@ -331,4 +379,6 @@ void install_program_hooks()
     install_interface_hooks();
     install_racer_hooks();
     install_race_hooks();
+    install_scoring_hooks();
+    install_surface_effect_hooks();
 }

@@ -1,23 +1,21 @@
 #include "audio/audio.h"
 
 #include "anim/s_action.h"
-#include "audio/mixer.h"
 #include "audio/s_action_music.h"
 #include "audio/s_action_sound.h"
 #include "audio/s_music.h"
 #include "audio/s_sound.h"
-#include "config/game_config.h"
 #include "config/game_state.h"
-#include "core/debug.h"
 #include "core/error_util.h"
+#include "core/script_command.h"
 #include "objsys/s_script.h"
 
+
+#include <cstdio>
 #include <set>
+#include <string>
 
 namespace {
-
-bool g_open = false;
-audio_settings g_obtained;
 
 // Contexts on which the registry holds its one reference.
 std::set<s_object*> g_held_contexts;
@@ -51,59 +49,6 @@ T* find_named(s_container* parent, const std::string& name)
 }
 
 } // namespace
-
-audio_settings get_audio_settings()
-{
-    audio_settings s;
-    switch (getparam_audio_freq_mode()) {
-    case 0: s.freq = 11025; break;
-    case 1: s.freq = 22050; break;
-    case 2: s.freq = 44100; break;
-    default:
-        s.freq = 22050;
-        setparam_audio_freq_mode(1);
-        break;
-    }
-    if (getparam_audio_format_mode() == 0) {
-        s.format = MIXER_FORMAT_U8;
-    } else {
-        s.format = mixer_format_s16_native();
-        if (getparam_audio_format_mode() != 1) setparam_audio_format_mode(1);
-    }
-    s.channels = getparam_audio_stereo() ? 2 : 1;
-    return s;
-}
-
-audio_settings get_obtained_audio_settings() { return g_open ? g_obtained : get_audio_settings(); }
-
-void init_audio()
-{
-    if (g_open || getparam_no_audio()) return;
-    audio_mixer& mixer = get_audio_mixer();
-    const audio_settings want = get_audio_settings();
-    const int bits = want.format == MIXER_FORMAT_U8 ? 8 : 16;
-    // Any failure here only costs sound: one warning, and the game runs silent.
-    if (!mixer.init_subsystem() ||
-        !mixer.open(want.freq, want.format, want.channels, getparam_audio_buffer_size())) {
-        print_warning(1, "Warning: Couldn't set %d Hz %d-bit audio\n  Reason: %s\n", want.freq, bits,
-                      mixer.error().c_str());
-        return;
-    }
-    g_obtained = want;
-    mixer.query_spec(&g_obtained.freq, &g_obtained.format, &g_obtained.channels);
-    g_open = true;
-    print_debug(DEBUG_SOUND, "Opened audio device at %d Hz %d-bit audio", g_obtained.freq, bits);
-}
-
-void shutdown_audio()
-{
-    if (!g_open) return;
-    print_debug(DEBUG_SOUND, "Shutting down audio");
-    get_audio_mixer().close();
-    g_open = false;
-}
-
-bool is_audio_open() { return g_open && !getparam_no_audio(); }
 
 namespace {
 
@@ -154,7 +99,8 @@ void bind_sounds_to_context(const std::string& context, const std::vector<std::s
     for (const std::string& name : names) {
         s_object* sound = g_game.sounds ? s_container_lookup_child(g_game.sounds, name) : nullptr;
         if (!sound) {
-            print_warning(10, "Attempt to bind unloaded sound");
+            // Without audio no sound is loaded: only a name missing with the device open is a mistake.
+            if (is_audio_open()) print_warning(10, "Attempt to bind unloaded sound");
             continue;
         }
         sounds.push_back(sound);
@@ -204,30 +150,20 @@ void update_audio() { s_action_music_inst_update_status(); }
 
 namespace {
 
-int usage_error(Tcl_Interp* interp, const char* cmd, const char* usage)
+int load_sound_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
-    Tcl_Obj* msg = Tcl_ObjPrintf("%s: invalid number of arguments\nUsage: %s%s", cmd, cmd, usage);
-    Tcl_SetObjResult(interp, msg);
-    return TCL_ERROR;
-}
-
-int load_sound_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
-{
-    if (objc != 3) return usage_error(interp, "zib_load_sound", " <name> <sound file>");
     Tcl_SetObjResult(interp, Tcl_NewBooleanObj(load_sound(Tcl_GetString(objv[1]), Tcl_GetString(objv[2]))));
     return TCL_OK;
 }
 
-int load_music_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int load_music_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
-    if (objc != 3) return usage_error(interp, "zib_load_music", " <name> <sound file>");
     Tcl_SetObjResult(interp, Tcl_NewBooleanObj(load_music(Tcl_GetString(objv[1]), Tcl_GetString(objv[2]))));
     return TCL_OK;
 }
 
-int bind_sounds_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int bind_sounds_cmd(const script_command&, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
-    if (objc < 2) return usage_error(interp, "zib_bind_sounds", " <sound context> <sound name> [<sound name> ...]");
     std::vector<std::string> names;
     for (int i = 2; i < objc; ++i) names.emplace_back(Tcl_GetString(objv[i]));
     bind_sounds_to_context(Tcl_GetString(objv[1]), names);
@@ -235,9 +171,8 @@ int bind_sounds_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     return TCL_OK;
 }
 
-int bind_music_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int bind_music_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
-    if (objc != 4) return usage_error(interp, "zib_bind_music", " <music context> <music name> <loops>");
     int loops = 0;
     if (Tcl_GetIntFromObj(nullptr, objv[3], &loops) != TCL_OK) {
         Tcl_SetObjResult(interp, Tcl_NewStringObj("invalid value for loops parameter", -1));
@@ -248,16 +183,32 @@ int bind_music_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
     return TCL_OK;
 }
 
+// These name themselves as registered, whatever word called them.
+const script_command k_binding_commands[] = {
+    {"zib_bind_sounds", 2, -1, word_parity::any,
+     "zib_bind_sounds: invalid number of arguments\nUsage: zib_bind_sounds <sound context> <sound name> [<sound name> "
+     "...]",
+     bind_sounds_cmd},
+    {"zib_bind_music", 4, 4, word_parity::any,
+     "zib_bind_music: invalid number of arguments\nUsage: zib_bind_music <music context> <music name> <loops>",
+     bind_music_cmd},
+};
+
+const script_command k_data_commands[] = {
+    {"zib_load_sound", 3, 3, word_parity::any,
+     "zib_load_sound: invalid number of arguments\nUsage: zib_load_sound <name> <sound file>", load_sound_cmd},
+    {"zib_load_music", 3, 3, word_parity::any,
+     "zib_load_music: invalid number of arguments\nUsage: zib_load_music <name> <sound file>", load_music_cmd},
+};
+
 } // namespace
 
 void register_sound_tcl_callbacks(Tcl_Interp* interp)
 {
-    Tcl_CreateObjCommand(interp, "zib_bind_sounds", bind_sounds_cmd, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "zib_bind_music", bind_music_cmd, nullptr, nullptr);
+    create_script_commands(interp, k_binding_commands);
 }
 
 void register_sound_data_tcl_callbacks(Tcl_Interp* interp)
 {
-    Tcl_CreateObjCommand(interp, "zib_load_sound", load_sound_cmd, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "zib_load_music", load_music_cmd, nullptr, nullptr);
+    create_script_commands(interp, k_data_commands);
 }

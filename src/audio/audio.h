@@ -1,9 +1,7 @@
-// The audio device and the sound and music registry.
+// The sound and music registry.
 //
-// init_audio opens the device from the options (frequency, sample format,
-// stereo, buffer size) once at start-up; without a device (no_audio set, no
-// driver, or a device that refuses to open) the game says so once and runs
-// silent: every load and start below then does nothing.
+// Without an open audio device (audio_device.h) every load and start below
+// does nothing.
 //
 // Content scripts load sounds into ":sounds" and music into ":music" by name
 // and bind them to named contexts: sound contexts are actions in
@@ -17,28 +15,12 @@
 // going (see s_action_music.h).
 #pragma once
 
-#include <cstdint>
+#include "audio/audio_device.h"
+
 #include <string>
 #include <vector>
 
 #include <tcl.h>
-
-struct audio_settings {
-    std::uint16_t format = 0;  // mixer format number
-    int channels = 2;
-    int freq = 22050;
-};
-
-// Opens the device from the options; one level-1 warning when it cannot.
-void init_audio();
-// Closes the device if it is open.
-void shutdown_audio();
-// True when no_audio is off and the device opened.
-bool is_audio_open();
-// The settings the options ask for; normalises audio_freq_mode and audio_format_mode and writes them back.
-audio_settings get_audio_settings();
-// The format the device actually has (the asked one when it is closed).
-audio_settings get_obtained_audio_settings();
 
 // Loads file as sound `name` in ":sounds" (creating it); true iff the device is open.
 bool load_sound(const std::string& name, const std::string& file);

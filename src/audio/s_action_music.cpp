@@ -1,6 +1,6 @@
 #include "audio/s_action_music.h"
 
-#include "audio/audio.h"
+#include "audio/audio_device.h"
 #include "audio/mixer.h"
 #include "config/game_config.h"
 #include "objsys/s_script.h"

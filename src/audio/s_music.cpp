@@ -1,6 +1,6 @@
 #include "audio/s_music.h"
 
-#include "audio/audio.h"
+#include "audio/audio_device.h"
 #include "audio/mixer.h"
 #include "core/error_util.h"
 

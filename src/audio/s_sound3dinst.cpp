@@ -1,7 +1,7 @@
 #include "audio/s_sound3dinst.h"
 
 #include "anim/s_event.h"
-#include "audio/audio.h"
+#include "audio/audio_device.h"
 #include "audio/s_action_sound.h"
 #include "config/game_config.h"
 #include "math/alglib.h"

@@ -220,6 +220,7 @@ model_world_cache* node_vertex_cache(s_object** slot, s_model_obj* model, model_
 void s_collidable_obj::on_destroy()
 {
     model.reset();
+    camera_model.reset();
     s_collidable::on_destroy();
 }
 
@@ -239,8 +240,11 @@ bool s_collidable_obj::collide(const matrix& world, point c, float r, s_object**
 
 bool s_collidable_obj::camera_collide(const matrix& world, const ray& seg, s_object** cache_slot, float* distance)
 {
-    if (!model) return false;
     model_world_cache scratch;
+    // The node's vertex cache holds the collision model; a camera model of
+    // its own is placed afresh (once a frame, for the few nodes along the ray).
+    if (camera_model) return s_model_obj_camera_collide(camera_model.get(), world, seg, &scratch, distance);
+    if (!model) return false;
     model_world_cache* cache = node_vertex_cache(cache_slot, model.get(), &scratch);
     return s_model_obj_camera_collide(model.get(), world, seg, cache, distance);
 }
@@ -248,8 +252,16 @@ bool s_collidable_obj::camera_collide(const matrix& world, const ray& seg, s_obj
 s_bounding_volume* s_collidable_obj::create_bounding_volume(const matrix& world, s_container* parent,
                                                              const char* name)
 {
-    if (!model) return nullptr;
-    s_bounding_volume* local = s_model_create_bounding_volume(model.get());
+    s_bounding_volume* local = model ? s_model_create_bounding_volume(model.get()) : nullptr;
+    if (camera_model) {
+        s_bounding_volume* seen = s_model_create_bounding_volume(camera_model.get());
+        if (!local) {
+            local = seen;
+        } else if (seen) {
+            local->expand(seen);
+            s_script_objdel(seen);
+        }
+    }
     if (!local) return nullptr;
     if (!parent && !name) {
         local->transform(world);
@@ -380,22 +392,36 @@ void s_collidable_herring_register_class()
                     .register_class();
 }
 
+namespace {
+// A model property of s_collidable_obj: only s_model_obj objects (or null) are accepted.
+std::function<s_object*(s_collidable_obj&)> model_getter(s_ref<s_model_obj> s_collidable_obj::*field)
+{
+    return [field](s_collidable_obj& o) { return static_cast<s_object*>((o.*field).get()); };
+}
+std::function<bool(s_collidable_obj&, s_object* const&)> model_setter(s_ref<s_model_obj> s_collidable_obj::*field)
+{
+    return [field](s_collidable_obj& o, s_object* const& obj) {
+        auto* m = dynamic_cast<s_model_obj*>(obj);
+        if (obj && !m) {
+            s_script_set_error_msg("%s is not an s_model_obj", s_object_get_name(obj));
+            return false;
+        }
+        o.*field = s_ref<s_model_obj>(m);
+        return true;
+    };
+}
+} // namespace
+
 void s_collidable_obj_register_class()
 {
     using O = s_collidable_obj;
     g_obj = s_class_def<O>("s_collidable_obj", "Collidable OBJ model", g_collidable)
-                .property<s_type::object>(
-                    "model", "OBJ model used for collisions", s_access::rw,
-                    [](O& o) { return static_cast<s_object*>(o.model.get()); },
-                    [](O& o, s_object* const& obj) {
-                        auto* m = dynamic_cast<s_model_obj*>(obj);
-                        if (obj && !m) {
-                            s_script_set_error_msg("%s is not an s_model_obj", s_object_get_name(obj));
-                            return false;
-                        }
-                        o.model = s_ref<s_model_obj>(m);
-                        return true;
-                    })
+                .property<s_type::object>("model", "OBJ model used for collisions", s_access::rw,
+                                          model_getter(&O::model), model_setter(&O::model))
+                .property<s_type::object>("camera_model",
+                                          "OBJ model the camera cannot see through (null: the collision model)",
+                                          s_access::rw, model_getter(&O::camera_model),
+                                          model_setter(&O::camera_model))
                 .member("double_sided", "Treat this collidable's triangles as double-sided?", &O::double_sided)
                 .register_class();
 }

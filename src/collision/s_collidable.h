@@ -7,8 +7,11 @@
 // penetration depth and a unit normal pointing out of the shape. Five kinds
 // exist: a half-space (AI targets), a one-way boundary wall (course edges), a
 // vertical herring cylinder, a sphere and a triangle mesh. Only meshes stop
-// the camera. Each kind also makes a world-space bounding volume (the broad
-// phase of the scene graph and the octree) and draws itself for debugging.
+// the camera; a mesh may stop it with a model of its own (camera_model: a
+// tree's crown, which racers pass under but the camera must not look
+// through). Each kind also makes a world-space bounding volume (the broad
+// phase of the scene graph and the octree, enclosing the camera model too)
+// and draws itself for debugging.
 //
 // Local axes are the world matrix's columns and include the node's scale, so
 // directions are normalised before use; a shape whose push direction is
@@ -87,6 +90,7 @@ public:
     s_bounding_volume* create_bounding_volume(const matrix& world, s_container* parent, const char* name) override;
 
     s_ref<s_model_obj> model;
+    s_ref<s_model_obj> camera_model;  // what the camera cannot see through; null: model
     bool double_sided = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "config/game_state.h"
 #include "core/error_util.h"
+#include "core/script_command.h"
 #include "objsys/tcl_util.h"
 
 #include <algorithm>
@@ -90,14 +91,14 @@ std::string parse_race(Tcl_Interp* interp, Tcl_Obj* data, race_data_t& race)
         } else if (option == "-description") {
             race.description = text;
         } else if (option == "-herring") {
-            if (get_tcl_int_tuple(interp, text, race.herring_req.data(), 3))
+            if (!get_tcl_int_tuple(interp, text, race.herring_req.data(), 3))
                 return "Value for -herring is not a list or has the wrong number of elements";
             have_herring = true;
         } else if (option == "-opponents") {
-            if (get_tcl_int_tuple(interp, text, race.opponents.data(), 3))
+            if (!get_tcl_int_tuple(interp, text, race.opponents.data(), 3))
                 return "Value for -opponents is not a list or has the wrong number of elements";
         } else if (option == "-time") {
-            if (get_tcl_tuple(interp, text, race.time_req.data(), 3))
+            if (!get_tcl_tuple(interp, text, race.time_req.data(), 3))
                 return "Value for -time is not a list or hsa the wrong number of elements";
             have_time = true;
         } else if (option == "-par_time") {
@@ -106,7 +107,7 @@ std::string parse_race(Tcl_Interp* interp, Tcl_Obj* data, race_data_t& race)
             race.par_time = float(par);
         } else if (option == "-score") {
             float score[3];
-            if (get_tcl_tuple(interp, text, score, 3))
+            if (!get_tcl_tuple(interp, text, score, 3))
                 return "Value for -score is not a list or has the wrong number of elements";
             // The score is an integer; requirements given with fractions truncate to it.
             for (int k = 0; k < 3; ++k) race.score_req[k] = whole_score(score[k]);
@@ -266,11 +267,13 @@ int command_error(Tcl_Interp* interp, const char* command, const std::string& me
     return TCL_ERROR;
 }
 
-int zib_events_cb(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+#define ZV_EVENTS_USAGE "Usage: zib_events { list of event data }"
+#define ZV_OPEN_COURSES_USAGE "Usage: zib_open_courses { list of open courses }"
+
+int zib_events_cb(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
-    const char* usage = "Usage: zib_events { list of event data }";
+    const char* usage = ZV_EVENTS_USAGE;
     Tcl_ResetResult(interp);
-    if (objc != 2) return command_error(interp, "zib_events", "Incorrect number of arguments", usage);
     auto items = list_words(objv[1]);
     if (!items) return command_error(interp, "zib_events", "Argument is not a list", usage);
     if (!g_events.empty())
@@ -288,11 +291,10 @@ int zib_events_cb(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     return TCL_OK;
 }
 
-int zib_open_courses_cb(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int zib_open_courses_cb(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
-    const char* usage = "Usage: zib_open_courses { list of open courses }";
+    const char* usage = ZV_OPEN_COURSES_USAGE;
     Tcl_ResetResult(interp);
-    if (objc != 2) return command_error(interp, "zib_open_courses", "Wrong number of arguments", usage);
     auto items = list_words(objv[1]);
     if (!items) return command_error(interp, "zib_open_courses", "Argument is not a list", usage);
     for (Tcl_Obj* item : *items) {
@@ -304,15 +306,21 @@ int zib_open_courses_cb(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
     return TCL_OK;
 }
 
-int zib_get_race_conditions_cb(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[])
+int zib_get_race_conditions_cb(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const[])
 {
-    Tcl_ResetResult(interp);
-    if (objc != 1)
-        return command_error(interp, "zib_get_race_conditions", "Incorrect number of arguments",
-                             "Usage: zib_get_race_conditions");
     Tcl_SetObjResult(interp, Tcl_NewStringObj(race_conditions_name(g_game.current_race.conditions), -1));
     return TCL_OK;
 }
+
+const script_command k_commands[] = {
+    {"zib_open_courses", 2, 2, word_parity::any,
+     "Error in call to zib_open_courses: Wrong number of arguments\n" ZV_OPEN_COURSES_USAGE, zib_open_courses_cb},
+    {"zib_events", 2, 2, word_parity::any, "Error in call to zib_events: Incorrect number of arguments\n" ZV_EVENTS_USAGE,
+     zib_events_cb},
+    {"zib_get_race_conditions", 1, 1, word_parity::any,
+     "Error in call to zib_get_race_conditions: Incorrect number of arguments\nUsage: zib_get_race_conditions",
+     zib_get_race_conditions_cb},
+};
 
 // Index of the cup named by the progress record at this level; -1 for none
 // or for a name the event does not hold (warned once per run).
@@ -354,9 +362,7 @@ void init_course_manager()
 
 void register_course_manager_callbacks(Tcl_Interp* interp)
 {
-    Tcl_CreateObjCommand(interp, "zib_open_courses", zib_open_courses_cb, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "zib_events", zib_events_cb, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "zib_get_race_conditions", zib_get_race_conditions_cb, nullptr, nullptr);
+    create_script_commands(interp, k_commands);
 }
 
 void course_mgr_set_icon_binder(std::function<void(const char*, const char*)> binder)

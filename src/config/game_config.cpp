@@ -1,15 +1,17 @@
 #include "config/game_config.h"
 
+#include "config/data_dir.h"
+
 #include "core/error_util.h"
 #include "config/game_state.h"
 #include "core/file_util.h"
+#include "core/script_command.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <optional>
 #include <vector>
 
@@ -228,12 +230,6 @@ void keep_unreadable_file(const std::string& file)
         print_warning(10, "the unreadable options file was copied to %s", bad.c_str());
 }
 
-int usage_error(Tcl_Interp* interp, const char* cmd, const char* args)
-{
-    Tcl_AppendResult(interp, cmd, ": invalid number of arguments\nUsage: ", cmd, args, nullptr);
-    return TCL_ERROR;
-}
-
 param_t* lookup_for_command(Tcl_Interp* interp, const char* cmd, Tcl_Obj* name_obj)
 {
     const char* name = Tcl_GetString(name_obj);
@@ -242,56 +238,53 @@ param_t* lookup_for_command(Tcl_Interp* interp, const char* cmd, Tcl_Obj* name_o
     return p;
 }
 
-int get_param_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int get_param_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
-    try {
-        const char* cmd = Tcl_GetString(objv[0]);
-        if (objc != 2) return usage_error(interp, cmd, " <parameter name>");
-        param_t* p = lookup_for_command(interp, cmd, objv[1]);
-        if (!p) return TCL_ERROR;
-        const param_t& v = fetch(id_of(*p));
-        switch (v.type) {
-        case param_type::string: Tcl_SetObjResult(interp, Tcl_NewStringObj(v.str_value.c_str(), -1)); break;
-        case param_type::integer: Tcl_SetObjResult(interp, Tcl_NewIntObj(v.int_value)); break;
-        case param_type::boolean: Tcl_SetObjResult(interp, Tcl_NewBooleanObj(v.int_value)); break;
-        }
-        return TCL_OK;
-    } catch (const std::bad_alloc&) {
-        zv_out_of_memory();
+    const char* cmd = Tcl_GetString(objv[0]);
+    param_t* p = lookup_for_command(interp, cmd, objv[1]);
+    if (!p) return TCL_ERROR;
+    const param_t& v = fetch(id_of(*p));
+    switch (v.type) {
+    case param_type::string: Tcl_SetObjResult(interp, Tcl_NewStringObj(v.str_value.c_str(), -1)); break;
+    case param_type::integer: Tcl_SetObjResult(interp, Tcl_NewIntObj(v.int_value)); break;
+    case param_type::boolean: Tcl_SetObjResult(interp, Tcl_NewBooleanObj(v.int_value)); break;
     }
+    return TCL_OK;
 }
 
-int set_param_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int set_param_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
-    try {
-        const char* cmd = Tcl_GetString(objv[0]);
-        if (objc != 3) return usage_error(interp, cmd, " <parameter name> <value>");
-        param_t* p = lookup_for_command(interp, cmd, objv[1]);
-        if (!p) return TCL_ERROR;
-        int v = 0;
-        switch (p->type) {
-        case param_type::string: store_string(id_of(*p), Tcl_GetString(objv[2])); break;
-        case param_type::integer:
-            if (Tcl_GetIntFromObj(interp, objv[2], &v) != TCL_OK) {
-                Tcl_AppendResult(interp, "\n", cmd, ": value for `", p->name, "' must be an integer", nullptr);
-                return TCL_ERROR;
-            }
-            store_number(id_of(*p), v);
-            break;
-        case param_type::boolean:
-            if (Tcl_GetBooleanFromObj(interp, objv[2], &v) != TCL_OK) {
-                Tcl_AppendResult(interp, "\n", cmd, ": value for `", p->name, "' must be a boolean", nullptr);
-                return TCL_ERROR;
-            }
-            store_number(id_of(*p), v);
-            break;
+    const char* cmd = Tcl_GetString(objv[0]);
+    param_t* p = lookup_for_command(interp, cmd, objv[1]);
+    if (!p) return TCL_ERROR;
+    int v = 0;
+    switch (p->type) {
+    case param_type::string: store_string(id_of(*p), Tcl_GetString(objv[2])); break;
+    case param_type::integer:
+        if (Tcl_GetIntFromObj(interp, objv[2], &v) != TCL_OK) {
+            Tcl_AppendResult(interp, "\n", cmd, ": value for `", p->name, "' must be an integer", nullptr);
+            return TCL_ERROR;
         }
-        Tcl_ResetResult(interp);
-        return TCL_OK;
-    } catch (const std::bad_alloc&) {
-        zv_out_of_memory();
+        store_number(id_of(*p), v);
+        break;
+    case param_type::boolean:
+        if (Tcl_GetBooleanFromObj(interp, objv[2], &v) != TCL_OK) {
+            Tcl_AppendResult(interp, "\n", cmd, ": value for `", p->name, "' must be a boolean", nullptr);
+            return TCL_ERROR;
+        }
+        store_number(id_of(*p), v);
+        break;
     }
+    Tcl_ResetResult(interp);
+    return TCL_OK;
 }
+
+const script_command k_commands[] = {
+    {"zib_get_param", 2, 2, word_parity::any, "%c: invalid number of arguments\nUsage: %c <parameter name>",
+     get_param_cmd},
+    {"zib_set_param", 3, 3, word_parity::any, "%c: invalid number of arguments\nUsage: %c <parameter name> <value>",
+     set_param_cmd},
+};
 
 } // namespace
 
@@ -328,11 +321,6 @@ std::string config_file_text()
     }
     text.append("\n\n} ;# namespace ").append(k_namespace).append("\n");
     return text;
-}
-
-std::string default_data_dir()
-{
-    return path_exists(ZELVARO_DATA_DIR, true) ? ZELVARO_DATA_DIR : ".";
 }
 
 void init_game_configuration()
@@ -436,6 +424,5 @@ void write_config_file()
 void register_game_config_callbacks(Tcl_Interp* interp)
 {
     ensure_namespace(interp);
-    Tcl_CreateObjCommand(interp, "zib_get_param", get_param_cmd, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "zib_set_param", set_param_cmd, nullptr, nullptr);
+    create_script_commands(interp, k_commands);
 }

@@ -73,6 +73,3 @@ bool get_config_dir_name(std::string& dir);
 
 // Sets file to "<per-user directory>/options"; false when the directory is unknown or the path too long.
 bool get_config_file_name(std::string& file);
-
-// The data directory used when the options file names none: the bundled one if present, else ".".
-std::string default_data_dir();

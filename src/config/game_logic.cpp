@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -25,6 +26,17 @@ const char* get_difficulty_level_name(int level)
 {
     static const char* const names[] = {"easy", "normal", "hard", "unknown", "any"};
     return level >= 0 && level <= 4 ? names[level] : "unknown";
+}
+
+std::string format_race_time(double seconds)
+{
+    // A hair over the exact value: 12.34 stored as 12.3399999 still shows .34.
+    double hundredths = std::isfinite(seconds) && seconds > 0 ? std::floor(seconds * 100 + 1e-3) : 0;
+    hundredths = std::min(hundredths, 1e9);  // keeps absurd times inside a long
+    const long h = long(hundredths);
+    char text[48];
+    std::snprintf(text, sizeof text, "%02ld:%02ld.%02ld", h / 6000, h / 100 % 60, h % 100);
+    return text;
 }
 
 int race_score(float par_time, float finish_time, int herring, int trick_bonus)

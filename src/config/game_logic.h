@@ -13,10 +13,17 @@
 #include "config/course_mgr.h"
 #include "config/progress.h"
 
+#include <string>
+
 constexpr int k_lives_per_cup = 4;
 
 // The name of a difficulty level: "easy", "normal", "hard"; "unknown" (3), "any" (4); "unknown" outside 0..4.
 const char* get_difficulty_level_name(int level);
+
+// A race time as "mm:ss.hh" (minutes, seconds, hundredths), truncated, never
+// rounded up; negative and non-finite times show as 00:00.00. The one format of
+// race times on every screen (HUD, race panel, results, high scores).
+std::string format_race_time(double seconds);
 
 // trunc((par_time - finish_time) * 100 + 200 * herring), at least 0, plus the
 // trick bonus (which is never clamped).

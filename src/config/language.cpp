@@ -278,7 +278,7 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "\xC9"
         "chec du changement de mode vid\xE9o",  // 104
         "Mode vitesse activ\xE9 !",  // 105
-        "Pause",  // 106
+        "En pause",  // 106
     },
     // Italian
     {
@@ -506,7 +506,7 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Detailstufe:",  // 103
         "Videomodus-Wechsel fehlgeschlagen",  // 104
         "Tempomodus aktiviert!",  // 105
-        "Pause",  // 106
+        "Pausiert",  // 106
     },
     // Spanish
     {

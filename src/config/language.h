@@ -23,8 +23,9 @@ enum language_t {
 
 constexpr int NUM_MESSAGES = 107;
 
-// The pause screen's word ("Paused").
-constexpr int k_message_paused = 106;
+// Numbers of messages that code names (numbers never change; new messages go at the end).
+constexpr int MSG_PAUSED = 106;  // "Paused"
+
 
 // The messages of every language, in language order; message k of language l is
 // language_strings[l][k] (English row: 0 "Loading, Please Wait...", 7 "Quit", 35 "Player", ...).

@@ -1,4 +1,5 @@
 #include "core/debug.h"
+#include "core/script_command.h"
 
 
 #include <cerrno>
@@ -69,20 +70,15 @@ void write_log_header()
     std::fflush(stderr);
 }
 
-int warning_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int warning_cmd(const script_command&, Tcl_Interp*, int, Tcl_Obj* const objv[])
 {
-    if (objc != 2) {
-        Tcl_SetResult(interp, const_cast<char*>("Error in call to zib_warning: Usage: zib_warning <message>"),
-                      TCL_STATIC);
-        return TCL_ERROR;
-    }
-    try {
-        print_warning(20, "%s", Tcl_GetString(objv[1]));
-    } catch (const std::bad_alloc&) {
-        zv_out_of_memory();
-    }
+    print_warning(20, "%s", Tcl_GetString(objv[1]));
     return TCL_OK;
 }
+
+const script_command k_commands[] = {
+    {"zib_warning", 2, 2, word_parity::any, "Error in call to zib_warning: Usage: zib_warning <message>", warning_cmd},
+};
 }
 
 void print_debug(debug_mode_t mode, const char* format, ...)
@@ -141,5 +137,5 @@ void setup_diagnostic_log()
 
 void register_debug_callbacks(Tcl_Interp* interp)
 {
-    Tcl_CreateObjCommand(interp, "zib_warning", warning_cmd, nullptr, nullptr);
+    create_script_commands(interp, k_commands);
 }

@@ -1,6 +1,7 @@
 #include "course/fog.h"
 
 #include "core/error_util.h"
+#include "core/script_command.h"
 #include "platform/fps.h"
 #include "config/game_config.h"
 #include "objsys/tcl_util.h"
@@ -64,7 +65,7 @@ bool read_option(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int& i)
     if (mode) return read_mode(value);
     if (colour) {
         float c[4];
-        if (get_tcl_tuple(interp, Tcl_GetString(value), c, 4) != TCL_OK) return false;
+        if (!get_tcl_tuple(interp, Tcl_GetString(value), c, 4)) return false;
         std::copy_n(c, 4, g_fog.colour.begin());
         return true;
     }
@@ -79,16 +80,21 @@ bool read_option(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int& i)
     return true;
 }
 
-int zib_fog_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int zib_fog_cmd(const script_command&, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     g_reinit = true;
-    bool ok = objc > 1;
+    bool ok = true;
     for (int i = 1; ok && i < objc; ++i) ok = read_option(interp, objc, objv, i);
     if (ok) return TCL_OK;
+    // The usage follows whatever the failed option left in the result.
     print_warning(20, "error in call to zib_fog");
     Tcl_AppendResult(interp, k_usage, nullptr);
     return TCL_ERROR;
 }
+
+const script_command k_commands[] = {
+    {"zib_fog", 2, -1, word_parity::any, k_usage, zib_fog_cmd, false, true},
+};
 
 void apply_distances()
 {
@@ -154,5 +160,5 @@ const fog_settings_t& get_fog_settings() { return g_fog; }
 
 void register_fog_callbacks(Tcl_Interp* interp)
 {
-    Tcl_CreateObjCommand(interp, "zib_fog", zib_fog_cmd, nullptr, nullptr);
+    create_script_commands(interp, k_commands);
 }

@@ -79,13 +79,6 @@ void check_leftovers()
 
 bool gl_context_current() { return glXGetCurrentContext() != nullptr; }
 
-// A course directory is one name below "courses": no separators, no "." or "..".
-bool valid_course_dir(const char* dir)
-{
-    if (!dir || !*dir || std::strchr(dir, '/')) return false;
-    return std::strcmp(dir, ".") != 0 && std::strcmp(dir, "..") != 0;
-}
-
 // The script-loaded surface must be complete before anything derives from it.
 bool check_surface(s_course* course, const char* dir, std::string* error)
 {
@@ -163,6 +156,7 @@ namespace {
 course_octree_hooks g_octree_hooks;
 course_player_hooks g_player_hooks;
 std::function<void()> g_unload_characters;
+std::function<void()> g_reset_surface_effects;
 }
 
 void s_course_set_octree_hooks(course_octree_hooks hooks) { g_octree_hooks = std::move(hooks); }
@@ -170,6 +164,8 @@ course_octree_hooks& s_course_get_octree_hooks() { return g_octree_hooks; }
 void s_course_set_player_hooks(course_player_hooks hooks) { g_player_hooks = std::move(hooks); }
 course_player_hooks& s_course_get_player_hooks() { return g_player_hooks; }
 void s_course_set_unload_characters_hook(std::function<void()> hook) { g_unload_characters = std::move(hook); }
+void s_course_set_reset_surface_effects_hook(std::function<void()> hook) { g_reset_surface_effects = std::move(hook); }
+const std::function<void()>& s_course_get_reset_surface_effects_hook() { return g_reset_surface_effects; }
 const std::function<void()>& s_course_get_unload_characters_hook() { return g_unload_characters; }
 
 void s_course::on_create()
@@ -257,7 +253,7 @@ void s_course_reset(s_course* course)
     }
     // The data is about to go: only the flag is cleared, nothing is rebuilt.
     course_lights_reset(course->lights, gl_context_current());
-    // particles: reset the particle module here (it will own particle_colour).
+    if (g_reset_surface_effects) g_reset_surface_effects();
     reset_fog();
     course->particle_colour = {1, 1, 1, 1};
     course->course_name.reset();
@@ -267,14 +263,21 @@ void s_course_reset(s_course* course)
     course->loaded = false;
 }
 
+bool s_course_is_plain_name(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+std::string s_course_dir_path(const std::string& name) { return std::string(getparam_data_dir()) + "/courses/" + name; }
+
 bool s_course_try_load(s_course* course, const char* course_dir, bool build, std::string* error)
 {
     s_course_reset(course);
-    if (!valid_course_dir(course_dir)) {
+    if (!course_dir || !s_course_is_plain_name(course_dir)) {
         *error = zv_asprintf("bad course directory name '%s'", course_dir ? course_dir : "");
         return false;
     }
-    std::string dir = zv_asprintf("%s/courses/%s", getparam_data_dir(), course_dir);
+    std::string dir = s_course_dir_path(course_dir);
     if (!dir_exists(dir.c_str())) {
         *error = zv_asprintf("course directory %s not found", dir.c_str());
         return false;

@@ -85,6 +85,17 @@ course_player_hooks& s_course_get_player_hooks();
 void s_course_set_unload_characters_hook(std::function<void()> hook);
 const std::function<void()>& s_course_get_unload_characters_hook();
 
+// Clears the snow spray and the racers' track marks and resets the particle
+// colour when the course is reset (the race layer above owns them); installed
+// by the program.
+void s_course_set_reset_surface_effects_hook(std::function<void()> hook);
+const std::function<void()>& s_course_get_reset_surface_effects_hook();
+
+// A course is named by its directory under the data directory's "courses":
+// one plain path component (no separator, not "." or "..").
+bool s_course_is_plain_name(const std::string& name);
+// The directory of the named course: "<data_dir>/courses/<name>".
+std::string s_course_dir_path(const std::string& name);
 // Loads the course in directory course_dir under "<data_dir>/courses"; any
 // failure is fatal (a Tcl error with its stack trace, or unusable course data).
 void s_course_load(s_course* course, const char* course_dir, bool build);

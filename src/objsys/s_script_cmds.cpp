@@ -1,26 +1,14 @@
 // The nine object commands scripts use: objnew, objdel, objmv, objget,
 // objset, objcall, objsel, objcur and objexists.
+#include "core/script_command.h"
 #include "objsys/s_class.h"
 #include "objsys/s_cmd.h"
 #include "objsys/s_internal.h"
 #include "objsys/s_script.h"
 
-#include <exception>
-#include <new>
 #include <string>
 
 namespace {
-
-using cmd_body = int (*)(Tcl_Interp*, int, Tcl_Obj* const[]);
-
-struct command_entry {
-    const char* name;
-    const char* usage;  // null: the command takes no arguments
-    int min_objc;
-    int max_objc;       // -1: no upper bound
-    bool even_objc;
-    cmd_body body;
-};
 
 const char* arg(Tcl_Obj* const objv[], int i) { return Tcl_GetString(objv[i]); }
 
@@ -53,7 +41,7 @@ s_object* lookup_target(const char* path)
     return obj;
 }
 
-int objnew_cmd(Tcl_Interp* interp, int, Tcl_Obj* const objv[])
+int objnew_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
     const char* class_arg = arg(objv, 1);
     const char* parent_arg = arg(objv, 2);
@@ -74,7 +62,7 @@ int objnew_cmd(Tcl_Interp* interp, int, Tcl_Obj* const objv[])
     return TCL_OK;
 }
 
-int objdel_cmd(Tcl_Interp* interp, int, Tcl_Obj* const objv[])
+int objdel_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
     s_object* obj = lookup_target(arg(objv, 1));
     if (!obj) return fail_slot(interp, objv);
@@ -85,7 +73,7 @@ int objdel_cmd(Tcl_Interp* interp, int, Tcl_Obj* const objv[])
     return TCL_OK;
 }
 
-int objmv_cmd(Tcl_Interp* interp, int, Tcl_Obj* const objv[])
+int objmv_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
     const char* obj_arg = arg(objv, 1);
     const char* parent_arg = arg(objv, 2);
@@ -113,7 +101,7 @@ int objmv_cmd(Tcl_Interp* interp, int, Tcl_Obj* const objv[])
     return TCL_OK;
 }
 
-int objget_cmd(Tcl_Interp* interp, int, Tcl_Obj* const objv[])
+int objget_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
     const char* obj_arg = arg(objv, 1);
     const char* prop_name = arg(objv, 2);
@@ -162,7 +150,7 @@ bool set_one_property(s_object* obj, const char* obj_arg, const char* flag, Tcl_
     return ok;
 }
 
-int objset_cmd(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int objset_cmd(const script_command&, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     const char* obj_arg = arg(objv, 1);
     s_object* obj = lookup_target(obj_arg);
@@ -179,7 +167,7 @@ int objset_cmd(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
     return TCL_OK;
 }
 
-int objcall_cmd(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int objcall_cmd(const script_command&, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     const char* obj_arg = arg(objv, 1);
     const char* method_name = arg(objv, 2);
@@ -217,7 +205,7 @@ int objcall_cmd(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
     return TCL_OK;
 }
 
-int objsel_cmd(Tcl_Interp* interp, int, Tcl_Obj* const objv[])
+int objsel_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
     s_object* obj = lookup_target(arg(objv, 1));
     if (!obj) return fail_slot(interp, objv);
@@ -226,58 +214,32 @@ int objsel_cmd(Tcl_Interp* interp, int, Tcl_Obj* const objv[])
     return TCL_OK;
 }
 
-int objcur_cmd(Tcl_Interp* interp, int, Tcl_Obj* const[])
+int objcur_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const[])
 {
     Tcl_SetObjResult(interp, Tcl_NewStringObj(s_object_get_name(s_script_get_current_object()), -1));
     return TCL_OK;
 }
 
-int objexists_cmd(Tcl_Interp* interp, int, Tcl_Obj* const objv[])
+int objexists_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
     Tcl_SetObjResult(interp, Tcl_NewBooleanObj(s_script_lookup_object(arg(objv, 1), nullptr)));
     return TCL_OK;
 }
 
-const command_entry k_commands[] = {
-    {"objnew", "<class> <parent name> <child name>", 4, 4, false, objnew_cmd},
-    {"objdel", "<object>", 2, 2, false, objdel_cmd},
-    {"objmv", "<object> <new parent> <child name>", 4, 4, false, objmv_cmd},
-    {"objget", "<object> <property>", 3, 3, false, objget_cmd},
-    {"objset", "<object> [-<property> <value> ...]", 4, -1, true, objset_cmd},
-    {"objcall", "<object> <method> [<arg> ...]", 3, -1, false, objcall_cmd},
-    {"objsel", "<object>", 2, 2, false, objsel_cmd},
-    {"objcur", nullptr, 1, 1, false, objcur_cmd},
-    {"objexists", "<object>", 2, 2, false, objexists_cmd},
+// Long loads run through these commands; servicing one event first keeps
+// the splash and loading screens redrawing.
+const script_command k_commands[] = {
+    {"objnew", 4, 4, word_parity::any, "<class> <parent name> <child name>", objnew_cmd, true, false, true},
+    {"objdel", 2, 2, word_parity::any, "<object>", objdel_cmd, true, false, true},
+    {"objmv", 4, 4, word_parity::any, "<object> <new parent> <child name>", objmv_cmd, true, false, true},
+    {"objget", 3, 3, word_parity::any, "<object> <property>", objget_cmd, true, false, true},
+    {"objset", 4, -1, word_parity::even, "<object> [-<property> <value> ...]", objset_cmd, true, false, true},
+    {"objcall", 3, -1, word_parity::any, "<object> <method> [<arg> ...]", objcall_cmd, true, false, true},
+    {"objsel", 2, 2, word_parity::any, "<object>", objsel_cmd, true, false, true},
+    {"objcur", 1, 1, word_parity::any, nullptr, objcur_cmd, true, false, true},
+    {"objexists", 2, 2, word_parity::any, "<object>", objexists_cmd, true, false, true},
 };
-
-int run_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
-{
-    const auto* entry = static_cast<const command_entry*>(data);
-    // Long loads run through these commands; servicing one event here keeps
-    // the splash and loading screens redrawing.
-    Tcl_DoOneEvent(TCL_DONT_WAIT);
-    bool count_ok = objc >= entry->min_objc && (entry->max_objc < 0 || objc <= entry->max_objc) &&
-                    (!entry->even_objc || objc % 2 == 0);
-    if (!count_ok) {
-        Tcl_WrongNumArgs(interp, 1, objv, entry->usage);
-        return TCL_ERROR;
-    }
-    try {
-        return entry->body(interp, objc, objv);
-    } catch (const std::bad_alloc&) {
-        zv_out_of_memory();
-    } catch (const std::exception& e) {
-        std::string msg = std::string("internal error: ") + e.what();
-        return fail(interp, objv, msg.c_str());
-    } catch (...) {
-        return fail(interp, objv, "internal error");
-    }
-}
 
 } // namespace
 
-void s_script_create_commands(Tcl_Interp* interp)
-{
-    for (const command_entry& entry : k_commands)
-        Tcl_CreateObjCommand(interp, entry.name, run_command, const_cast<command_entry*>(&entry), nullptr);
-}
+void s_script_create_commands(Tcl_Interp* interp) { create_script_commands(interp, k_commands); }

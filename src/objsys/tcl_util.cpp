@@ -4,21 +4,21 @@
 
 namespace {
 template <class T, class Convert>
-int get_tuple(Tcl_Interp* interp, const char* text, T* out, int count, const char* kind, Convert convert)
+bool get_tuple(Tcl_Interp* interp, const char* text, T* out, int count, const char* kind, Convert convert)
 {
     int argc = 0;
     const char** argv = nullptr;
     bool ok = Tcl_SplitList(nullptr, text, &argc, &argv) == TCL_OK && argc == count;
     for (int i = 0; ok && i < count; ++i) ok = convert(interp, argv[i], &out[i]);
     if (argv) Tcl_Free(reinterpret_cast<char*>(argv));
-    if (ok) return 0;
+    if (ok) return true;
     std::string msg = "Expected a tuple of " + std::to_string(count) + " " + kind + ".\n";
     Tcl_AppendResult(interp, msg.c_str(), static_cast<char*>(nullptr));
-    return 1;
+    return false;
 }
 }
 
-int get_tcl_tuple(Tcl_Interp* interp, const char* text, float* out, int count)
+bool get_tcl_tuple(Tcl_Interp* interp, const char* text, float* out, int count)
 {
     return get_tuple(interp, text, out, count, "doubles", [](Tcl_Interp*, const char* s, float* v) {
         double d = 0;
@@ -28,7 +28,7 @@ int get_tcl_tuple(Tcl_Interp* interp, const char* text, float* out, int count)
     });
 }
 
-int get_tcl_int_tuple(Tcl_Interp* interp, const char* text, int* out, int count)
+bool get_tcl_int_tuple(Tcl_Interp* interp, const char* text, int* out, int count)
 {
     return get_tuple(interp, text, out, count, "integers", [](Tcl_Interp*, const char* s, int* v) {
         return Tcl_GetInt(nullptr, s, v) == TCL_OK;

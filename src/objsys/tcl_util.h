@@ -1,13 +1,13 @@
 // Fixed-size number tuples from Tcl lists ("1 2 3" → three numbers).
 //
-// Both helpers return 1 on FAILURE and 0 on success; on failure they append
-// (never set) "Expected a tuple of <n> doubles.\n" or "... integers.\n" to the
+// Both helpers return true on success; on failure they append (never set)
+// "Expected a tuple of <n> doubles.\n" or "... integers.\n" to the
 // interpreter's result.
 #pragma once
 
 #include <tcl.h>
 
 // Splits text into exactly count floating-point numbers (stored as float).
-int get_tcl_tuple(Tcl_Interp* interp, const char* text, float* out, int count);
+bool get_tcl_tuple(Tcl_Interp* interp, const char* text, float* out, int count);
 // Splits text into exactly count integers.
-int get_tcl_int_tuple(Tcl_Interp* interp, const char* text, int* out, int count);
+bool get_tcl_int_tuple(Tcl_Interp* interp, const char* text, int* out, int count);

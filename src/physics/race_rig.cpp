@@ -163,7 +163,8 @@ struct race_rig::entry {
     std::string name;
     s_player* player = nullptr;
     rig_script script;
-    std::vector<rig_sample> samples;
+    std::vector<racer_sample> samples;
+    bool charging = false;  // the last frame's charge input
 };
 
 race_rig::race_rig() = default;
@@ -206,40 +207,34 @@ void race_rig::start()
         s_player_set_racing(e->player);
         e->player->max_speed = e->player->weighted_speed = 0;
         e->samples.clear();
+        e->charging = false;
     }
 }
 
 void race_rig::frame(float dt)
 {
+    race_field field;
+    std::vector<std::optional<racer_input>> inputs;
+    std::vector<s_player*> people;
     for (auto& e : racers_) {
         s_player* p = e->player;
-        if (p->is_ai) continue;  // as in the racing mode, only people's controls are read
-        rig_input in = e->script ? e->script(time_) : rig_input{};
-        if (p->finished) {  // a finished racer brakes and turns left, nothing else
-            in = rig_input{};
-            in.turn = -1;
-            in.brake = true;
+        field.racers.push_back(p);
+        if (p->is_ai) {  // as in the racing mode, computer racers steer themselves
+            inputs.emplace_back();
+            continue;
         }
-        s_player_set_inputs(p, in.turn, in.brake, in.paddle, in.charge, in.roll_left, in.roll_right, in.front_flip,
-                            in.back_flip, in.reset);
+        inputs.emplace_back(e->script ? e->script(time_) : racer_input{});
+        people.push_back(p);
     }
-    for (auto& e : racers_) s_player_set_collisions_enabled(e->player, true);
-    for (auto& e : racers_) {
-        s_player_update(e->player, dt);
-        s_player_set_collisions_enabled(e->player, false);
-    }
-    std::vector<s_player*> players = s_player_get_players();
-    for (auto& e : racers_) {
-        s_player_update_place(e->player, players);
-        s_player_check_finish(e->player);
-    }
-    g_game.game_time += dt;
-    g_game.animation_time += dt;
+    race_frame_calls calls;
+    calls.judged = [&people] { return people; };
+    race_step(field, inputs, dt, calls);
     time_ += dt;
     for (auto& e : racers_) {
-        s_player_update_statistics(e->player, dt);
-        s_player_check_game_over(e->player);
-        e->samples.push_back({time_, e->player->position, e->player->velocity});
+        const s_player* p = e->player;
+        const bool released = e->charging && !p->inputs.charge;
+        e->charging = p->inputs.charge;
+        e->samples.push_back({time_, p->position, p->velocity, released, p->inputs.brake});
     }
 }
 
@@ -256,7 +251,7 @@ void race_rig::run(const std::vector<float>& frame_times, float time)
     }
 }
 
-const std::vector<rig_sample>& race_rig::trajectory(int racer) const { return racers_[size_t(racer)]->samples; }
+const std::vector<racer_sample>& race_rig::trajectory(int racer) const { return racers_[size_t(racer)]->samples; }
 s_player* race_rig::racer(int index) const { return racers_[size_t(index)]->player; }
 int race_rig::num_racers() const { return int(racers_.size()); }
 float race_rig::time() const { return time_; }

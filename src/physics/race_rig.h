@@ -1,9 +1,11 @@
 // The headless race rig: racers on a course without window, OpenGL or audio.
 //
 // Tests, benchmarks and tools (an AI racing-line recorder, for one) drive
-// racers here exactly as the racing mode does each frame (inputs, update with
-// the racer's own collision node switched off, statistics, finish, places),
-// from a scripted input sequence and a given sequence of frame times. The
+// racers here through the racing mode's own frame (race_step), from a
+// scripted input sequence and a given sequence of frame times. Every racer
+// of the rig that is not a computer racer counts as a person: its script is
+// read each frame and its finish and end are checked as the racing mode
+// checks the player's. The
 // course is either synthetic (a sloping plane with optional bumps and a jump
 // lip, built straight into ":course:heightmap") or a bundled course loaded by
 // the game's own course scripts.
@@ -15,6 +17,7 @@
 #pragma once
 
 #include "math/alglib.h"
+#include "physics/race_step.h"
 
 #include <functional>
 #include <memory>
@@ -59,19 +62,8 @@ bool rig_load_course(const std::string& dir, std::string* error);
 // The start position of racer index on the loaded course (the course's start points, else its top centre).
 point rig_start_position(int index);
 
-struct rig_input {
-    float turn = 0;
-    bool brake = false, paddle = false, charge = false;
-    bool roll_left = false, roll_right = false, front_flip = false, back_flip = false, reset = false;
-};
-// The input of a racer at a race time.
-using rig_script = std::function<rig_input(float time)>;
-
-struct rig_sample {
-    float time;
-    point position;
-    vector velocity;
-};
+// The controls of a scripted racer at a race time.
+using rig_script = std::function<racer_input(float time)>;
 
 class race_rig {
 public:
@@ -90,8 +82,8 @@ public:
     // Frames from the sequence (cycled) until time seconds have passed or every racer finished;
     // a sequence without a positive frame time runs nothing.
     void run(const std::vector<float>& frame_times, float time);
-    // The racers' trajectories, one sample after every frame.
-    const std::vector<rig_sample>& trajectory(int racer) const;
+    // The racers' trajectories, one sample after every frame (its jump and brake: what that frame did).
+    const std::vector<racer_sample>& trajectory(int racer) const;
     s_player* racer(int index) const;
     int num_racers() const;
     float time() const;

@@ -284,11 +284,13 @@ void s_player::update(float dt)
     case player_mode::reset_jump:
         blink(this);
         if (now() - reset_start_time > 0.5f) {
-            if (s_sgnode* point = s_player_find_reset_point(this)) position = s_sgnode_get_world_position(point);
+            point at;
+            if (s_player_reset_position(this, &at)) position = at;
             if (g_hooks.reinit_camera) g_hooks.reinit_camera(this);
             s_player_reset_state(this);
             s_player_init_physical_simulation(this);
             s_player_update_physics(this, 0);
+            s_player_mark_progress(this);
             mode = player_mode::reset_blink;
         }
         break;
@@ -340,15 +342,15 @@ int s_player_get_number(s_player* player)
 
 // ---- controls ----
 
-void s_player_set_inputs(s_player* p, float turn_fact, bool braking, bool paddling, bool charging, bool roll_left,
-                         bool roll_right, bool front_flip, bool back_flip, bool reset)
+void s_player_set_inputs(s_player* p, const racer_input& in)
 {
     for (player_sound_slot& slot : p->sounds) slot.start_request = slot.stop_request = false;
-    p->inputs = {turn_fact, braking, paddling, charging, roll_left, roll_right, front_flip, back_flip, reset};
-    if (reset && s_player_find_reset_point(p)) s_player_begin_jump_to_reset_point(p);
-    p->paddling = paddling;
-    p->braking = braking;
-    p->turn_fact = std::isfinite(turn_fact) ? turn_fact : 0.0f;  // a NaN turn would poison the physics
+    p->inputs = in;
+    const bool charging = in.charge;
+    if (in.reset && s_player_find_reset_point(p)) s_player_begin_jump_to_reset_point(p);
+    p->paddling = in.paddle;
+    p->braking = in.brake;
+    p->turn_fact = std::isfinite(in.turn) ? in.turn : 0.0f;  // a NaN turn would poison the physics
     p->jump_charging = charging;
     p->begin_jump = false;
     if (charging && !p->charge_input_prev && !p->jumping) {
@@ -361,16 +363,16 @@ void s_player_set_inputs(s_player* p, float turn_fact, bool braking, bool paddli
     }
     bool trick_running = p->barrel_roll_left || p->barrel_roll_right || p->front_flip || p->back_flip;
     if (p->airborne && !trick_running) {
-        if (roll_left) {
+        if (in.roll_left) {
             p->barrel_roll_left = true;
             p->barrel_roll_factor = 0;
-        } else if (roll_right) {
+        } else if (in.roll_right) {
             p->barrel_roll_right = true;
             p->barrel_roll_factor = 0;
-        } else if (front_flip) {
+        } else if (in.front_flip) {
             p->front_flip = true;
             p->flip_factor = 0;
-        } else if (back_flip) {
+        } else if (in.back_flip) {
             p->back_flip = true;
             p->flip_factor = 0;
         }
@@ -378,7 +380,11 @@ void s_player_set_inputs(s_player* p, float turn_fact, bool braking, bool paddli
     p->charge_input_prev = charging;
 }
 
-void s_player_update(s_player* player, float dt) { player->update(dt); }
+void s_player_update(s_player* player, float dt)
+{
+    player->update(dt);
+    s_player_guard_progress(player);
+}
 
 void s_player_reset_state(s_player* p)
 {
@@ -406,7 +412,11 @@ void s_player_cancel_jump(s_player* p)
     p->jump_force = {0, 0, 0};
 }
 
-void s_player_set_racing(s_player* p) { p->mode = player_mode::racing; }
+void s_player_set_racing(s_player* p)
+{
+    p->mode = player_mode::racing;
+    s_player_mark_progress(p);
+}
 
 s_sgnode* s_player_find_reset_point(const s_player* p)
 {
@@ -416,10 +426,10 @@ s_sgnode* s_player_find_reset_point(const s_player* p)
     for (s_object* obj : s_container_get_children(g_game.reset_points)) {
         auto* node = dynamic_cast<s_sgnode*>(obj);
         if (!node) continue;
-        float z = s_sgnode_get_world_position(node).z;
-        if (z > p->position.z + 3 && (!best || z < best_z)) {
+        point at = s_sgnode_get_world_position(node);
+        if (at.z > p->position.z + 3 && (!best || at.z < best_z) && s_player_place_is_free(p, at)) {
             best = node;
-            best_z = z;
+            best_z = at.z;
         }
     }
     return best;
@@ -427,7 +437,8 @@ s_sgnode* s_player_find_reset_point(const s_player* p)
 
 void s_player_begin_jump_to_reset_point(s_player* p)
 {
-    if (p->mode != player_mode::racing) return;
+    // A crashing racer may be reset too: a crash that never ends must not hold it.
+    if (p->mode != player_mode::racing && p->mode != player_mode::crashing) return;
     if (g_hooks.break_track_marks) g_hooks.break_track_marks(p);
     s_player_reset_tricks(p);
     p->reset_start_time = now();

@@ -93,6 +93,18 @@ struct player_sliding_sound {
     s_ref<s_object> instance;
 };
 
+// One frame's controls of a racer: what a person's keys and joystick, a
+// computer racer's steering, a test script or a replay ask of it. Turn runs
+// from -1 (left) to 1 (right); a trick input starts its trick only while the
+// racer is in the air with no trick under way.
+struct racer_input {
+    float turn = 0;
+    bool brake = false, paddle = false, charge = false;  // charge: held to charge a jump, released to jump
+    bool roll_left = false, roll_right = false, front_flip = false, back_flip = false;
+    bool reset = false;  // jump back to the nearest reset point behind
+    bool operator==(const racer_input&) const = default;
+};
+
 class s_player : public s_object {
 public:
     void on_create() override;
@@ -180,12 +192,7 @@ public:
     bool tricks_disabled = false;
     float crash_start_time = 0;
     bool charge_input_prev = false;
-    // The raw inputs of this frame.
-    struct {
-        float turn = 0;
-        bool braking = false, paddling = false, charging = false;
-        bool roll_left = false, roll_right = false, front_flip = false, back_flip = false, reset = false;
-    } inputs;
+    racer_input inputs;  // this frame's, as given
     float turn_blend = 0, brake_blend = 0, force_blend = 0, velocity_blend = 0, crash_blend = 0;
     float paddle_phase = 0, flap_phase = 0, flap_transition = 0, jump_phase = 0;
     bool jump_anim_pending = false;
@@ -202,6 +209,11 @@ public:
     int place = 0;
     float finish_time = 0, finish_real_time = 0;
     bool finished = false, game_over = false, race_won = false, cup_won = false;
+    // The no-progress guard: the lowest z reached since the last mark, when it
+    // was reached, and how often the guard had to reset this racer.
+    bool progress_marked = false;
+    float progress_z = 0, progress_time = 0;
+    int progress_resets = 0;
     bool is_ai = false;
     bool is_display = false;
     player_view view;
@@ -254,18 +266,34 @@ int s_player_get_number(s_player* player);
 
 // ---- controls and per-frame step ----
 // Stores this frame's inputs (once per frame before s_player_update).
-void s_player_set_inputs(s_player* player, float turn_fact, bool braking, bool paddling, bool charging,
-                         bool roll_left, bool roll_right, bool front_flip, bool back_flip, bool reset);
+void s_player_set_inputs(s_player* player, const racer_input& in);
 // Advances the racer by one frame of dt seconds (virtual update).
 void s_player_update(s_player* player, float dt);
 void s_player_reset_state(s_player* player);
 void s_player_cancel_jump(s_player* player);
 void s_player_set_standing(s_player* player);
 void s_player_set_racing(s_player* player);
-// Starts the reset jump back to the nearest reset point (only while racing).
+// Starts the reset jump back to the nearest reset point (while racing or crashing).
 void s_player_begin_jump_to_reset_point(s_player* player);
-// The nearest reset point more than 3 m behind the racer, or null.
+// The nearest free reset point more than 3 m behind the racer, or null.
 s_sgnode* s_player_find_reset_point(const s_player* player);
+// Whether a racer's collision sphere at the point touches nothing solid (a
+// collidable with a physics response); herring and racers do not count.
+bool s_player_place_is_free(const s_player* player, point at);
+// Where a reset puts the racer: the nearest free reset point behind it, else
+// the course's start; false without a course surface.
+bool s_player_reset_position(const s_player* player, point* at);
+
+// ---- no-progress guard ----
+// A racer in the race that has not come PLAYER_PROGRESS_STEP metres further
+// down the course within PLAYER_PROGRESS_TIMEOUT seconds of race time is
+// reset with a warning, so whatever traps a racer can never end a race.
+inline constexpr float PLAYER_PROGRESS_TIMEOUT = 8.0f;
+inline constexpr float PLAYER_PROGRESS_STEP = 2.0f;
+// Starts the guard's watch afresh from the racer's position now.
+void s_player_mark_progress(s_player* player);
+// Runs after every frame's update; true when it reset the racer.
+bool s_player_guard_progress(s_player* player);
 // Resets the trick scoring (flags, counts, current bonus).
 void s_player_reset_tricks(s_player* player);
 // The bonus for count tricks of which distinct are different kinds.

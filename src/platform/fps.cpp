@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <ctime>
 
@@ -122,6 +124,22 @@ void benchmark_get_stats(double* elapsed_seconds, int* frames, int* triangles)
     if (elapsed_seconds) *elapsed_seconds = g_bench.end_time - g_bench.start_time;
     if (frames) *frames = g_bench.frames;
     if (triangles) *triangles = g_bench.triangles;
+}
+
+std::vector<std::string> benchmark_report_lines()
+{
+    double elapsed = 0;
+    int frames = 0, triangles = 0;
+    benchmark_get_stats(&elapsed, &frames, &triangles);
+    const double seconds = elapsed > 0 ? elapsed : 1e-9;
+    char lines[6][64];
+    std::snprintf(lines[0], sizeof lines[0], "Time: %.2f", elapsed);
+    std::snprintf(lines[1], sizeof lines[1], "Total frames: %d", frames);
+    std::snprintf(lines[2], sizeof lines[2], "Total triangles: %d", triangles);
+    std::snprintf(lines[3], sizeof lines[3], "Avg FPS: %.3f", frames / seconds);
+    std::snprintf(lines[4], sizeof lines[4], "Avg tris/sec: %.3f", triangles / seconds);
+    std::snprintf(lines[5], sizeof lines[5], "Avg tris/frame: %.3f", frames > 0 ? double(triangles) / frames : 0.0);
+    return {std::begin(lines), std::end(lines)};
 }
 
 int benchmark_get_last_frame_triangle_count() { return g_bench.last_frame_triangles; }

@@ -13,6 +13,9 @@
 // then the fog is simply left alone.
 #pragma once
 
+#include <string>
+#include <vector>
+
 using fps_clock_func_t = double (*)();
 // Replaces the clock of the counters (nullptr restores the monotonic clock).
 void set_fps_clock(fps_clock_func_t clock);
@@ -40,6 +43,10 @@ void benchmark_finish();
 
 // Elapsed seconds, frames and triangles between benchmark_start and benchmark_finish.
 void benchmark_get_stats(double* elapsed_seconds, int* frames, int* triangles);
+
+// The benchmark's report, one line each: "Time: %.2f", "Total frames: %d",
+// "Total triangles: %d", "Avg FPS: %.3f", "Avg tris/sec: %.3f", "Avg tris/frame: %.3f".
+std::vector<std::string> benchmark_report_lines();
 
 // Triangles drawn in the last complete frame.
 int benchmark_get_last_frame_triangle_count();

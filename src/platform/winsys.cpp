@@ -130,6 +130,27 @@ void dispatch_resize(const SDL_ResizeEvent& r)
 
 } // namespace
 
+bool winsys_prepare_video_driver(std::string* problem)
+{
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) return true;  // the user's own choice stands
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        *problem = "no X display: DISPLAY is not set (the game needs an X11 desktop)";
+        return false;
+    }
+    // SDL's video connects to the X server without making a window, and stays
+    // up for winsys_init. A busy server now and then drops a new connection:
+    // a few tries tell that from a display that is not there.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        SDL_Delay(100);
+    }
+    *problem = std::string("cannot reach the X display \"") + display + "\": " + SDL_GetError();
+    return false;
+}
+
 void winsys_init(int argc, char** argv, const char* window_title, const char* icon_title)
 {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0)

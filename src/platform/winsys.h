@@ -21,6 +21,7 @@
 #include <SDL/SDL.h>
 
 #include <functional>
+#include <string>
 
 using winsys_atexit_func_t = void (*)();
 using winsys_display_func_t = void (*)();
@@ -42,6 +43,12 @@ enum class winsys_context_step {
     clear_node_caches,
     count
 };
+
+// Holds SDL to its X11 video driver unless the user named one in
+// SDL_VIDEODRIVER (so a console never gets a text-mode driver writing escape
+// codes to the terminal) and, with X11, starts SDL's video on the display
+// before any window is opened; false with the reason when it cannot.
+bool winsys_prepare_video_driver(std::string* problem);
 
 // Initialises SDL video, sets the video mode from the parameters and titles the window.
 void winsys_init(int argc, char** argv, const char* window_title, const char* icon_title);

@@ -8,6 +8,7 @@
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
 #include "physics/phys_sim.h"
+#include "physics/race_step.h"
 #include "physics/s_player.h"
 #include "physics/wind.h"
 #include "platform/fps.h"
@@ -16,13 +17,17 @@
 #include "platform/keyboard.h"
 #include "platform/s_mode.h"
 #include "platform/winsys.h"
+#include "race/hud.h"
+#include "race/part_sys.h"
 #include "race/view.h"
 #include "render/scene_pass.h"
 #include "scene/screenshot.h"
 #include "scene/viewfrustum.h"
 #include "ui/ui_mgr.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -102,7 +107,9 @@ void view_changed(s_player* viewed)
     // Falling snow is re-seeded around the new view here once the snow module exists.
 }
 
-void step_viewed_player(int step)
+} // namespace
+
+void racing_step_viewed_player(int step)
 {
     const int n = int(g_players.size());
     if (n < 2 || g_game.head_to_head) return;
@@ -115,28 +122,26 @@ void step_viewed_player(int step)
     view_changed(g_players[size_t(index)]);
 }
 
-void set_inputs_from_controls(s_player* p, int index)
+namespace {
+
+// Reads person index's controls for the frame; none when the player paused the race.
+std::optional<racer_input> read_controls(s_player* p, int index)
 {
     int j = player_joystick(index);
     joystick_input joy = read_joystick(index);
-    player_controls c = get_player_controls(index, p->finished, g_game.head_to_head, j >= 0, &joy, g_flags);
-    if (c.pause) {
+    race_commands commands;
+    racer_input in = get_player_controls(index, p->finished, g_game.head_to_head, j >= 0, &joy, g_flags, &commands);
+    if (commands.pause) {
         set_game_mode(PAUSED);
-        return;
+        return std::nullopt;
     }
-    if (c.change_view) {
+    if (commands.change_view) {
         int mode = ((index == 0 ? getparam_player1_view_mode() : getparam_player2_view_mode()) + 1) % 3;
         if (index == 0) setparam_player1_view_mode(mode);
         else setparam_player2_view_mode(mode);
         set_view_mode(p, mode);
     }
-    if (p->finished) {
-        s_player_set_inputs(p, -1, true, false, false, false, false, false, false, false);
-        return;
-    }
-    bool roll_left = c.trick && c.turn < -0.1f, roll_right = c.trick && c.turn > 0.1f;
-    s_player_set_inputs(p, c.turn, c.brake, c.paddle, c.jump, roll_left, roll_right, c.trick && c.front_flip,
-                        c.trick && c.back_flip, c.reset);
+    return in;
 }
 
 void spectator_step()
@@ -144,7 +149,7 @@ void spectator_step()
     const int n = int(g_players.size());
     if (g_auto_camera && n > 2 && g_game.game_time - g_last_camera_change >= k_spectator_switch_time) {
         g_last_camera_change = g_game.game_time;
-        step_viewed_player(1);
+        racing_step_viewed_player(1);
     }
     s_heightmap* hm = physics_get_surface();
     if (!hm) return;
@@ -167,23 +172,16 @@ s_player* controlled_racer()
     return g_game.spectator ? racer_at(g_game.local_player_number) : g_game.local_player;
 }
 
-bool race_over()
+// The racers whose end decides the race: both people in head-to-head play, else the controlled racer.
+std::vector<s_player*> judged_racers()
 {
     if (g_game.head_to_head) {
-        s_player* a = g_game.local_player;
-        s_player* b = g_game.second_player;
-        if (!a || !b) return false;
-        s_player_check_finish(a);
-        s_player_check_finish(b);
-        // Both checks run every frame so each player's end sequence starts on time.
-        bool over_a = s_player_check_game_over(a);
-        bool over_b = s_player_check_game_over(b);
-        return over_a && over_b;
+        if (!g_game.local_player || !g_game.second_player) return {};
+        return {g_game.local_player, g_game.second_player};
     }
     s_player* p = controlled_racer();
-    if (!p) return false;
-    s_player_check_finish(p);
-    return s_player_check_game_over(p);
+    if (!p) return {};
+    return {p};
 }
 
 void draw_view(s_player* viewed, int listener, float dt, bool advance_snow)
@@ -191,6 +189,7 @@ void draw_view(s_player* viewed, int listener, float dt, bool advance_snow)
     s_player_update_view(viewed, dt);
     race_draw_scene_for_view(viewed, listener, g_players);
     (void)advance_snow;  // Falling snow (moved only in the first view) and the HUD are drawn here.
+    draw_hud(viewed);
 }
 
 void racing_init()
@@ -244,38 +243,29 @@ void racing_loop(float dt)
     update_audio();
     clear_rendering_context();
 
+    race_field field{g_players, g_game.spectator ? g_game.local_player : nullptr};
+    std::vector<std::optional<racer_input>> inputs(g_players.size());
     if (!g_game.spectator) {
-        if (g_game.local_player) set_inputs_from_controls(g_game.local_player, 0);
-        if (g_game.head_to_head && g_game.second_player) set_inputs_from_controls(g_game.second_player, 1);
+        auto read = [&](s_player* p, int index) {
+            auto at = std::find(g_players.begin(), g_players.end(), p);
+            std::optional<racer_input> in = read_controls(p, index);
+            if (at != g_players.end()) inputs[size_t(at - g_players.begin())] = in;
+        };
+        if (g_game.local_player) read(g_game.local_player, 0);
+        if (g_game.head_to_head && g_game.second_player) read(g_game.second_player, 1);
     }
-    if (g_game.course) s_course_update_scene_graph(g_game.course);
-
-    for (s_player* p : g_players)
-        if (!skipped(p)) s_player_set_collisions_enabled(p, true);
-    for (s_player* p : g_players) {
-        if (skipped(p)) continue;
-        s_player_update(p, dt);
-        s_player_set_collisions_enabled(p, false);
-    }
-    for (s_player* p : g_players) {
-        if (skipped(p)) continue;
-        s_player_update_place(p, g_players);
-        if (g_game.course)
-            s_course_update_timestamps(g_game.course, g_game.game_time, p->position.z, p->velocity.z);
-    }
-    if (g_game.spectator) spectator_step();
-    if (race_over()) set_game_mode(g_game.from_editor ? EDITOR : GAME_OVER);
-    for (s_player* p : g_players) s_player_update_anim(p);
-    // The particles advance here once their module exists.
-
-    racing_draw_views(dt);
-    if (g_game.recording) request_screenshot();  // taken from the finished frame before it is shown
-    winsys_swap_buffers();
-
-    g_game.game_time += dt;
-    g_game.animation_time += dt;
-    for (s_player* p : g_players)
-        if (!skipped(p)) s_player_update_statistics(p, dt);
+    race_frame_calls calls;
+    calls.judged = [] {
+        if (g_game.spectator) spectator_step();
+        return judged_racers();
+    };
+    calls.present = [dt] {
+        if (getparam_draw_particles()) update_particles(dt);
+        racing_draw_views(dt);
+        if (g_game.recording) request_screenshot();  // taken from the finished frame before it is shown
+        winsys_swap_buffers();
+    };
+    if (race_step(field, inputs, dt, calls)) set_game_mode(g_game.from_editor ? EDITOR : GAME_OVER);
     adjust_settings_for_desired_fps(dt);
 }
 
@@ -298,10 +288,12 @@ int key_handler(int player, int action, bool release)
 
 } // namespace
 
-player_controls get_player_controls(int index, bool finished, bool head_to_head, bool uses_joystick,
-                                    const joystick_input* joy, action_flags& flags)
+racer_input get_player_controls(int index, bool finished, bool head_to_head, bool uses_joystick,
+                                const joystick_input* joy, action_flags& flags, race_commands* commands)
 {
-    player_controls c;
+    race_commands ignored;
+    race_commands& cmd = commands ? *commands : ignored;
+    cmd = {};
     auto& keys = flags.key[size_t(index)];
     auto& buttons = flags.joy[size_t(index)];
     auto& key_taps = flags.key_tapped[size_t(index)];
@@ -317,7 +309,7 @@ player_controls get_player_controls(int index, bool finished, bool head_to_head,
     };
     if (finished) {
         consume_one_shots();
-        return c;
+        return {};
     }
     std::array<bool, NUM_ACTIONS> held{};
     for (int a = 0; a < NUM_ACTIONS; ++a) {
@@ -326,32 +318,39 @@ player_controls get_player_controls(int index, bool finished, bool head_to_head,
         const size_t k = size_t(a);
         held[k] = keys[k] || key_taps[k] || (!head_to_head && index == 0 && (flags.key[1][k] || flags.key_tapped[1][k]));
     }
-    if (held[ACTION_LEFT_TURN] != held[ACTION_RIGHT_TURN]) c.turn = held[ACTION_LEFT_TURN] ? -1.0f : 1.0f;
-    c.paddle = c.front_flip = held[ACTION_PADDLING];
-    c.brake = c.back_flip = held[ACTION_BRAKING];
-    c.jump = held[ACTION_CHARGING];
-    c.trick = held[ACTION_TRICKS];
-    c.reset = held[ACTION_RESET];
-    c.pause = held[ACTION_PAUSED];
-    c.change_view = held[ACTION_CHANGE_VIEW];
+    racer_input in;
+    if (held[ACTION_LEFT_TURN] != held[ACTION_RIGHT_TURN]) in.turn = held[ACTION_LEFT_TURN] ? -1.0f : 1.0f;
+    // Paddling and braking double as the directions of a flip.
+    bool flip_forward = held[ACTION_PADDLING], flip_back = held[ACTION_BRAKING];
+    in.paddle = held[ACTION_PADDLING];
+    in.brake = held[ACTION_BRAKING];
+    in.charge = held[ACTION_CHARGING];
+    bool trick = held[ACTION_TRICKS];
+    in.reset = held[ACTION_RESET];
+    cmd.pause = held[ACTION_PAUSED];
+    cmd.change_view = held[ACTION_CHANGE_VIEW];
 
     if (joy && joy->present) {
-        if (std::fabs(joy->x) > 0.1f) c.turn = joy->x;
+        if (std::fabs(joy->x) > 0.1f) in.turn = joy->x;
         auto button = [&](int a) { return buttons[size_t(a)] || button_taps[size_t(a)]; };
-        c.paddle = c.paddle || button(ACTION_PADDLING);
-        c.brake = c.brake || button(ACTION_BRAKING);
-        c.jump = c.jump || button(ACTION_CHARGING);
-        c.trick = c.trick || button(ACTION_TRICKS);
-        c.reset = c.reset || button(ACTION_RESET);
-        c.pause = c.pause || button(ACTION_PAUSED);
-        c.change_view = c.change_view || button(ACTION_CHANGE_VIEW);
-        if (!joy->button_assigned[ACTION_PADDLING] && joy->y > 0.5f) c.paddle = true;
-        if (!joy->button_assigned[ACTION_BRAKING] && joy->y < -0.5f) c.brake = true;
-        if (joy->y > 0.5f) c.front_flip = true;
-        if (joy->y < -0.5f) c.back_flip = true;
+        in.paddle = in.paddle || button(ACTION_PADDLING);
+        in.brake = in.brake || button(ACTION_BRAKING);
+        in.charge = in.charge || button(ACTION_CHARGING);
+        trick = trick || button(ACTION_TRICKS);
+        in.reset = in.reset || button(ACTION_RESET);
+        cmd.pause = cmd.pause || button(ACTION_PAUSED);
+        cmd.change_view = cmd.change_view || button(ACTION_CHANGE_VIEW);
+        if (!joy->button_assigned[ACTION_PADDLING] && joy->y > 0.5f) in.paddle = true;
+        if (!joy->button_assigned[ACTION_BRAKING] && joy->y < -0.5f) in.brake = true;
+        if (joy->y > 0.5f) flip_forward = true;
+        if (joy->y < -0.5f) flip_back = true;
     }
+    in.roll_left = trick && in.turn < -0.1f;
+    in.roll_right = trick && in.turn > 0.1f;
+    in.front_flip = trick && flip_forward;
+    in.back_flip = trick && flip_back;
     consume_one_shots();
-    return c;
+    return in;
 }
 
 void note_action_event(action_flags& flags, int player, int action, bool release, bool joystick)
@@ -378,7 +377,7 @@ void race_draw_scene_for_view(s_player* viewed, int listener, const std::vector<
 const std::vector<s_player*>& racing_players() { return g_players; }
 
 
-void racing_draw_views(float dt)
+void racing_draw_views(float dt, const racing_view_overlay& overlay)
 {
     s_player* viewed = racer_at(g_game.view_player_index);
     if (!viewed) {
@@ -387,11 +386,14 @@ void racing_draw_views(float dt)
     }
     if (g_game.split_screen) top_viewport();
     draw_view(viewed, 0, dt, true);
-    // The course map is drawn here (not while spectating) once the HUD module exists.
+    // The map belongs to the race itself, not to the pause and results screens drawn through here.
+    if (g_game.mode == RACING && !g_game.spectator) draw_course_map(g_players, g_game.view_player_index);
+    if (overlay) overlay(viewed);
     if (g_game.split_screen && g_game.second_player) {
         draw_split_viewport_frame();
         bottom_viewport();
         draw_view(g_game.second_player, 1, dt, false);
+        if (overlay) overlay(g_game.second_player);
         draw_split_viewport_frame();
     }
     restore_viewport();
@@ -419,13 +421,13 @@ void racing_register()
                      });
     add_keymap_entry(RACING, BINDING_CONFIGURABLE, nullptr, getparam_prev_player_key,
                      [](int, bool, bool release, int, int) {
-                         if (!release) step_viewed_player(-1);
+                         if (!release) racing_step_viewed_player(-1);
                          return 0;
                      });
     add_keymap_entry(RACING, BINDING_CONFIGURABLE, nullptr, getparam_next_player_key,
                      [](int, bool, bool release, int, int) {
                          if (release) return 0;
-                         step_viewed_player(1);
+                         racing_step_viewed_player(1);
                          g_auto_camera = false;
                          return 0;
                      });

@@ -1,10 +1,11 @@
 // The racing mode (RACING): one frame of a race at a time.
 //
-// Each frame reads the human players' keys and joysticks into racer inputs,
-// advances every racer (each pair of racers is tested once, by the earlier
-// one in the list), keeps places, timestamps and statistics, lets the
-// spectator camera follow the opponents, ends the race, and draws each
-// viewport through the viewed racer's camera. It is entered from the intro
+// Each frame reads the human players' keys and joysticks into racer inputs
+// and hands them to the race step (physics/race_step.h), which advances the
+// racers and keeps places, timestamps and statistics exactly as the headless
+// rig does; the mode adds what only a played race has: pause and view
+// changes, the spectator camera following the opponents, the end of the race
+// as a mode switch, and drawing each viewport through the viewed racer's camera. It is entered from the intro
 // (a fresh start) and from the pause and configuration screens (a resume,
 // which keeps the physics state).
 //
@@ -15,11 +16,11 @@
 // read, so each press acts once.
 #pragma once
 
+#include "physics/s_player.h"
+
 #include <array>
 #include <functional>
 #include <vector>
-
-class s_player;
 
 enum racing_action {
     ACTION_LEFT_TURN,
@@ -55,18 +56,19 @@ struct joystick_input {
     std::array<bool, NUM_ACTIONS> button_assigned{};
 };
 
-// One frame's controls of a player.
-struct player_controls {
-    float turn = 0;
-    bool paddle = false, brake = false, front_flip = false, back_flip = false, trick = false, jump = false,
-         reset = false, pause = false, change_view = false;
+// The controls of a frame that act on the race rather than on the racer.
+struct race_commands {
+    bool pause = false, change_view = false;
 };
 
-// The controls of player index (0, 1). uses_joystick: the player has a joystick option
-// set (its turn keys, and keys of actions with a button, are ignored in head-to-head
-// play); joy may be null. Consumes the one-shot flags of that player.
-player_controls get_player_controls(int index, bool finished, bool head_to_head, bool uses_joystick,
-                                    const joystick_input* joy, action_flags& flags);
+// The racer input of player index (0, 1) for one frame: the trick key with a
+// turn rolls, with paddling (or the stick forward) flips forward, with braking
+// (or the stick back) flips backward. uses_joystick: the player has a joystick
+// option set (its turn keys, and keys of actions with a button, are ignored in
+// head-to-head play); joy may be null. A finished player reads nothing.
+// Consumes the one-shot flags of that player; commands (may be null) gets pause and change view.
+racer_input get_player_controls(int index, bool finished, bool head_to_head, bool uses_joystick,
+                                const joystick_input* joy, action_flags& flags, race_commands* commands);
 
 // The flags the mode works with (tests set them directly).
 action_flags& racing_action_flags();
@@ -78,9 +80,18 @@ void racing_register();
 // in head-to-head play or with fewer than two racers.
 void racing_step_viewed_player(int step);
 
+// Draws over one view of racing_draw_views: the racer viewed there; the
+// viewport is that view's (the upper or lower half in split screen).
+using racing_view_overlay = std::function<void(s_player* viewed)>;
+
 // Draws the frame's views (both halves in split screen): camera update with dt,
-// scene, falling snow and course map where they belong. Leaves the full viewport.
-void racing_draw_views(float dt);
+// scene, falling snow and course map where they belong, then overlay (when
+// set) in each view. Leaves the full viewport.
+void racing_draw_views(float dt, const racing_view_overlay& overlay = {});
+
+// Moves the viewed racer by step (-1, +1) with wrap-around, skipping the local
+// player while spectating; nothing with fewer than two racers or head to head.
+void racing_step_viewed_player(int step);
 
 // Draws the scene through the viewed racer's current camera (no camera update) and
 // places 3D-sound listener 0 or 1 there.

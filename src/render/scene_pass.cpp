@@ -510,6 +510,20 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type)
     if (g_profile.on && g_profile.query) g_profile.end(GL_SAMPLES_PASSED);
 }
 
+void draw_node_tree(s_sgnode* root)
+{
+    if (!g_view || !root) return;
+    s_course* course = g_game.course;
+    const vector light = course ? s_course_get_shadow_light_direction(course) : vector{0, -1, 0};
+    std::vector<render_data> list(256);
+    const int count = s_sgnode_build_render_list_no_cull(root, list.data(), int(list.size()), light, 0);
+    s_sgnode_sort_render_list(list.data(), count);
+    if (course) s_course_setup_lighting(course, false);
+    set_gl_options(gl_set::objects);
+    for (int i = 0; i < count; ++i)
+        if (list[size_t(i)].flags & render_flag::draw_drawable) s_sgnode_draw_drawable(list[size_t(i)].node, light);
+}
+
 void scene_pass_set_profiling(bool on)
 {
     g_profile.on = on;

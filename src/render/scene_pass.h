@@ -19,6 +19,7 @@
 #include <vector>
 
 class s_player;
+class s_sgnode;
 
 // What the scene pass needs of the current view (the camera's view record).
 struct scene_view {
@@ -89,6 +90,10 @@ enum terrain_view_type : int { TERRAIN_TEXTURED = 0, TERRAIN_WIREFRAME = 1, TERR
 
 // Draws the scene for the current view: sky, fog band, terrain, scene graph, racers, particles.
 void draw_scene(s_player* const* racers, int racer_count, int view_type);
+
+// Draws root's subtree alone (no terrain, sky, shadows or reflections) for the
+// current view, lit by the course's lights: a model shown on its own, such as the trophy.
+void draw_node_tree(s_sgnode* root);
 
 // What one phase of draw_scene cost, summed over the frames drawn while profiling.
 struct scene_phase_stats {

@@ -1,12 +1,13 @@
-// OpenGL capabilities: extension detection, the hardware-stencil decision,
-// per-driver defaults and the driver report.
+// OpenGL capabilities: extension detection, the record of the hardware-stencil
+// decision, per-driver defaults and the driver report.
 //
 // This module owns the one record of what the current OpenGL context can do.
-// The window system refreshes it after every video-mode change (stencil
-// decision first, then extension detection); everything else only reads it
-// through the have_* queries and gl_procs(). An entry point is null whenever
-// its extension is unusable, so callers test the pointer (or the query) and
-// never the extension string themselves. Tests can force any capability off
+// The window system refreshes it after every video-mode change (the stencil
+// decision first, by the probe of stencil_probe.h, then extension
+// detection); everything else only reads it through the have_* queries and
+// gl_procs(). An entry point is null whenever its extension is unusable, so
+// callers test the pointer (or the query) and never the extension string
+// themselves. Tests can force any capability off
 // to reach both sides of a capability branch.
 #pragma once
 
@@ -106,35 +107,13 @@ bool have_vertex_array_range();
 // True when the register-combiner entry points were found.
 bool have_register_combiners();
 
+// Records the stencil probe's decision (stencil_probe.h); a forced-off stencil stays off.
+void set_hw_accel_stencil_buffer(bool fast);
+
 // Test switch: while forced off a capability reads as absent, also across later detections.
 void force_gl_capability_off(gl_capability capability, bool off);
 // Replaces the capability record wholesale (tests); forced-off capabilities stay off.
 void set_gl_capabilities(const gl_capabilities& caps);
-
-// ---- hardware stencil decision ---------------------------------------------
-
-struct stencil_rates {
-    double rate_on = 0;   // frames per second with stencil testing
-    double rate_off = 0;  // frames per second without
-};
-
-// Times `frames` test frames with stencil testing on or off; returns seconds.
-using stencil_frame_timer_t = std::function<double(bool stencil_on, int frames)>;
-
-// Measures both frame rates, doubling the frame count until a measurement takes over 1 µs.
-stencil_rates measure_stencil_rates(const stencil_frame_timer_t& time_frames);
-
-// The decision on measured rates: rate_on >= 10 and rate_on >= 0.1 * rate_off.
-bool stencil_rates_mean_hardware(const stencil_rates& rates);
-
-// The projection set-up of a test frame; the scene pass installs its `reshape`. Until then a
-// plain viewport and perspective are used. Null restores that default.
-void set_gl_reshape_hook(void (*reshape)(int width, int height));
-// The installed projection routine, or null.
-auto get_gl_reshape_hook() -> void (*)(int width, int height);
-
-// Measures the current context and records whether it has a fast stencil buffer.
-void determine_if_have_hw_accel_stencil_buffer();
 
 // ---- per-driver defaults ---------------------------------------------------
 

@@ -36,15 +36,18 @@ point closest_on_segment(point a, point b, point k)
     return move_point(a, scale_vector(t, ab));
 }
 
-// The contact of the sphere with one face, if any.
-bool face_contact(const point p[3], const plane& pl, point k, float r, bool two_sided, model_contact& out)
+// The contact of the sphere with one face, if any. The face's outside is the
+// side its corners turn anticlockwise on, or the other side when reflected.
+bool face_contact(const point p[3], const plane& pl, point k, float r, bool two_sided, bool reflected,
+                  model_contact& out)
 {
     vector n = plane_normal(pl);
     float len = length_of(n);
     if (!(len > 0)) return false;
-    float s = (dot_product(n, {k.x, k.y, k.z}) + pl.d) / len;
+    const float out_side = reflected ? -1.0f : 1.0f;
+    float s = out_side * (dot_product(n, {k.x, k.y, k.z}) + pl.d) / len;
     if (two_sided ? std::fabs(s) > r : !(s > 0 && s <= r)) return false;
-    vector unit = scale_vector(1 / len, n);
+    vector unit = scale_vector(out_side / len, n);
     vector contact_normal = s < 0 ? scale_vector(-1, unit) : unit;
     float area = 0.5f * len;
 
@@ -88,6 +91,14 @@ void face_points(const model_world_cache& cache, const model_face& face, point o
     for (int i = 0; i < 3; ++i) out[i] = cache.vertices[static_cast<size_t>(face.vertices[i])];
 }
 
+// The sign of the upper 3 x 3 determinant: negative when the matrix mirrors.
+bool mirrors(const matrix& m)
+{
+    double det = m[0][0] * (m[1][1] * m[2][2] - m[2][1] * m[1][2]) - m[1][0] * (m[0][1] * m[2][2] - m[2][1] * m[0][2]) +
+                 m[2][0] * (m[0][1] * m[1][2] - m[1][1] * m[0][2]);
+    return det < 0;
+}
+
 } // namespace
 
 bool model_world_cache_refresh(model_world_cache& cache, const model_mesh& mesh, unsigned long generation,
@@ -98,6 +109,7 @@ bool model_world_cache_refresh(model_world_cache& cache, const model_mesh& mesh,
     cache.mesh = &mesh;
     cache.generation = generation;
     cache.world = world;
+    cache.reflected = mirrors(world);
     cache.vertices.resize(mesh.vertices.size());
     for (size_t i = 0; i < mesh.vertices.size(); ++i) cache.vertices[i] = transform_point(world, mesh.vertices[i]);
     cache.planes.resize(mesh.faces.size());
@@ -121,7 +133,7 @@ bool model_collide_sphere(const model_world_cache& cache, point centre, float ra
         point p[3];
         face_points(cache, faces[f], p);
         model_contact contact{};
-        if (!face_contact(p, cache.planes[f], centre, radius, two_sided, contact)) continue;
+        if (!face_contact(p, cache.planes[f], centre, radius, two_sided, cache.reflected, contact)) continue;
         out.list.push_back(contact);
         found = true;
     }

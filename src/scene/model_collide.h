@@ -5,7 +5,11 @@
 // positions and face planes under one world matrix. The scene node that places
 // the model owns the cache and hands it to every query; refreshing it is
 // skipped while the mesh and the matrix stay the same, so static objects pay
-// the transform once. Zero-area faces take no part in any query (their plane
+// the transform once. A world matrix that mirrors (a mirrored course negates
+// one scale) reverses the turn of every face's corners, which would turn the
+// faces inside out: such a cache takes the other side of each face as its
+// outside, so a mirrored model collides as the mirror image of the plain one.
+// Zero-area faces take no part in any query (their plane
 // has no direction), so a degenerate face never yields a NaN contact.
 // Nothing here needs OpenGL.
 #pragma once
@@ -35,6 +39,7 @@ struct model_world_cache {
     unsigned long generation = 0;  // the mesh's load serial at the last refresh
     bool valid = false;
     matrix world{};
+    bool reflected = false;        // the world matrix mirrors: the faces' outsides are reversed
     std::vector<point> vertices;   // by vertex number
     std::vector<plane> planes;     // by face, unnormalised as in the mesh
 };

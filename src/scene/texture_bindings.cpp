@@ -1,6 +1,7 @@
 #include "scene/texture_bindings.h"
 
 #include "core/debug.h"
+#include "core/script_command.h"
 #include "objsys/s_container.h"
 #include "objsys/s_script.h"
 #include "scene/s_texture.h"
@@ -36,14 +37,9 @@ Tcl_Obj* message(const char* cmd, std::initializer_list<const char*> pieces)
     return out;
 }
 
-int zib_load_texture_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int zib_load_texture_cmd(const script_command&, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     const char* cmd = Tcl_GetString(objv[0]);
-    if (objc != 3 && objc != 4) {
-        Tcl_SetObjResult(interp, message(cmd, {": invalid number of arguments\n", "Usage: ", cmd,
-                                               "<texture name> <image file>", " [repeatable]"}));
-        return TCL_ERROR;
-    }
     int repeatable = 1;
     if (objc == 4 && Tcl_GetIntFromObj(nullptr, objv[3], &repeatable) != TCL_OK) {
         Tcl_SetObjResult(interp, message(cmd, {": invalid repeatable flag"}));
@@ -58,14 +54,9 @@ int zib_load_texture_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* cons
     return TCL_OK;
 }
 
-int zib_bind_texture_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int zib_bind_texture_cmd(const script_command&, Tcl_Interp* interp, int, Tcl_Obj* const objv[])
 {
     const char* cmd = Tcl_GetString(objv[0]);
-    if (objc != 3) {
-        Tcl_SetObjResult(interp, message(cmd, {": invalid number of arguments\n", "Usage: ", cmd,
-                                               "<object name> <texture name>"}));
-        return TCL_ERROR;
-    }
     const char* texture = Tcl_GetString(objv[2]);
     if (!bind_texture(Tcl_GetString(objv[1]), texture)) {
         Tcl_SetObjResult(interp, message(cmd, {": Could not bind texture ", texture}));
@@ -74,6 +65,14 @@ int zib_bind_texture_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* cons
     Tcl_ResetResult(interp);
     return TCL_OK;
 }
+
+// The usage runs straight on from the command word, as scripts have always seen it.
+const script_command k_commands[] = {
+    {"zib_load_texture", 3, 4, word_parity::any,
+     "%c: invalid number of arguments\nUsage: %c<texture name> <image file> [repeatable]", zib_load_texture_cmd},
+    {"zib_bind_texture", 3, 3, word_parity::any, "%c: invalid number of arguments\nUsage: %c<object name> <texture name>",
+     zib_bind_texture_cmd},
+};
 
 } // namespace
 
@@ -166,8 +165,7 @@ bool load_and_bind_texture(const char* name, const char* file)
 
 void register_texture_callbacks(Tcl_Interp* interp)
 {
-    Tcl_CreateObjCommand(interp, "zib_load_texture", zib_load_texture_cmd, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "zib_bind_texture", zib_bind_texture_cmd, nullptr, nullptr);
+    create_script_commands(interp, k_commands);
 }
 
 void reset_texture_bindings()

@@ -180,7 +180,7 @@ void paused_loop(float dt)
     set_gl_options(gl_set::overlay);
     ui_setup_display();
     const int baseline = g_game.split_screen ? 120 : get_ui_y_resolution() / 2;
-    draw_centred_text_at("paused", get_language_string(k_message_paused), baseline);
+    draw_centred_text_at("paused", get_language_string(MSG_PAUSED), baseline);
     reshape(getparam_x_resolution(), getparam_y_resolution());
     winsys_swap_buffers();
     adjust_settings_for_desired_fps(dt);

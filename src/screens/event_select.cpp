@@ -104,12 +104,9 @@ void on_back()
     set_game_mode(GAME_TYPE_SELECT);
 }
 
-void event_select_term();
-
 void event_select_init()
 {
     menu_install_input();
-    menu_release_at_exit(event_select_term);
     const auto& events = get_events_list();
     g_event_cursor = event_cursor_on_entry(g_game.prev_mode, g_event_cursor, events.size());
     std::vector<std::string> names;
@@ -181,19 +178,7 @@ void event_select_loop(float)
 void event_select_term()
 {
     g_screen = screen_state{};
-    clear_widgets();
     menu_leave();
-}
-
-int event_select_key(int key, bool special, bool release, int x, int y)
-{
-    if (!release && !special && key == 27) {
-        on_back();
-        return 0;
-    }
-    if (!menu_common_key(key, special, release)) ui_event_key_func(key, special, release, x, y);
-    winsys_post_redisplay();
-    return 0;
 }
 
 void paddle_button(int, int, bool release)
@@ -205,8 +190,7 @@ void paddle_button(int, int, bool release)
 
 void event_select_register()
 {
-    register_loop_funcs(EVENT_SELECT, event_select_init, event_select_loop, event_select_term);
-    add_keymap_entry(EVENT_SELECT, BINDING_DEFAULT, nullptr, nullptr, event_select_key);
+    menu_register_screen(EVENT_SELECT, event_select_init, event_select_loop, event_select_term, on_back);
     add_jbuttonmap_entry(EVENT_SELECT, BINDING_CONFIGURABLE, 0, 0, getparam_joystick1_paddle_button, paddle_button);
     add_jbuttonmap_entry(EVENT_SELECT, BINDING_CONFIGURABLE, 0, 1, getparam_joystick2_paddle_button, paddle_button);
 }

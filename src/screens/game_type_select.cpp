@@ -60,12 +60,9 @@ void layout_buttons()
     for (size_t i = 0; i < g_buttons.size(); ++i) button_set_position(g_buttons[i].button.get(), x, float(bottoms[i]));
 }
 
-void game_type_select_term();
-
 void game_type_select_init()
 {
     menu_install_input();
-    menu_release_at_exit(game_type_select_term);
     for (const main_menu_entry& entry : main_menu_entries()) {
         auto button = menu_button(0, 0, k_button_width, k_button_height, "button_label", entry.message,
                                   [entry] { choose(entry); });
@@ -90,7 +87,6 @@ void game_type_select_loop(float)
 void game_type_select_term()
 {
     g_buttons.clear();
-    clear_widgets();
     menu_leave();
 }
 
@@ -116,5 +112,6 @@ int game_type_select_key(int key, bool special, bool release, int x, int y)
 void game_type_select_register()
 {
     register_loop_funcs(GAME_TYPE_SELECT, game_type_select_init, game_type_select_loop, game_type_select_term);
+    menu_release_at_exit(game_type_select_term);
     add_keymap_entry(GAME_TYPE_SELECT, BINDING_DEFAULT, nullptr, nullptr, game_type_select_key);
 }

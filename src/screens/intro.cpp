@@ -19,6 +19,7 @@
 #include "platform/s_mode.h"
 #include "platform/winsys.h"
 #include "race/racing.h"
+#include "race/hud.h"
 #include "race/view.h"
 #include "render/scene_pass.h"
 #include "scene/screenshot.h"
@@ -113,7 +114,7 @@ void draw_intro_view(s_player* p, int listener, float dt)
 {
     update_view(p, dt);
     race_draw_scene_for_view(p, listener, g_players);
-    // The HUD of this racer is drawn here once it exists.
+    draw_hud(p);
 }
 
 void intro_loop(float dt)

@@ -15,7 +15,7 @@
 #include "platform/winsys.h"
 #include "render/scene_pass.h"
 #include "scene/gl_state.h"
-#include "screens/screen_text.h"
+#include "ui/screen_text.h"
 #include "ui/ui_mgr.h"
 
 #include <tcl.h>

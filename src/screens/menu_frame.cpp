@@ -7,6 +7,7 @@
 #include "core/error_util.h"
 #include "objsys/s_script.h"
 #include "platform/game_mode.h"
+#include "platform/keyboard.h"
 #include "platform/s_mode.h"
 #include "platform/winsys.h"
 #include "render/scene_pass.h"
@@ -44,10 +45,21 @@ void menu_install_input()
     winsys_set_passive_motion_func(ui_event_motion_func);
 }
 
+void menu_register_screen(int mode, void (*init)(), void (*loop)(float), void (*term)(), void (*escape)())
+{
+    register_loop_funcs(mode, init, loop, term);
+    menu_release_at_exit(term);
+    add_keymap_entry(mode, BINDING_DEFAULT, nullptr, nullptr,
+                     [escape](int key, bool special, bool release, int x, int y) {
+                         menu_screen_key(key, special, release, x, y, escape);
+                         return 0;
+                     });
+}
+
 void menu_release_at_exit(void (*release)())
 {
-    // Registered during the first entry, long after the manager's tables were made, so
-    // exit runs it before their destructors.
+    // Registered at start-up, after the manager's tables were made (static
+    // initialisation), so exit runs it before their destructors.
     static std::set<void (*)()> registered;
     if (registered.insert(release).second) std::atexit(release);
 }
@@ -131,6 +143,13 @@ bool menu_common_key(int key, bool special, bool release)
     return true;
 }
 
+void menu_screen_key(int key, bool special, bool release, int x, int y, void (*escape)())
+{
+    if (!release && !special && key == 27) escape();
+    else if (!menu_common_key(key, special, release)) ui_event_key_func(key, special, release, x, y);
+    winsys_post_redisplay();
+}
+
 int menu_lower_key(int key, bool special)
 {
     if (special || key < 0 || key > 255) return key;
@@ -145,4 +164,8 @@ std::string menu_focused_widget_name()
     return it == g_widget_names.end() ? std::string() : it->second;
 }
 
-void menu_leave() { g_widget_names.clear(); }
+void menu_leave()
+{
+    clear_widgets();
+    g_widget_names.clear();
+}

@@ -2,7 +2,8 @@
 // frame around the widgets, texts placed by the screens, the click sound, the
 // screenshot key and the names of the widgets on screen.
 //
-// A menu screen's init calls menu_install_input, builds its widgets (naming
+// A screen registers with menu_register_screen (or installs the same parts
+// itself); its init calls menu_install_input, builds its widgets (naming
 // each with menu_name_widget) and calls init_widget_focus; each frame runs
 // menu_begin_frame, draws its own texts and ends with menu_end_frame; its term
 // deletes the widgets and calls menu_leave. Key handlers act on presses only:
@@ -22,6 +23,11 @@ class ui_widget;
 // Display and idle to the main loop, the projection as reshape function, the
 // mouse buttons and the pointer's motion to the interface manager.
 void menu_install_input();
+
+// Registers a menu screen for mode: its init, loop and term, term again at
+// exit (menu_release_at_exit), and every key of the mode to menu_screen_key
+// with escape.
+void menu_register_screen(int mode, void (*init)(), void (*loop)(float), void (*term)(), void (*escape)());
 
 // Runs release when the process exits (registered once per function), ahead of
 // the interface manager's own teardown: a screen still shown then frees its
@@ -62,6 +68,9 @@ void menu_click_sound();
 
 // The keys every menu screen shares, on presses: "=" takes a screenshot. True when the key was one.
 bool menu_common_key(int key, bool special, bool release);
+// The key handling of a screen whose only key of its own is Escape (on a press: escape runs);
+// every other key goes to the widgets; asks for a redisplay.
+void menu_screen_key(int key, bool special, bool release, int x, int y, void (*escape)());
 // A plain key as the menus compare it: letters lower-cased (Shift does not matter).
 int menu_lower_key(int key, bool special);
 
@@ -70,5 +79,6 @@ int menu_lower_key(int key, bool special);
 void menu_name_widget(const ui_widget* widget, const std::string& name);
 // The focused widget's name; "" when nothing is focused or the widget has no name.
 std::string menu_focused_widget_name();
-// Forgets every name (the screen's widgets are gone).
+// Empties the interface manager's widget list and forgets every name; a
+// screen's term calls it after deleting its widgets.
 void menu_leave();

@@ -59,12 +59,9 @@ void on_cancel()
     go_back();
 }
 
-void new_player_term();
-
 void new_player_init()
 {
     menu_install_input();
-    menu_release_at_exit(new_player_term);
     const menu_panel p = player_panel();
     // The name box first: typing goes there at once, and Return moves on to Accept.
     g_screen.name_box = textbox_create(float(p.left), k_name_row, k_box_width, k_row_height, "configure_listbox_item",
@@ -98,25 +95,12 @@ void new_player_loop(float)
 void new_player_term()
 {
     g_screen = screen_state{};
-    clear_widgets();
     menu_leave();
-}
-
-int new_player_key(int key, bool special, bool release, int x, int y)
-{
-    if (!release && !special && key == 27) {
-        on_cancel();
-        return 0;
-    }
-    if (!menu_common_key(key, special, release)) ui_event_key_func(key, special, release, x, y);
-    winsys_post_redisplay();
-    return 0;
 }
 
 }  // namespace
 
 void new_player_register()
 {
-    register_loop_funcs(NEW_PLAYER, new_player_init, new_player_loop, new_player_term);
-    add_keymap_entry(NEW_PLAYER, BINDING_DEFAULT, nullptr, nullptr, new_player_key);
+    menu_register_screen(NEW_PLAYER, new_player_init, new_player_loop, new_player_term, on_cancel);
 }

@@ -217,12 +217,9 @@ void create_widgets()
     menu_name_widget(g_screen.character_box.get(), "character box");
 }
 
-void player_select_term();
-
 void player_select_init()
 {
     menu_install_input();
-    menu_release_at_exit(player_select_term);
     g_screen.second = g_game.mode == PLAYER2_SELECT;
     if (g_game.prev_mode == GAME_TYPE_SELECT) {
         g_game.player_name.clear();
@@ -273,27 +270,13 @@ void player_select_loop(float dt)
 void player_select_term()
 {
     g_screen = screen_state{};
-    clear_widgets();
     menu_leave();
-}
-
-int player_select_key(int key, bool special, bool release, int x, int y)
-{
-    if (!release && !special && key == 27) {
-        on_back();
-        return 0;
-    }
-    if (!menu_common_key(key, special, release)) ui_event_key_func(key, special, release, x, y);
-    winsys_post_redisplay();
-    return 0;
 }
 
 }  // namespace
 
 void player_select_register()
 {
-    for (int mode : {PLAYER_SELECT, PLAYER2_SELECT}) {
-        register_loop_funcs(mode, player_select_init, player_select_loop, player_select_term);
-        add_keymap_entry(mode, BINDING_DEFAULT, nullptr, nullptr, player_select_key);
-    }
+    for (int mode : {PLAYER_SELECT, PLAYER2_SELECT})
+        menu_register_screen(mode, player_select_init, player_select_loop, player_select_term, on_back);
 }

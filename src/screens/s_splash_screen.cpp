@@ -1,5 +1,5 @@
 #include "screens/s_splash_screen.h"
-#include "screens/screen_text.h"
+#include "ui/screen_text.h"
 
 #include "audio/audio.h"
 #include "config/course_mgr.h"

@@ -1,6 +1,7 @@
 #include "ui/fonts.h"
 
 #include "core/debug.h"
+#include "core/script_command.h"
 #include "objsys/s_object.h"
 #include "scene/s_texture.h"
 #include "scene/texture_bindings.h"
@@ -41,31 +42,20 @@ void detach(font_binding& b)
     b.font = nullptr;
 }
 
-const char* const k_load_usage = "\nUsage: zib_load_font -name <name> -file <file> -texture <name> ";
-const char* const k_bind_usage = "\nUsage: zib_bind_font -binding <name> -font <name> [-size <height>] ";
-
-int usage_error(Tcl_Interp* interp, const char* command, const char* usage)
-{
-    print_warning(20, "error in call to %s", command);
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(usage, -1));
-    return TCL_ERROR;
-}
-
-int zib_load_font_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int zib_load_font_cmd(const script_command& self, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     const char* name = nullptr;
     const char* file = nullptr;
     const char* texture = nullptr;
     for (int i = 1; i < objc; i += 2) {
         const char* option = Tcl_GetString(objv[i]);
-        if (i + 1 >= objc) return usage_error(interp, "zib_load_font", k_load_usage);
         const char* value = Tcl_GetString(objv[i + 1]);
         if (std::strcmp(option, "-name") == 0) name = value;
         else if (std::strcmp(option, "-file") == 0) file = value;
         else if (std::strcmp(option, "-texture") == 0) texture = value;
         else print_warning(20, "zib_load_font: unrecognized parameter `%s'", option);
     }
-    if (!name || !file || !texture) return usage_error(interp, "zib_load_font", k_load_usage);
+    if (!name || !file || !texture) return script_command_misuse(self, interp, objv);
     if (!load_font(name, file, texture)) {
         print_warning(20, "Could not load font %s", file);
         Tcl_ResetResult(interp);
@@ -94,7 +84,7 @@ bool parse_colour(Tcl_Obj* list, float colour[4])
     return true;
 }
 
-int zib_bind_font_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+int zib_bind_font_cmd(const script_command& self, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     const char* binding = nullptr;
     const char* font_name = nullptr;
@@ -102,7 +92,6 @@ int zib_bind_font_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     float colour[4] = {1, 1, 1, 1};
     for (int i = 1; i < objc; i += 2) {
         const char* option = Tcl_GetString(objv[i]);
-        if (i + 1 >= objc) return usage_error(interp, "zib_bind_font", k_bind_usage);
         Tcl_Obj* value = objv[i + 1];
         if (std::strcmp(option, "-binding") == 0) {
             binding = Tcl_GetString(value);
@@ -111,15 +100,15 @@ int zib_bind_font_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
         } else if (std::strcmp(option, "-size") == 0) {
             double v = 0;
             if (!get_finite(value, &v) || v < 0 || v >= static_cast<double>(std::numeric_limits<int>::max()))
-                return usage_error(interp, "zib_bind_font", k_bind_usage);
+                return script_command_misuse(self, interp, objv);
             size = static_cast<int>(v);
         } else if (std::strcmp(option, "-colour") == 0 || std::strcmp(option, "-color") == 0) {
-            if (!parse_colour(value, colour)) return usage_error(interp, "zib_bind_font", k_bind_usage);
+            if (!parse_colour(value, colour)) return script_command_misuse(self, interp, objv);
         } else {
             print_warning(20, "zib_bind_font: unrecognized parameter `%s'", option);
         }
     }
-    if (!binding || !font_name) return usage_error(interp, "zib_bind_font", k_bind_usage);
+    if (!binding || !font_name) return script_command_misuse(self, interp, objv);
     if (!bind_font(binding, font_name, size, colour[0], colour[1], colour[2], colour[3])) {
         print_warning(20, "Could not bind font %s", binding);
         Tcl_ResetResult(interp);
@@ -128,6 +117,14 @@ int zib_bind_font_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     Tcl_ResetResult(interp);
     return TCL_OK;
 }
+
+// Options come in pairs: an option without its value is a wrong count.
+const script_command k_commands[] = {
+    {"zib_load_font", 1, -1, word_parity::odd, "\nUsage: zib_load_font -name <name> -file <file> -texture <name> ",
+     zib_load_font_cmd, false, true},
+    {"zib_bind_font", 1, -1, word_parity::odd,
+     "\nUsage: zib_bind_font -binding <name> -font <name> [-size <height>] ", zib_bind_font_cmd, false, true},
+};
 
 }  // namespace
 
@@ -261,8 +258,7 @@ void get_font_metrics(const font_binding* binding, std::string_view text, int* w
 
 void register_font_callbacks(Tcl_Interp* interp)
 {
-    Tcl_CreateObjCommand(interp, "zib_load_font", zib_load_font_cmd, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "zib_bind_font", zib_bind_font_cmd, nullptr, nullptr);
+    create_script_commands(interp, k_commands);
 }
 
 void reset_fonts()

@@ -131,14 +131,14 @@ TEST(AiTargets, GoalsFollowTheHermiteCurveAndHoldAtTheNextTarget)
 // ---- races on synthetic courses ----
 
 // A run of a scripted racer: its state at the start of every frame and the frame's inputs.
-std::vector<ai_run_sample> record_run(point start, const rig_script& script, float max_time)
+std::vector<racer_sample> record_run(point start, const rig_script& script, float max_time)
 {
     race_rig rig;
-    std::vector<ai_run_sample> run;
+    std::vector<racer_sample> run;
     s_player* p = nullptr;
     bool charging = false;
     p = rig.add_racer("driver", start, [&](float t) {
-        rig_input in = script(t);
+        racer_input in = script(t);
         run.push_back({t, p->position, p->velocity, charging && !in.charge, in.brake});
         charging = in.charge;
         return in;
@@ -160,10 +160,10 @@ struct ai_log {
     int jump_frame_lag = -1;   // frames from passing the jump target to the jump (-1: no jump)
 };
 
-float off_line(const std::vector<ai_run_sample>& run, point p)
+float off_line(const std::vector<racer_sample>& run, point p)
 {
     float best = 1e9f;
-    for (const ai_run_sample& s : run) {
+    for (const racer_sample& s : run) {
         float dx = s.position.x - p.x, dz = s.position.z - p.z;
         best = std::min(best, dx * dx + dz * dz);
     }
@@ -171,7 +171,7 @@ float off_line(const std::vector<ai_run_sample>& run, point p)
 }
 
 // Races an AI racer from start along `line` (a node under ":ai_targets") until it finishes or time runs out.
-ai_log race_ai(s_sgnode* line, point start, const std::vector<ai_run_sample>& run, float max_time,
+ai_log race_ai(s_sgnode* line, point start, const std::vector<racer_sample>& run, float max_time,
                const std::function<void(s_ai_player*, race_rig&)>& each_frame = {})
 {
     race_rig rig;
@@ -224,12 +224,12 @@ TEST(AiRacing, FollowsLinesRecordedOnAStraightASlalomAndAJump)
     const float z_lip = -150;
     const synthetic_case cases[] = {
         {"straight", {}, [](float t) {
-             rig_input in;
+             racer_input in;
              in.paddle = t < 2;
              return in;
          }},
         {"slalom", {}, [](float t) {
-             rig_input in;
+             racer_input in;
              in.turn = 0.7f * std::sin(t * 6.2831853f / 3.2f);
              return in;
          }},
@@ -238,14 +238,14 @@ TEST(AiRacing, FollowsLinesRecordedOnAStraightASlalomAndAJump)
     for (const synthetic_case& c : cases) {
         SCOPED_TRACE(c.name);
         slope(20, 0.2f, 0.05f, c.bump, 400);
-        std::vector<ai_run_sample> run;
+        std::vector<racer_sample> run;
         if (!c.driver) {
             // Charges from the start and lets go a metre before the lip.
             race_rig rig;
             s_player* p = nullptr;
             bool charging = false;
             p = rig.add_racer("driver", on_surface(20, -8), [&](float t) {
-                rig_input in;
+                racer_input in;
                 in.charge = t > 0.5f && p->position.z > z_lip + 1;
                 run.push_back({t, p->position, p->velocity, charging && !in.charge, false});
                 charging = in.charge;
@@ -311,7 +311,7 @@ TEST(AiRacing, ARacerBlockedByAWallResetsAfterFiveSecondsAndGoesOn)
     c.reset_points = {-30, -60, -90, -150};
     std::string error;
     ASSERT_TRUE(rig_make_synthetic_course(c, &error)) << error;
-    std::vector<ai_run_sample> run = record_run(on_surface(20, -8), [](float) { return rig_input{}; }, 60);
+    std::vector<racer_sample> run = record_run(on_surface(20, -8), [](float) { return racer_input{}; }, 60);
     std::vector<ai_target_record> picked = ai_pick_targets(run, 10);
     s_sgnode* line = ai_create_targets(g_game.ai_targets, "walled", picked, &error);
     ASSERT_NE(line, nullptr) << error;

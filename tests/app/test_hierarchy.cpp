@@ -7,6 +7,7 @@
 #include "platform/winsys.h"
 #include "platform/game_mode.h"
 #include "screens/s_splash_screen.h"
+#include "app/command_line.h"
 #include "app/startup.h"
 #include "config/game_config.h"
 #include "config/language.h"
@@ -174,8 +175,9 @@ TEST(Language, CommandLineIsExactButTheOptionIgnoresCase)
         {{"zelvaro", "--lang", "german"}, nullptr},
     };
     for (const arg_case& c : cases) {
-        const char* got =
-            language_from_command_line(static_cast<int>(c.argv.size()), const_cast<char**>(c.argv.data()));
+        command_line line = parse_command_line(static_cast<int>(c.argv.size()), const_cast<char**>(c.argv.data()));
+        const char* got = line.what == command_line::action::play && !line.language.empty() ? line.language.c_str()
+                                                                                           : nullptr;
         EXPECT_STREQ(got, c.want);
     }
     ensure_hierarchy();

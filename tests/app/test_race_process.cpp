@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <cstdint>
@@ -65,19 +66,50 @@ TEST(CommandLine, HelpVersionAndRefusalsOpenNoWindow)
         {{"--race", "forest_run", "--opponents", "9"}, "bad number of opponents"},
         {{"--mirrored"}, "--mirrored, --opponents and --two-players go with --race"},
         {{"--race", "../x"}, "bad course directory name"},
+        {{"--language", "klingon"}, "unknown language: klingon (english, french, italian, german, spanish)"},
+        {{"--race", "forest_run", "--language"}, "missing language after --language"},
     };
     for (const refused& c : cases) {
         auto r = run_args(home, c.args);
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_TRUE(has(r.err, c.message)) << r.err;
         EXPECT_TRUE(has(r.err, "usage: zelvaro")) << r.err;
+        EXPECT_FALSE(has(r.err, "NO WARRANTY")) << "no banner before a refusal\n" << r.err;
     }
     EXPECT_FALSE(fs::exists(home.path() + "/.zelvaro-v1/options.tmp"));
 
+    // The answer names the course typed and the courses there are, not the data directory's paths.
     auto nosuch = run_args(home, {"--race", "nosuch"});
     EXPECT_EQ(nosuch.status, 2);
-    EXPECT_TRUE(has(nosuch.err, "zelvaro: no course 'nosuch'")) << nosuch.err;
+    EXPECT_TRUE(has(nosuch.err, "zelvaro: no course 'nosuch' (the courses are: forest_run, ")) << nosuch.err;
+    EXPECT_FALSE(has(nosuch.err, ZELVARO_DATA_DIR)) << nosuch.err;
+    EXPECT_FALSE(has(nosuch.err, "NO WARRANTY")) << nosuch.err;
     EXPECT_FALSE(has(nosuch.err, "Couldn't initialize video")) << "no window was opened";
+}
+
+// Started from a console without X: one message and status 1, nothing
+// written to the terminal by a text-mode video driver. A video driver the
+// user names is still used. ("DISPLAY" without a value removes it.)
+TEST(CommandLine, WithoutAnXDisplayTheGameRefusesWithOneMessage)
+{
+    zv_test::TempDir home;
+    struct no_display {
+        std::vector<std::string> env;
+        const char* message;
+    };
+    const no_display cases[] = {
+        {{"DISPLAY"}, "*** zelvaro error: no X display: DISPLAY is not set (the game needs an X11 desktop)\n"},
+        {{"DISPLAY=:1999"}, "*** zelvaro error: cannot reach the X display \":1999\": "},
+    };
+    for (const no_display& c : cases) {
+        auto r = run_args(home, {"--race", "forest_run"}, 30, c.env);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << "the message comes alone and first:\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(has(r.out + r.err, "\x1b")) << "no terminal escape codes";
+    }
+    auto chosen = run_args(home, {"--race", "forest_run"}, 30, {"DISPLAY", "SDL_VIDEODRIVER=dummy"});
+    EXPECT_FALSE(has(chosen.err, "no X display")) << "the user's own driver is tried\n" << chosen.err;
 }
 
 // Paddles from the start; reports each second what the game is doing, takes
@@ -124,6 +156,26 @@ std::vector<tick> ticks_of(const std::string& err)
         }
     }
     return out;
+}
+
+// Without its data the game says where it looked and how to point it elsewhere,
+// before any window; a data_dir whose data is gone gives way to the bundled data.
+TEST(CommandLine, MissingDataEndsWithOneMessage)
+{
+    zv_test::TempDir home, empty;
+    auto missing = run_args(home, {"--race", "forest_run"}, 30, {"ZELVARO_DATA=" + empty.path()});
+    EXPECT_EQ(missing.status, 1) << missing.err;
+    EXPECT_TRUE(has(missing.err, "zelvaro: no game data in " + empty.path())) << missing.err;
+    EXPECT_TRUE(has(missing.err, "ZELVARO_DATA")) << missing.err;
+    EXPECT_FALSE(has(missing.err, "Couldn't initialize video")) << "no window was opened";
+
+    zv_test::GameRun gone;
+    gone.home = home.path();
+    gone.data_dir = empty.path() + "/gone/build/data";
+    gone.args = {"--race", "nosuch"};
+    auto fallback = zv_test::run_game(gone);
+    EXPECT_EQ(fallback.status, 2) << fallback.err;
+    EXPECT_TRUE(has(fallback.err, "no course 'nosuch'")) << "the bundled data was used: " << fallback.err;
 }
 
 TEST(RaceProcess, ARaceRunsDownTheCourseToTheFinishAndEndsCleanly)

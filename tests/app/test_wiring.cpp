@@ -29,6 +29,7 @@
 #include "platform/winsys.h"
 #include "render/scene_pass.h"
 #include "scene/gl_caps.h"
+#include "scene/stencil_probe.h"
 #include "scene/gl_state.h"
 #include "scene/s_bounding_volume.h"
 #include "scene/s_model_obj.h"
@@ -45,7 +46,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,7 +69,7 @@ protected:
         if (!zv_test::ensure_display()) return;
         static char name[] = "zelvaro-wiring-test";
         static char* argv[] = {name, nullptr};
-        start_interpreter_and_options(1, argv);
+        start_interpreter_and_options(argv[0], "");
         setparam_data_dir(ZELVARO_DATA_DIR);
         setparam_fullscreen(false);
         start_engine(1, argv, false);
@@ -75,10 +84,132 @@ protected:
 };
 bool Wiring::started_ = false;
 
+
+// ---- every slot of every hook record ----
+//
+// The hook records are the structs named *_hooks and *_environment under src/.
+// Each of their slots is listed here with how to see whether it is filled;
+// a slot the program leaves empty is listed with the reason. HookSlots
+// reads the headers, so a new slot that is not listed fails; Wiring checks
+// that every slot without a reason is installed and that no slot with a
+// reason has meanwhile been installed (its reason would be stale).
+struct hook_slot {
+    const char* name;  // "<record>.<slot>"
+    std::function<bool()> installed;
+    const char* left_empty_because = nullptr;
+};
+
+#define ZV_SLOT(record, getter, member) \
+    hook_slot { #record "." #member, [] { return static_cast<bool>(getter().member); } }
+#define ZV_EMPTY_SLOT(record, getter, member, why) \
+    hook_slot { #record "." #member, [] { return static_cast<bool>(getter().member); }, why }
+
+const char* const k_editor = "filled by the course editor, which is not written yet";
+
+std::vector<hook_slot> hook_slots()
+{
+    return {
+        ZV_SLOT(collision_racer_hooks, s_collision_get_racer_hooks, as_player),
+        ZV_SLOT(collision_racer_hooks, s_collision_get_racer_hooks, player_object),
+        ZV_SLOT(collision_racer_hooks, s_collision_get_racer_hooks, velocity),
+        ZV_SLOT(collision_racer_hooks, s_collision_get_racer_hooks, add_herring),
+        ZV_SLOT(collision_racer_hooks, s_collision_get_racer_hooks, spring_force),
+        ZV_SLOT(collision_racer_hooks, s_collision_get_racer_hooks, add_collision_force),
+        ZV_SLOT(collision_racer_hooks, s_collision_get_racer_hooks, accum_rebound_force),
+        ZV_SLOT(collision_sound_hooks, s_collision_get_sound_hooks, play_at),
+        ZV_SLOT(course_octree_hooks, s_course_get_octree_hooks, set_bounds),
+        ZV_SLOT(course_octree_hooks, s_course_get_octree_hooks, flush),
+        ZV_SLOT(course_player_hooks, s_course_get_player_hooks, release_players),
+        ZV_SLOT(course_player_hooks, s_course_get_player_hooks, create_players),
+        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, reinit_camera),
+        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, set_view_mode),
+        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, update_score),
+        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, requirements_met),
+        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, cup_complete),
+        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, last_race_of_cup),
+        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, offer_high_score),
+        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, beat_best_results),
+        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, generate_particles),
+        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, add_track_mark),
+        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, break_track_marks),
+        ZV_SLOT(scene_pass_hooks, get_scene_pass_hooks, draw_racer),
+        ZV_SLOT(scene_pass_hooks, get_scene_pass_hooks, draw_racer_reflection),
+        ZV_SLOT(scene_pass_hooks, get_scene_pass_hooks, draw_racer_shadow_volume),
+        ZV_SLOT(scene_pass_hooks, get_scene_pass_hooks, draw_track_marks),
+        ZV_SLOT(scene_pass_hooks, get_scene_pass_hooks, draw_particles),
+        ZV_SLOT(scene_pass_hooks, get_scene_pass_hooks, is_local_player),
+        ZV_SLOT(gl_fog_hooks, get_gl_fog_hooks, setup),
+        ZV_SLOT(gl_fog_hooks, get_gl_fog_hooks, disable),
+        ZV_SLOT(gl_fog_hooks, get_gl_fog_hooks, needs_reinit),
+        ZV_SLOT(object3d_environment, s_object3d_get_environment, far_corner_distance_sq),
+        ZV_SLOT(object3d_environment, s_object3d_get_environment, view_matrix),
+        ZV_SLOT(object3d_environment, s_object3d_get_environment, camera_to_world),
+        ZV_SLOT(object3d_environment, s_object3d_get_environment, light_direction),
+        ZV_EMPTY_SLOT(object3d_environment, s_object3d_get_environment, editor_camera, k_editor),
+        ZV_SLOT(object3d_environment, s_object3d_get_environment, insert_into_octree),
+        ZV_EMPTY_SLOT(object3d_environment, s_object3d_get_environment, selection_name, k_editor),
+        ZV_SLOT(object3d_environment, s_object3d_get_environment, real_time),
+        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, terrain_height),
+        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, terrain_normal),
+        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, course_width),
+        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, shadow_length),
+        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, eye_point),
+        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, editor_active),
+        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, collidable_create_bv),
+        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, collidable_collide),
+        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, collidable_friction),
+        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, collidable_collides_with_camera),
+        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, collidable_camera_collide),
+        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, collidable_draw),
+        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, perform_response),
+        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, before_collision_delete),
+    };
+}
+
+// "<record>.<slot>" for every function slot (std::function or function pointer) of the hook records under src/.
+std::set<std::string> declared_hook_slots()
+{
+    namespace fs = std::filesystem;
+    const std::regex record_re(R"(struct (\w+_(?:hooks|environment))\s*\{([\s\S]*?)\n\};)");
+    const std::regex function_re(R"(std::function<[^;]*>\s+(\w+)\s*(?:=[^;]*)?;)");
+    const std::regex pointer_re(R"(\(\s*\*\s*(\w+)\s*\)\s*\()");
+    std::set<std::string> slots;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZELVARO_SOURCE_DIR) / "src")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".h") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        for (std::sregex_iterator r(source.begin(), source.end(), record_re), end; r != end; ++r) {
+            const std::string record = (*r)[1], body = (*r)[2];
+            for (const std::regex* re : {&function_re, &pointer_re})
+                for (std::sregex_iterator m(body.begin(), body.end(), *re); m != end; ++m)
+                    slots.insert(record + "." + (*m)[1].str());
+        }
+    }
+    return slots;
+}
+
+TEST(HookSlots, EverySlotOfEveryHookRecordIsListed)
+{
+    const std::set<std::string> declared = declared_hook_slots();
+    ASSERT_FALSE(declared.empty());
+    std::set<std::string> listed;
+    for (const hook_slot& slot : hook_slots()) listed.insert(slot.name);
+    for (const std::string& name : declared) EXPECT_TRUE(listed.count(name)) << name << " is not listed in hook_slots()";
+    for (const std::string& name : listed) EXPECT_TRUE(declared.count(name)) << name << " is listed but no longer declared";
+}
 }  // namespace
 
 TEST_F(Wiring, EveryHookIsInstalled)
 {
+    for (const hook_slot& slot : hook_slots()) {
+        if (slot.left_empty_because)
+            EXPECT_FALSE(slot.installed()) << slot.name << " is installed now: drop its reason (" << slot.left_empty_because
+                                           << ")";
+        else
+            EXPECT_TRUE(slot.installed()) << slot.name << " is installed by nothing";
+    }
     EXPECT_TRUE(s_collision_get_sound_hooks().play_at);
     const sgnode_environment& sg = s_sgnode_get_environment();
     EXPECT_TRUE(sg.terrain_height);
@@ -131,15 +262,30 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(course_mgr_get_icon_binder());
     EXPECT_EQ(winsys_get_event_queues_func(), &s_event_handle_all_queues);
     EXPECT_EQ(s_event_get_real_time_source(), &s_event_process_real_time);
-    EXPECT_TRUE(s_player_get_race_hooks().reinit_camera);
-    EXPECT_TRUE(s_player_get_race_hooks().set_view_mode);
+    const player_race_hooks& racer = s_player_get_race_hooks();
+    EXPECT_TRUE(racer.reinit_camera);
+    EXPECT_TRUE(racer.set_view_mode);
+    EXPECT_TRUE(racer.update_score);
+    EXPECT_TRUE(racer.requirements_met);
+    EXPECT_TRUE(racer.cup_complete);
+    EXPECT_TRUE(racer.last_race_of_cup);
+    EXPECT_TRUE(racer.offer_high_score);
+    EXPECT_TRUE(racer.beat_best_results);
     EXPECT_TRUE(s_course_get_player_hooks().release_players);
     EXPECT_TRUE(s_course_get_player_hooks().create_players);
     EXPECT_TRUE(s_render_server_get_loading_text_hook());
     EXPECT_TRUE(get_scene_pass_hooks().is_local_player);
+    EXPECT_TRUE(get_scene_pass_hooks().draw_particles);
+    EXPECT_TRUE(get_scene_pass_hooks().draw_track_marks);
+    EXPECT_TRUE(s_player_get_race_hooks().generate_particles);
+    EXPECT_TRUE(s_player_get_race_hooks().add_track_mark);
+    EXPECT_TRUE(s_player_get_race_hooks().break_track_marks);
+    EXPECT_TRUE(s_course_get_reset_surface_effects_hook());
     Tcl_CmdInfo info;
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_load_model", &info));
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_unload_model", &info));
+    EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_particle_colour", &info));
+    EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_particle_color", &info));
 }
 
 TEST_F(Wiring, InterfaceLearnsWhenLoadingIsOverAndPointerCaptureReadsItsPosition)
@@ -255,6 +401,13 @@ TEST_F(Wiring, WidgetsReadTheMonotonicClockAndFindTheirPictures)
     EXPECT_LE(widget_now, get_monotonic_time());
     for (const char* binding : {"checkbox_box", "checkbox_box_sel", "checkbox_check", "slider_bar", "slider_start",
                                 "slider_end", "slider_knob", "slider_knob_sel", "listbox_arrows", "textarea_arrows"})
+        EXPECT_TRUE(get_texture_binding(binding, nullptr)) << binding;
+}
+
+// The race display's pictures are bound by the start-up scripts under the names it draws with.
+TEST_F(Wiring, TheRaceDisplayFindsItsPictures)
+{
+    for (const char* binding : {"herring_icon", "gauge_outline", "gauge_speed_mask", "gauge_energy_mask"})
         EXPECT_TRUE(get_texture_binding(binding, nullptr)) << binding;
 }
 
@@ -386,7 +539,7 @@ TEST_F(Wiring, BundledCharactersLoadAndACourseResetClearsThem)
     zib->position = {30, s_heightmap_get_height(s_course_get_heightmap(g_game.course), 30, -40) + 0.2f, -40};
     s_player_init_physical_simulation(zib);
     for (int i = 0; i < 10; ++i) {
-        s_player_set_inputs(zib, -1, false, false, false, false, false, false, false, false);
+        s_player_set_inputs(zib, racer_input{.turn = -1});
         s_player_update(zib, 1.0f / 30);
         s_player_update_anim(zib);
     }
@@ -404,7 +557,7 @@ TEST_F(Wiring, BundledCharactersLoadAndACourseResetClearsThem)
     EXPECT_LT(joint("head").z, -10) << "head turned left";
     float rest = joint("flipper_l").z;
     for (int i = 0; i < 10; ++i) {
-        s_player_set_inputs(zib, 0, false, true, false, false, false, false, false, false);
+        s_player_set_inputs(zib, racer_input{.paddle = true});
         s_player_update(zib, 1.0f / 30);
         s_player_update_anim(zib);
     }

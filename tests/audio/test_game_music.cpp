@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -104,8 +105,69 @@ after 1000 ::report
         ASSERT_GT(seconds, 2.0) << run.err;
         const double last = rms(pcm, seconds - 1, seconds);
         std::printf("%s: captured %.1f s, last second RMS %.0f (of 32767)\n", m.what, seconds, last);
-        EXPECT_GT(last, 200) << m.what << "\n" << run.err;
+        EXPECT_GT(last, 100) << m.what << "\n" << run.err;  // 6 dB of headroom below the old 200
     }
+}
+
+// The loudest moments of a race, a jump and a crash over the sliding sounds
+// and the music at full volume, never reach full scale: the mix has headroom
+// and a limiter instead of clipping.
+TEST(GameAudio, TheMixStaysBelowFullScaleThroughAJumpAndACrash)
+{
+    if (!zv_test::ensure_display()) GTEST_SKIP() << "no X display";
+    const char* const script = R"(
+set ::racing 0
+proc ::report {} {
+    if {[zv_test mode] == 16} {
+        incr ::racing
+        if {$::racing == 1} { zv_test key w press }
+        if {$::racing == 3} { zv_test key space press }
+        if {$::racing == 5} { zv_test key space release }
+        if {$::racing == 6} {
+            puts stderr "jump started at [objget :players:Zib jump_start_time]"
+            # Any blow now throws the racer over: the landing crashes.
+            objset :players:Zib -minimum_crash_gravities 0.05
+        }
+        if {$::racing == 12} exit
+    }
+    after 500 ::report
+}
+after 500 ::report
+)";
+    zv_test::TempDir home;
+    std::filesystem::create_directories(home.path() + "/.zelvaro-v1");
+    std::ofstream(home.path() + "/.zelvaro-v1/options")
+        << "namespace eval ZelvaroConfig {\nset sound_volume 128\nset music_volume 128\n}\n";
+    const std::string test_script = home.write_file("race.tcl", script);
+    const std::string capture = home.path() + "/mix.raw";
+    const auto run = zv_test::run_process(
+        {ZELVARO_GAME_EXE, "--race", "ice_ridge"}, home.path(),
+        {"ZELVARO_HOME=" + home.path(), "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture,
+         "LIBGL_ALWAYS_SOFTWARE=1", "ZELVARO_TEST_SCRIPT=" + test_script},
+        240);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t jump = run.err.find("jump started at ");
+    ASSERT_NE(jump, std::string::npos) << run.err;
+    EXPECT_GT(std::atof(run.err.c_str() + jump + 16), 0.5) << "the racer jumped in the race\n" << run.err;
+    const std::string pcm = zv_test::read_file(capture);
+    ASSERT_GT(pcm.size(), 4u * 22050 * 2) << run.err;
+    int peak = 0;
+    size_t at_full = 0;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        const int v = static_cast<std::int16_t>(static_cast<unsigned char>(pcm[i]) |
+                                                (static_cast<unsigned char>(pcm[i + 1]) << 8));
+        peak = std::max(peak, std::abs(v));
+        at_full += std::abs(v) >= 32767;
+    }
+    const double seconds = pcm.size() / (4.0 * 22050);
+    std::printf("captured %.1f s; peak %d of 32767; loudest second RMS %.0f\n", seconds, peak,
+                [&] {
+                    double loudest = 0;
+                    for (double t = 0; t + 1 <= seconds; t += 0.5) loudest = std::max(loudest, rms(pcm, t, t + 1));
+                    return loudest;
+                }());
+    EXPECT_LT(peak, 32767) << at_full << " samples at full scale";
+    EXPECT_GT(peak, 4000) << "the race was heard";
 }
 
 }  // namespace

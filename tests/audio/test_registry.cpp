@@ -166,7 +166,7 @@ TEST(SoundValidation, BadValuesAreRefusedWithTheirMessageAndLeaveTheProperty)
     eval("objdel :actions:sounds:sv_2d; objdel :actions:sounds:sv_3d; objdel :music_actions:sv_mu");
 }
 
-TEST(NoAudioDevice, OneWarningThenEverythingIsSilentAndNothingIsCreated)
+TEST(NoAudioDevice, OneWarningThenEverythingIsSilentAndNothingIsCreatedOrWarnedAbout)
 {
     testing::internal::CaptureStderr();
     {
@@ -193,6 +193,8 @@ TEST(NoAudioDevice, OneWarningThenEverythingIsSilentAndNothingIsCreated)
     const std::string warning = "Couldn't set 22050 Hz 16-bit audio\n  Reason: fake mixer error";
     EXPECT_NE(err.find(warning), std::string::npos) << err;
     EXPECT_EQ(err.find(warning), err.rfind(warning)) << err;
+    EXPECT_EQ(err.find("Attempt to bind unloaded sound"), std::string::npos)
+        << "a sound skipped only because audio is off is no binding mistake\n" << err;
 }
 
 }  // namespace

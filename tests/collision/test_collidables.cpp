@@ -264,4 +264,30 @@ TEST_F(Collidables, OnlyMeshesStopTheCameraAndOnlyWhenAllowed)
     EXPECT_EQ(s_collidable_create_bounding_volume(mesh, id, nullptr, nullptr), nullptr);
 }
 
+// A tree's crown: racers pass under it (only the trunk collides) but the camera
+// stops at it, and the broad phase's volume encloses it so the octree finds it.
+TEST_F(Collidables, ACameraModelStopsOnlyTheCamera)
+{
+    run("objnew s_model_obj :collision_shapes crown; objset :collision_shapes:crown -filename {" +
+        std::string(ZELVARO_TEST_FIXTURES) + "/models/quad.obj.strip}");
+    auto* tree = make<s_collidable_obj>("s_collidable_obj", "tree");
+    run("objset :collision_shapes:tree -camera_model :collision_shapes:crown");
+    EXPECT_EQ(run("objget :collision_shapes:tree camera_model"), ":collision_shapes:crown");
+    EXPECT_FALSE(zv_test::eval("objset :collision_shapes:tree -camera_model :collision_shapes").ok);
+    const matrix id = placed({0, 0, 0});
+    sgnode_contact out;
+    s_object* cache = nullptr;
+    EXPECT_FALSE(s_collidable_collide(tree, id, {0, 0.5f, 0}, 0.5f, &cache, &out)) << "racers pass through the crown";
+    float d = 1;
+    EXPECT_TRUE(s_collidable_camera_collide(tree, id, {{0, 0.5f, 2}, {0, 0, -4}}, &cache, &d));
+    EXPECT_NEAR(d, 0.5f, 1e-5f);
+    s_bounding_volume* bv = s_collidable_create_bounding_volume(tree, id, nullptr, nullptr);
+    ASSERT_NE(bv, nullptr);
+    point lo, hi;
+    bv->get_aabb(&lo, &hi);
+    EXPECT_NEAR(hi.y, 1, 1e-5f);
+    s_script_objdel(bv);
+    run("objset :collision_shapes:tree -camera_model null");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // against a real Tcl interpreter and a private ZELVARO_HOME.
 #include "app/wiring.h"
 #include "config/game_state.h"
+#include "config/data_dir.h"
 #include "config/game_config.h"
 #include "support/test_env.h"
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,25 @@ TEST(GameLogic, LastRaceAndBestResults)
     progress.race_results["a1"] = {50, 3, 500};
     EXPECT_FALSE(did_player_beat_best_results(progress, "a1", 500));
     EXPECT_TRUE(did_player_beat_best_results(progress, "a1", 501));
+}
+
+}  // namespace
+
+namespace {
+
+// Race times on every screen: minutes, seconds and hundredths, truncated.
+TEST(GameLogic, RaceTimesAreTruncatedToHundredths)
+{
+    struct row {
+        double seconds;
+        const char* shown;
+    };
+    const row rows[] = {
+        {0, "00:00.00"},          {-3, "00:00.00"},       {12.34f, "00:12.34"},  {0.29f, "00:00.29"},
+        {59.999, "00:59.99"},     {60, "01:00.00"},        {83.456, "01:23.45"},  {3599.99, "59:59.99"},
+        {6000.5, "100:00.50"},    {std::nan(""), "00:00.00"},
+    };
+    for (const row& r : rows) EXPECT_EQ(format_race_time(r.seconds), r.shown) << r.seconds;
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ const limit_group k_limits[] = {
     {"joystick labels", 24, 0, 20, {87, 88, 89, 90, 91, 92, 93, 94}},
     {"player labels", 12, 0, 0, {101, 102}},
     {"speed-mode notice", 28, 0, 0, {105}},
+    {"\"Paused\" in the large font", 18, 0, 0, {106}},
 };
 
 // The limit of a message in a language, and the place it is shown; -1 when no group has it.
@@ -125,6 +126,8 @@ TEST(Language, KnownTexts)
         {LANGUAGE_ENGLISH, 96, "normal"},
         {LANGUAGE_ENGLISH, 97, "hard"},
         {LANGUAGE_ENGLISH, 105, "Speed Mode Enabled!"},
+        {LANGUAGE_ENGLISH, MSG_PAUSED, "Paused"},
+        {LANGUAGE_FRENCH, MSG_PAUSED, "En pause"},
         {LANGUAGE_FRENCH, 7, "Quitter"},
         {LANGUAGE_ITALIAN, 7, "Esci"},
         {LANGUAGE_GERMAN, 7, "Beenden"},

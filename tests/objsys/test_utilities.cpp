@@ -24,23 +24,24 @@ TEST(ObjsysUtilities, TuplesReportFailureWithOneAndAppend)
     struct Case {
         const char* text;
         int count;
-        int rc;
+        bool ok;
     };
-    const Case cases[] = {{"1 2 3", 3, 0}, {"1 2", 3, 1}, {"1 x 3", 3, 1}, {"1.5 -2 3e2", 3, 0}, {"{1 2", 3, 1}};
+    const Case cases[] = {{"1 2 3", 3, true}, {"1 2", 3, false}, {"1 x 3", 3, false}, {"1.5 -2 3e2", 3, true},
+                          {"{1 2", 3, false}};
     for (const Case& c : cases) {
         Tcl_SetResult(t.ip, const_cast<char*>("before: "), TCL_STATIC);
         float f[3];
-        int rc = get_tcl_tuple(t.ip, c.text, f, c.count);
-        EXPECT_EQ(rc, c.rc) << c.text;
+        bool ok = get_tcl_tuple(t.ip, c.text, f, c.count);
+        EXPECT_EQ(ok, c.ok) << c.text;
         std::string result = Tcl_GetStringResult(t.ip);
-        if (rc) {
+        if (!ok) {
             std::string tail = "Expected a tuple of 3 doubles.\n";
             EXPECT_EQ(result.substr(result.size() - tail.size()), tail) << c.text;
             EXPECT_EQ(result.rfind("before: ", 0), 0u) << "the result is appended to, not replaced";
         }
     }
     float f[3];
-    ASSERT_EQ(get_tcl_tuple(t.ip, "1.5 -2 3e2", f, 3), 0);
+    ASSERT_TRUE(get_tcl_tuple(t.ip, "1.5 -2 3e2", f, 3));
     EXPECT_EQ(f[2], 300.0f);
 }
 

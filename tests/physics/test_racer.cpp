@@ -37,7 +37,15 @@ protected:
     void frame(float dt, float turn = 0, bool brake = false, bool paddle = false, bool charge = false,
                bool roll_left = false, bool front_flip = false, bool reset = false)
     {
-        s_player_set_inputs(p, turn, brake, paddle, charge, roll_left, false, front_flip, false, reset);
+        racer_input in;
+        in.turn = turn;
+        in.brake = brake;
+        in.paddle = paddle;
+        in.charge = charge;
+        in.roll_left = roll_left;
+        in.front_flip = front_flip;
+        in.reset = reset;
+        s_player_set_inputs(p, in);
         s_player_update(p, dt);
         g_game.game_time += dt;
         g_game.animation_time += dt;
@@ -243,7 +251,7 @@ TEST_F(Racer, ChargedJumpsOnTheGroundOnlyWithTheirSounds)
         while (g_game.game_time - t0 < c.hold - 1e-4f) frame(1.0f / 60, 0, false, false, true);
         EXPECT_FALSE(requested(player_sound::jump_charge, true));  // the start is requested once
         ASSERT_FALSE(p->airborne);
-        s_player_set_inputs(p, 0, false, false, false, false, false, false, false, false);
+        s_player_set_inputs(p, racer_input{});
         EXPECT_TRUE(requested(player_sound::jump_charge, false));
         EXPECT_TRUE(p->begin_jump);
         // The update takes the charge as it was: jump_amt from the held time.

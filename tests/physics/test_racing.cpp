@@ -16,7 +16,7 @@ using namespace physics_test;
 
 const std::vector<float> k_60hz{1.0f / 60};
 
-rig_script constant(rig_input in)
+rig_script constant(racer_input in)
 {
     return [in](float) { return in; };
 }
@@ -60,7 +60,7 @@ TEST(Racing, SlowsOnTheFlatToTheFrictionlessSpeedAtTheExpectedDistance)
     p->velocity = {0, 0, -v0};
     float slowed_at = 0;
     rig.run(k_60hz, 8);
-    for (const rig_sample& s : rig.trajectory(0))
+    for (const racer_sample& s : rig.trajectory(0))
         if (!slowed_at && std::sqrt(dot_product(s.velocity, s.velocity)) < 2.8f) slowed_at = -s.position.z - 10;
     EXPECT_NEAR(slowed_at, dist, dist * 0.03);
     // Below 2.8 m/s nothing brakes: it glides on, never below the minimum speed.
@@ -71,7 +71,7 @@ TEST(Racing, SlowsOnTheFlatToTheFrictionlessSpeedAtTheExpectedDistance)
 TEST(Racing, TurningRightGoesTowardsPlusXLeftTowardsMinusXAndBrakingSlows)
 {
     const struct {
-        rig_input in;
+        racer_input in;
         int side;  // sign of the sideways travel
     } cases[] = {{{1}, 1}, {{-1}, -1}, {{0}, 0}};
     for (auto c : cases) {
@@ -82,7 +82,7 @@ TEST(Racing, TurningRightGoesTowardsPlusXLeftTowardsMinusXAndBrakingSlows)
         rig.run(k_60hz, 1.5f);  // up to speed first
         float x0 = p->position.x;
         for (int i = 0; i < 60; ++i) {
-            s_player_set_inputs(p, c.in.turn, false, false, false, false, false, false, false, false);
+            s_player_set_inputs(p, racer_input{.turn = c.in.turn});
             s_player_update(p, 1.0f / 60);
             g_game.game_time += 1.0f / 60;
         }
@@ -95,7 +95,7 @@ TEST(Racing, TurningRightGoesTowardsPlusXLeftTowardsMinusXAndBrakingSlows)
         slope(20, 0.2f);
         race_rig rig;
         s_player* p = rig.add_racer("braker", on_surface(20, -10), [brake](float t) {
-            rig_input in;
+            racer_input in;
             in.brake = brake && t > 2;
             return in;
         });
@@ -138,7 +138,7 @@ TEST(Racing, AChargedJumpLeavesTheGroundHigherThanAQuickOne)
         race_rig rig;
         float hold = full ? 1.2f : 0.02f;
         s_player* p = rig.add_racer("hopper", on_surface(20, -10), [hold](float t) {
-            rig_input in;
+            racer_input in;
             in.charge = t > 1 && t < 1 + hold;
             return in;
         });
@@ -204,14 +204,14 @@ struct lcg {
     float next() { return float((s = s * 1664525u + 1013904223u) >> 8) / float(1 << 24); }
 };
 
-std::vector<rig_sample> wild_run(std::vector<float>* frames_out = nullptr)
+std::vector<racer_sample> wild_run(std::vector<float>* frames_out = nullptr)
 {
     slope(22, 0.3f, 0.05f, rig_bumps(0.8f), 400);
     race_rig rig;
     lcg inputs{7};
-    std::vector<rig_input> script;
+    std::vector<racer_input> script;
     for (int i = 0; i < 200; ++i) {
-        rig_input in;
+        racer_input in;
         in.turn = inputs.next() * 2 - 1;
         in.brake = inputs.next() < 0.2f;
         in.paddle = inputs.next() < 0.3f;
@@ -242,9 +242,19 @@ std::vector<rig_sample> wild_run(std::vector<float>* frames_out = nullptr)
 
 TEST(Racing, RandomInputsOnBumpsKeepTheStateSaneAndRunsRepeatBitForBit)
 {
-    std::vector<rig_sample> a = wild_run(), b = wild_run();
+    std::vector<racer_sample> a = wild_run(), b = wild_run();
     ASSERT_EQ(a.size(), b.size());
-    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(rig_sample)), 0);
+    for (size_t i = 0; i < a.size(); ++i) {
+        // Bit for bit: the floats' bytes, not their values.
+        const auto bytes = [](const racer_sample& s) {
+            return std::vector<float>{s.time, s.position.x, s.position.y, s.position.z,
+                                      s.velocity.x, s.velocity.y, s.velocity.z};
+        };
+        const std::vector<float> fa = bytes(a[i]), fb = bytes(b[i]);
+        ASSERT_EQ(std::memcmp(fa.data(), fb.data(), fa.size() * sizeof(float)), 0) << "sample " << i;
+        ASSERT_EQ(a[i].jump, b[i].jump) << "sample " << i;
+        ASSERT_EQ(a[i].brake, b[i].brake) << "sample " << i;
+    }
 }
 
 // Final position after 10 s down a bumpy slope without jumps.
@@ -374,7 +384,7 @@ TEST(Racing, BundledCoursesAreRacedToTheFinish)
         ASSERT_TRUE(ok) << error;
         race_rig rig;
         s_player* p = rig.add_racer("zib", rig_start_position(0), [](float t) {
-            rig_input in;
+            racer_input in;
             in.paddle = t < 3;
             return in;
         });

@@ -4,6 +4,8 @@
 // ends two seconds after the finish and the statistics stop there.
 #include "physics/physics_fixture.h"
 
+#include "ai/s_ai_player.h"
+
 #include "platform/game_mode.h"
 #include "platform/keyboard.h"
 #include "race/racing.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -155,6 +158,97 @@ TEST_F(RacingMode, ASpectatorWatchesTheOpponentsAndTheFinisherEndsTheRace)
     EXPECT_EQ(g_game.local_player_number, 1) << "the finisher became the controlled racer";
     EXPECT_EQ(racers[0]->position.z, local.z) << "the player takes no part";
     EXPECT_FALSE(racers[0]->finished);
+}
+
+// What a frame leaves of a racer that the next frame or the race depends on, float by float.
+std::vector<float> racer_state(const s_player* p)
+{
+    return {p->position.x, p->position.y, p->position.z, p->velocity.x, p->velocity.y, p->velocity.z,
+            p->orientation.x, p->orientation.y, p->orientation.z, p->orientation.w, p->plane_nml.x, p->plane_nml.y,
+            p->plane_nml.z, p->direction.x, p->direction.y, p->direction.z, p->net_force.x, p->net_force.y,
+            p->net_force.z, p->turn_fact, p->turn_blend, p->brake_blend, p->force_blend, p->velocity_blend,
+            p->paddle_phase, p->flap_phase, p->jump_phase, p->jump_amt, p->jump_force.y, p->barrel_roll_factor,
+            p->flip_factor, p->height_above_surface, p->max_speed, p->weighted_speed, p->finish_time,
+            p->finish_real_time, float(p->airborne), float(p->braking), float(p->paddling), float(p->jumping),
+            float(p->mode), float(p->place), float(p->finished), float(p->game_over), float(p->trick_count),
+            float(p->total_trick_bonus), float(p->herring)};
+}
+
+// The racing mode and the headless rig run one race step: the player's keys
+// in the racing mode and the same inputs scripted in the rig, with the same
+// frame times, leave the player's racer and a computer opponent bit for bit
+// the same in every frame, through a jump with a roll, the finish and the end.
+TEST_F(RacingMode, TheRigAndTheRacingModeRunTheSameStepBitForBit)
+{
+    racers[0]->position = physics_test::on_surface(18, -3);
+    s_script_objdel(racers[1]);
+    racers[1] = static_cast<s_player*>(s_script_objnew(g_game.players, "robot", s_ai_player_get_class()));
+    racers[1]->position = physics_test::on_surface(24, -6);
+    const point starts[2] = {racers[0]->position, racers[1]->position};
+
+    // The frames in which player 1 holds each action (from the second: entering the mode reads the keyboard).
+    struct held_span {
+        int from, to, action;
+    };
+    const held_span script[] = {
+        {1, 60, ACTION_PADDLING}, {15, 30, ACTION_LEFT_TURN}, {35, 50, ACTION_RIGHT_TURN},
+        {60, 85, ACTION_CHARGING}, {86, 92, ACTION_LEFT_TURN}, {86, 92, ACTION_TRICKS},
+        {95, 120, ACTION_BRAKING}, {120, 150, ACTION_PADDLING},
+    };
+    auto held = [&](int frame, int action) {
+        for (const held_span& h : script)
+            if (h.action == action && frame >= h.from && frame < h.to) return true;
+        return false;
+    };
+    auto input_at = [&](int frame) {
+        racer_input in;
+        in.turn = held(frame, ACTION_LEFT_TURN) ? -1.0f : held(frame, ACTION_RIGHT_TURN) ? 1.0f : 0.0f;
+        in.paddle = held(frame, ACTION_PADDLING);
+        in.brake = held(frame, ACTION_BRAKING);
+        in.charge = held(frame, ACTION_CHARGING);
+        const bool trick = held(frame, ACTION_TRICKS);
+        in.roll_left = trick && in.turn < -0.1f;
+        in.roll_right = trick && in.turn > 0.1f;
+        in.front_flip = trick && in.paddle;
+        in.back_flip = trick && in.brake;
+        return in;
+    };
+
+    std::vector<float> frame_times;
+    std::vector<std::vector<float>> played[2];
+    bool rolled = false;
+    set_game_mode(RACING);
+    for (int f = 0; f < 30 * 30; ++f) {
+        action_flags& flags = racing_action_flags();
+        for (int a = 0; a < NUM_ACTIONS; ++a) flags.key[0][size_t(a)] = held(f, a);
+        frame();
+        if (g_game.mode != RACING) break;  // the frame after the end of the race runs another mode
+        frame_times.push_back(g_game.time_step);
+        for (int i = 0; i < 2; ++i) played[i].push_back(racer_state(racers[size_t(i)]));
+        rolled = rolled || racers[0]->barrel_roll_left;
+    }
+    ASSERT_NE(g_game.mode, RACING) << "the race ended";
+    ASSERT_TRUE(racers[0]->finished && racers[0]->game_over);
+    ASSERT_TRUE(rolled) << "the script's roll happened in the air";
+    ASSERT_TRUE(racers[1]->finished) << "the opponent raced to the finish";
+
+    size_t rig_frame = 0;
+    race_rig rig;
+    s_player* person = rig.add_racer("person", starts[0], [&](float) { return input_at(int(rig_frame)); });
+    s_player* robot = rig.add_racer("robot2", starts[1], {}, s_ai_player_get_class());
+    ASSERT_TRUE(person && robot);
+    rig.start();
+    for (rig_frame = 0; rig_frame < frame_times.size(); ++rig_frame) {
+        rig.frame(frame_times[rig_frame]);
+        const std::vector<float> got[2] = {racer_state(person), racer_state(robot)};
+        for (int i = 0; i < 2; ++i) {
+            const std::vector<float>& want = played[i][rig_frame];
+            for (size_t k = 0; k < want.size(); ++k)
+                ASSERT_EQ(std::memcmp(&got[i][k], &want[k], sizeof(float)), 0)
+                    << (i ? "opponent" : "player") << ", frame " << rig_frame << ", value " << k << ": " << got[i][k]
+                    << " in the rig, " << want[k] << " in the racing mode";
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "core/debug.h"
 #include "config/game_config.h"
 #include "scene/gl_caps.h"
+#include "scene/stencil_probe.h"
 #include "scene/gl_state.h"
 #include "platform/winsys.h"
 #include "support/test_gl_context.h"

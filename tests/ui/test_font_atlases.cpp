@@ -1,6 +1,7 @@
 // The bundled font atlases: the generator writes the same bytes every time,
 // covers every printable Latin-1 character (all the five languages' letters
-// and signs, and '?'), and its metrics agree with its pictures. And the splash
+// and signs, and '?') with white glyphs in dark outlines, and its metrics agree
+// with its pictures. And the splash
 // screen of the real engine shows its texts where the metrics put them, in
 // their bindings' colours.
 #include "scene/image.h"
@@ -67,15 +68,19 @@ TEST(FontAtlases, EveryLatin1LetterIsCoveredAndItsPixelsAreWhereTheMetricsSay)
             int ty = int(std::lround(g.tex[0][1] * img->height - 0.5f));
             int w = int(g.corner[3][0] - g.corner[0][0]), h = int(g.corner[3][1] - g.corner[0][1]);
             ASSERT_GT(w * h, 0) << int(c);
-            int ink = 0, border = 0;
+            int ink = 0, border = 0, white = 0, outline = 0;
             for (int y = ty - 1; y <= ty + h; ++y)
                 for (int x = tx - 1; x <= tx + w; ++x) {
                     const std::uint8_t* p = img->row(y) + x * 4;  // rows counted from the bottom
-                    EXPECT_EQ(p[0] & p[1] & p[2], 255) << "glyphs are white";
+                    EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << "grey only: a binding's colour tints the white";
                     bool edge = x < tx || y < ty || x >= tx + w || y >= ty + h;
                     (edge ? border : ink) += p[3];
+                    white += p[3] == 255 && p[0] == 255;
+                    outline += p[3] >= 128 && p[0] < 64;
                 }
             EXPECT_GT(ink, 255 * 4) << int(c);
+            EXPECT_GT(white, 0) << "solid glyph texels " << int(c);
+            EXPECT_GT(outline, 4) << "a solid dark outline around glyph " << int(c);
             EXPECT_EQ(border, 0) << "padding around glyph " << int(c) << " is transparent";
         }
     }

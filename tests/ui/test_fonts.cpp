@@ -269,6 +269,20 @@ std::array<int, 3> pixel(int x, int y)
     return {p[0], p[1], p[2]};
 }
 
+// Clears the 640 x 480 window to grey level `background` and draws text through the binding, pen at (x0, baseline).
+void draw_on(float background, const font_binding* b, const char* text, int x0, int baseline)
+{
+    glViewport(0, 0, 640, 480);
+    glClearColor(background, background, background, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 1);
+    ui_setup_display();
+    set_gl_options(gl_set::overlay);
+    glTranslatef(float(x0), float(baseline), 0);
+    bind_font_texture(b);
+    draw_string(b, text);
+}
+
 TEST_F(Fonts, GeneratedFontDrawsItsGlyphsWhereTheMetricsSayInTheBindingsColour)
 {
     const std::string fonts = std::string(ZELVARO_DATA_DIR) + "/fonts/";
@@ -280,15 +294,8 @@ TEST_F(Fonts, GeneratedFontDrawsItsGlyphsWhereTheMetricsSayInTheBindingsColour)
     const tex_font_metrics& m = *b->font->metrics;
     const float scale = 60.0f / static_cast<float>(m.max_ascent);
 
-    glViewport(0, 0, 640, 480);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ui_setup_display();
-    set_gl_options(gl_set::overlay);
     const int x0 = 100, baseline = 200;
-    glTranslatef(x0, baseline, 0);
-    bind_font_texture(b);
-    draw_string(b, "Hello");
+    draw_on(0, b, "Hello", x0, baseline);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
     auto boxes = zv_test::glyph_boxes(m, "Hello", x0, baseline, scale);
@@ -298,8 +305,55 @@ TEST_F(Fonts, GeneratedFontDrawsItsGlyphsWhereTheMetricsSayInTheBindingsColour)
     EXPECT_EQ(r.off_colour, 0) << r.first_fault;
     EXPECT_GT(r.full, 300) << "the glyphs' solid strokes show in full colour";
     // The stem of 'H', half way up: solid.
-    auto stem = pixel(static_cast<int>(boxes[0].x0 + 4), static_cast<int>((boxes[0].y0 + boxes[0].y1) / 2) + 10);
+    // The box includes the outline (3 texels at this size).
+    auto stem = pixel(static_cast<int>(boxes[0].x0 + 7), static_cast<int>((boxes[0].y0 + boxes[0].y1) / 2) + 10);
     EXPECT_EQ(stem, (std::array<int, 3>{255, 227, 3}));
+}
+
+// White text on a white background, as "Paused" over snow: the glyphs' baked
+// outline stays dark whatever the binding's colour, so the letters still show.
+TEST_F(Fonts, WhiteTextOverWhiteShowsItsDarkOutline)
+{
+    const std::string fonts = std::string(ZELVARO_DATA_DIR) + "/fonts/";
+    for (const char* res : {"hi", "lo"}) {
+        SCOPED_TRACE(res);
+        const std::string name = std::string("bold_") + res;
+        ASSERT_TRUE(eval("zib_load_texture " + name + " {" + fonts + "sans_bold_" + res + ".png} 0").ok);
+        ASSERT_TRUE(eval("zib_load_font -name " + name + " -file {" + fonts + "sans_bold_" + res + ".tfm} -texture " +
+                         name).ok);
+        ASSERT_TRUE(eval("zib_bind_font -binding paused -font " + name + " -size 48 -colour {1 1 1 1}").ok);
+        const font_binding* b = binding("paused");
+        ASSERT_NE(b, nullptr);
+        const tex_font_metrics& m = *b->font->metrics;
+
+        const int x0 = 100, baseline = 200;
+        draw_on(1, b, "Paused", x0, baseline);
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+        // Every letter: dark outline pixels, and white glyph pixels enclosed by them.
+        auto boxes = zv_test::glyph_boxes(m, "Paused", x0, baseline, 48.0f / float(m.max_ascent));
+        ASSERT_EQ(boxes.size(), 6u);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const zv_test::pixel_box& box = boxes[i];
+            int dark = 0, white_inside_dark = 0;
+            for (int y = int(box.y0); y < int(box.y1); ++y) {
+                bool seen_dark = false;
+                for (int x = int(box.x0); x < int(box.x1); ++x) {
+                    auto p = pixel(x, y);
+                    const int lum = (p[0] + p[1] + p[2]) / 3;
+                    if (lum < 60) {
+                        ++dark;
+                        seen_dark = true;
+                    } else if (seen_dark && lum > 240 && pixel(x - 1, y)[0] < 250) {
+                        ++white_inside_dark;  // a white stroke right after the outline's edge
+                    }
+                }
+            }
+            EXPECT_GT(dark, 40) << "letter " << i << " of \"Paused\" has a dark outline";
+            EXPECT_GT(white_inside_dark, 4) << "letter " << i << " has white strokes inside its outline";
+        }
+        reset_fonts();
+    }
 }
 
 }  // namespace

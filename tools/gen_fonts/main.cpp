@@ -6,10 +6,16 @@
 //   <family>_lo.png / <family>_lo.tfm   low resolution (em of 32 texels)
 //
 // for the families sans, sans_bold and sans_mono. Each atlas is a
-// power-of-two RGBA picture, white with the glyph coverage in alpha, so the
-// colour of a font binding tints it; glyphs sit on a 4-texel grid with at
-// least 2 texels of transparent border, which keeps the filtered edges of
-// neighbours apart. Every printable Latin-1 character is included (32-126 and
+// power-of-two RGBA picture: every glyph carries a dark outline baked around
+// it (about a twentieth of the em wide), so text stays readable over white
+// snow and pale sky alike. Alpha is the coverage of glyph and outline
+// together; the colour is white where the glyph covers and black in the
+// outline, so drawing modulated by a font binding's colour tints the glyph
+// alone and the outline stays dark. A glyph's box in the metrics includes its
+// outline; advances, ascent and descent are the font's own, so text keeps its
+// size and spacing. Glyphs sit on a 4-texel grid with at least 2 texels of
+// transparent (black) border, which keeps the filtered edges of neighbours
+// apart. Every printable Latin-1 character is included (32-126 and
 // 160-255: all the letters and signs of English, French, Italian, German and
 // Spanish texts, and '?' that stands in for characters a font lacks).
 //
@@ -23,6 +29,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -40,7 +47,9 @@ struct glyph_bitmap {
     int width = 0, height = 0;
     int left = 0, top = 0;  // pen to the bitmap's left column / top row (up positive)
     int advance = 0;
-    std::vector<std::uint8_t> coverage;  // width * height, top row first
+    std::vector<std::uint8_t> coverage;  // width * height, top row first: glyph and outline
+    std::vector<std::uint8_t> glyph_share;  // of each texel's coverage, how much is glyph (255: all)
+    int ink_top = 0, ink_height = 0;  // the glyph's own extent, without the outline
     int x = 0, y = 0;  // placement in the atlas, top-left, picture rows down
 };
 
@@ -48,6 +57,49 @@ constexpr int k_pad = 2;  // transparent texels around every glyph
 constexpr int k_grid = 4;  // glyph cells start on this grid
 
 int round_up(int v, int m) { return (v + m - 1) / m * m; }
+
+// The outline's width in texels at an em of em texels.
+int outline_radius(int em) { return std::max(2, (em + 10) / 20); }
+
+// Grows the glyph's bitmap by radius on every side and bakes the outline in:
+// the outline's coverage at a texel is the strongest glyph coverage within
+// radius of it, fading over the last texel so that its edge is smooth.
+void add_outline(glyph_bitmap& g, int radius)
+{
+    g.ink_top = g.top;
+    g.ink_height = g.height;
+    if (g.width == 0 || g.height == 0) return;
+    const int w = g.width + 2 * radius, h = g.height + 2 * radius;
+    std::vector<std::uint8_t> total(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    std::vector<std::uint8_t> share(total.size(), 0);
+    const float reach = static_cast<float>(radius) + 0.5f;
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const int gr = r - radius, gc = c - radius;  // this texel in the glyph's own bitmap
+            float outline = 0;
+            for (int dr = -radius - 1; dr <= radius + 1; ++dr)
+                for (int dc = -radius - 1; dc <= radius + 1; ++dc) {
+                    const int sr = gr + dr, sc = gc + dc;
+                    if (sr < 0 || sc < 0 || sr >= g.height || sc >= g.width) continue;
+                    const float cov = g.coverage[static_cast<size_t>(sr * g.width + sc)] / 255.0f;
+                    const float fade = std::clamp(reach - std::sqrt(static_cast<float>(dr * dr + dc * dc)), 0.0f, 1.0f);
+                    outline = std::max(outline, cov * fade);
+                }
+            const float ink = gr >= 0 && gc >= 0 && gr < g.height && gc < g.width
+                                  ? g.coverage[static_cast<size_t>(gr * g.width + gc)] / 255.0f
+                                  : 0.0f;
+            const float alpha = std::max(outline, ink);
+            const size_t at = static_cast<size_t>(r * w + c);
+            total[at] = static_cast<std::uint8_t>(std::lround(alpha * 255));
+            share[at] = alpha > 0 ? static_cast<std::uint8_t>(std::lround(ink / alpha * 255)) : 0;
+        }
+    g.coverage = std::move(total);
+    g.glyph_share = std::move(share);
+    g.width = w;
+    g.height = h;
+    g.left -= radius;
+    g.top += radius;
+}
 
 std::vector<int> latin1_codes()
 {
@@ -89,11 +141,13 @@ bool render_glyphs(FT_Library lib, const std::string& file, int em, std::vector<
             std::copy(row, row + g.width, g.coverage.begin() + static_cast<long>(r) * g.width);
         }
         // The metrics file stores offsets and advances in signed bytes and sizes in unsigned ones.
-        if (g.advance > 127 || g.left < -128 || g.left > 127 || g.top - g.height < -128 || g.top - g.height > 127 ||
-            g.width > 255 || g.height > 255) {
+        const int pad = outline_radius(em);  // the outline grows the box by this on every side
+        if (g.advance > 127 || g.left - pad < -128 || g.left > 127 || g.top - g.height - pad < -128 ||
+            g.top - g.height > 127 || g.width + 2 * pad > 255 || g.height + 2 * pad > 255) {
             std::fprintf(stderr, "zv_gen_fonts: glyph %d of %s is too large at %d texels\n", code, file.c_str(), em);
             ok = false;
         }
+        add_outline(g, outline_radius(em));
         out->push_back(std::move(g));
     }
     FT_Done_Face(face);
@@ -158,17 +212,21 @@ bool make_font(FT_Library lib, const std::string& out_dir, const std::string& na
         }
     }
 
+    // Black and transparent between glyphs: filtering at an outline's edge blends towards black.
     std::vector<std::uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
     int ascent = 0, descent = 0;
     for (const auto& g : glyphs) {
         for (int r = 0; r < g.height; ++r)
-            for (int c = 0; c < g.width; ++c)
-                rgba[(static_cast<size_t>(g.y + r) * static_cast<size_t>(width) + static_cast<size_t>(g.x + c)) * 4 +
-                     3] = g.coverage[static_cast<size_t>(r * g.width + c)];
-        if (g.height > 0) {
-            ascent = std::max(ascent, g.top);
-            descent = std::max(descent, g.height - g.top);
+            for (int c = 0; c < g.width; ++c) {
+                const size_t src = static_cast<size_t>(r * g.width + c);
+                std::uint8_t* px =
+                    &rgba[(static_cast<size_t>(g.y + r) * static_cast<size_t>(width) + static_cast<size_t>(g.x + c)) * 4];
+                px[0] = px[1] = px[2] = g.glyph_share[src];
+                px[3] = g.coverage[src];
+            }
+        if (g.ink_height > 0) {
+            ascent = std::max(ascent, g.ink_top);
+            descent = std::max(descent, g.ink_height - g.ink_top);
         }
     }
 

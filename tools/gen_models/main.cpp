@@ -46,6 +46,11 @@ bool write_models(const std::string& dir)
                                  "fir trunk collision");
     ok = ok && write_strip_model(md + "/tree_trunk.obj.strip", make_lathe({{0.07f, 0.0f}, {0.05f, 0.5f}}, 8, kBark),
                                  "quad tree trunk");
+    // What the camera must not look through: the crossed-quad tree's crown as a
+    // closed cone in the same units (its quads span x -1..1, y 0..1).
+    ok = ok && write_strip_model(md + "/tree_crown.obj.strip",
+                                 make_lathe({{0.8f, 0.12f}, {0.45f, 0.55f}, {0.0f, 1.0f}}, 6, kNeedles),
+                                 "quad tree crown, camera obstacle");
     // Slalom flag: pole striped by its texture, a cloth panel near the top.
     Mesh flag = make_lathe({{0.03f, 0.0f}, {0.03f, 1.8f}}, 6, {0.0f, 0.0f, 0.25f, 1.0f});
     flag.append(make_box({0.03f, 1.25f, -0.015f}, {0.6f, 1.75f, 0.015f}, {0.3f, 0.0f, 1.0f, 1.0f}));

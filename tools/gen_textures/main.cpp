@@ -1,5 +1,6 @@
-// zv_gen_textures <data dir>: writes the terrain, sprite, sky, logo and
-// menu icon and widget textures of the bundled data tree. Fixed seeds: the same program always
+// zv_gen_textures <data dir>: writes the terrain, sprite, sky, logo, menu
+// icon and widget textures, the race selection art and the race display
+// textures of the bundled data tree. Fixed seeds: the same program always
 // writes the same bytes.
 #include "textures.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     const bool ok = zv_tools::make_terrain_textures(out) && zv_tools::make_sprite_textures(out) &&
                     zv_tools::make_sky_textures(out) && zv_tools::make_logo_textures(out) &&
                     zv_tools::make_interface_textures(out) && zv_tools::make_icon_textures(out) &&
-                    zv_tools::make_widget_textures(out);
+                    zv_tools::make_widget_textures(out) && zv_tools::make_race_select_textures(out) &&
+                    zv_tools::make_hud_textures(out);
     return ok ? 0 : 1;
 }

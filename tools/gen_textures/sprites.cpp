@@ -80,21 +80,23 @@ bool atlas(const std::string& path, bool spray)
 }
 
 // Track profile across the mark (u in [0, 1]): a pressed trough with
-// slightly darker rims, as left by a sliding belly.
+// slightly darker rims, as left by a sliding belly. The game draws marks at
+// most half opaque (less as the racer rises out of the snow), so the trough
+// itself is nearly opaque here to show as a groove on lit snow.
 float trough(float u, float v)
 {
     const float c = std::fabs(u - 0.5f) * 2.0f;
     const float wobble = 0.04f * std::sin(v * 2.0f * kPi);
     const float body = 1.0f - smoothstep(0.55f + wobble, 0.8f + wobble, c);
     const float rim = smoothstep(0.45f, 0.65f, c) * (1.0f - smoothstep(0.7f, 0.9f, c));
-    return clamp01(0.45f * body + 0.35f * rim);
+    return clamp01(0.7f * body + 0.45f * rim);
 }
 
 bool tracks(const std::string& dir)
 {
     constexpr int kSize = 64;
     Image head(kSize, kSize, 4), mark(kSize, kSize, 4), tail(kSize, kSize, 4);
-    const Colour tint{0.72f, 0.78f, 0.90f};
+    const Colour tint{0.56f, 0.63f, 0.78f};
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
             const float u = (x + 0.5f) / kSize;

@@ -13,5 +13,7 @@ bool make_logo_textures(const std::string& out_dir);
 bool make_interface_textures(const std::string& out_dir);
 bool make_icon_textures(const std::string& out_dir);
 bool make_widget_textures(const std::string& out_dir);
+bool make_race_select_textures(const std::string& out_dir);
+bool make_hud_textures(const std::string& out_dir);
 
 }  // namespace zv_tools

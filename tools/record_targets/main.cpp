@@ -91,7 +91,7 @@ constexpr float k_charge_distance = 30;  // the charge starts this far before a 
 constexpr float k_release_distance = 1.5f;  // and is let go this far before it
 
 struct Run {
-    std::vector<ai_run_sample> samples;
+    std::vector<racer_sample> samples;
     bool finished = false;
     float time = 0;
     float average_kmh = 0;
@@ -108,7 +108,7 @@ Run drive(const RacingLine& line, const Style& style)
     s_player* p = nullptr;
     bool charging = false, crashing = false;
     p = rig.add_racer("recorder", {x0, s_heightmap_get_height(surface, x0, z0), z0}, [&](float t) {
-        rig_input in;
+        racer_input in;
         const float d = -p->position.z;
         const vector v = p->velocity;
         const float speed = std::sqrt(dot_product(v, v));

@@ -109,12 +109,6 @@ struct shot_options {
     std::exit(2);
 }
 
-// A course is named by its directory under courses/: one plain path component.
-bool is_plain_name(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
 shot_options parse_arguments(int argc, char** argv)
 {
     shot_options o;
@@ -188,7 +182,7 @@ shot_options parse_arguments(int argc, char** argv)
     const bool menu_view = o.view == "splash" || o.view == "widgets";
     if (o.view == "behind" && o.racers == 0) usage_error("--view behind needs ", "--racers N");
     if (menu_view && o.bench_frames > 0) usage_error("--bench needs a course view, not ", o.view.c_str());
-    if (!menu_view && !is_plain_name(o.course))
+    if (!menu_view && !s_course_is_plain_name(o.course))
         usage_error("missing or bad course directory name: ", o.course.c_str());
     if (!o.conditions.empty() && o.conditions != "sunny" && o.conditions != "cloudy" && o.conditions != "night")
         usage_error("conditions must be sunny, cloudy or night: ", o.conditions.c_str());
@@ -269,10 +263,13 @@ void add_racers(s_course* course, int n)
 // One racing frame of every racer holding the input (none when empty).
 void race_racers(float dt, const std::string& input)
 {
-    float turn = input == "left" ? -1.0f : input == "right" ? 1.0f : 0.0f;
+    racer_input in;
+    in.turn = input == "left" ? -1.0f : input == "right" ? 1.0f : 0.0f;
+    in.brake = input == "brake";
+    in.paddle = input == "paddle";
     for (s_player* p : g_racers) {
         s_player_set_collisions_enabled(p, false);
-        s_player_set_inputs(p, turn, input == "brake", input == "paddle", false, false, false, false, false, false);
+        s_player_set_inputs(p, in);
         s_player_update(p, dt);
         s_player_set_collisions_enabled(p, true);
         s_player_update_anim(p);
@@ -454,7 +451,7 @@ int main(int argc, char** argv)
 {
     shot_options o = parse_arguments(argc, argv);
     char* engine_argv[] = {argv[0], nullptr};
-    start_interpreter_and_options(1, engine_argv);
+    start_interpreter_and_options(argv[0], "");
     // The same random sizes and placements every run, so frames can be compared.
     std::srand(1);
     setparam_data_dir(o.data_dir.c_str());
