@@ -17,8 +17,8 @@
 #include "screens/configure_frame.h"
 #include "screens/configure_rules.h"
 #include "screens/menu_frame.h"
-#include "screens/screen_text.h"
 #include "ui/button.h"
+#include "ui/screen_text.h"
 #include "ui/ui_mgr.h"
 
 #include <memory>
