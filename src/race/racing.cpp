@@ -399,8 +399,6 @@ void racing_draw_views(float dt, const racing_view_overlay& overlay)
     restore_viewport();
 }
 
-void racing_step_viewed_player(int step) { step_viewed_player(step); }
-
 void racing_register()
 {
     register_loop_funcs(RACING, racing_init, racing_loop, racing_term);

@@ -76,10 +76,6 @@ action_flags& racing_action_flags();
 // Installs the mode's functions and its key and joystick-button bindings.
 void racing_register();
 
-// Views the previous (step -1) or next (+1) racer, skipping those not shown; nothing
-// in head-to-head play or with fewer than two racers.
-void racing_step_viewed_player(int step);
-
 // Draws over one view of racing_draw_views: the racer viewed there; the
 // viewport is that view's (the upper or lower half in split screen).
 using racing_view_overlay = std::function<void(s_player* viewed)>;
