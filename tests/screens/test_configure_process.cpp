@@ -81,7 +81,8 @@ std::vector<std::string> notes(const std::string& err)
 
 // Pause freezes the race and any key resumes it; a key let go during the
 // pause does not stay held; Escape opens the configuration menu over the race
-// (Resume focused first, Escape resumes) and Quit ends the race.
+// (Escape resumes) and Quit ends the race: results, then the end of a
+// command-line race.
 const char* const k_race_steps = R"(
 proc z {} { lindex [objget :players:Zib position] 2 }
 set ::steps {
@@ -96,7 +97,6 @@ set ::steps {
     {2 { note menu [zv_test focus]; zv_test shot; after 300 { press escape } }}
     {16 { after 800 { press escape } }}
     {2 { press q }}
-    {17 { note over; exit 0 }}
 }
 )";
 
@@ -106,8 +106,8 @@ TEST(ConfigureProcess, PauseFreezesTheRaceAndTheConfigurationMenuResumesOrQuitsI
     zv_test::TempDir home, work;
     auto r = run_script(home, work, std::string(k_steps) + k_race_steps, {"--race", "forest_run"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(notes(r.err), (std::vector<std::string>{"frozen 1", "moving 1", "menu Graphics", "over"})) << r.err;
-    for (const char* step : {"mode 16 -> 19", "mode 19 -> 16", "mode 16 -> 2", "mode 2 -> 16", "mode 16 -> 17"})
+    EXPECT_EQ(notes(r.err), (std::vector<std::string>{"frozen 1", "moving 1", "menu Graphics"})) << r.err;
+    for (const char* step : {"mode 16 -> 19", "mode 19 -> 16", "mode 16 -> 2", "mode 2 -> 16", "mode 16 -> 17", "mode 17 -> 13"})
         EXPECT_TRUE(has(r.err, step)) << step;
 
     // The paused frame: the race drawn (not the interface blue) with "Paused"
