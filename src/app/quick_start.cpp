@@ -99,21 +99,6 @@ void benchmark_over_init()
     winsys_exit(0);
 }
 
-// The pause of a command-line race: the frozen view and "Paused"; a key resumes, Escape quits.
-void paused_loop(float)
-{
-    check_gl_error();
-    clear_rendering_context();
-    racing_draw_views(0);
-    // "Paused" goes over the whole window, in the interface's full height.
-    ui_set_split_screen(false);
-    ui_setup_display();
-    draw_centred_text_at("paused", get_language_string(MSG_PAUSED), get_ui_y_resolution() / 2);
-    ui_set_split_screen(g_game.split_screen);
-    reshape(getparam_x_resolution(), getparam_y_resolution());
-    winsys_swap_buffers();
-}
-
 const char* const k_test_usage =
     "usage: zv_test key NAME press|release | mode ?N? | shot | focus | mouse motion X Y | mouse press|release BUTTON X Y"
     " | game lives|race|player|event|cup | goto MODE";
@@ -257,22 +242,6 @@ void install_quick_start(const command_line& line)
     if (line.race_course.empty()) return;
     if (line.benchmark && !s_script_lookup_class("s_ai_player"))
         handle_error(1, "the benchmark race needs computer opponents (class s_ai_player), which this build lacks");
-    if (line.benchmark) register_loop_funcs(GAME_OVER, benchmark_over_init, nullptr, nullptr);
-    // The racing mode leaves the interface's split-screen layout; the pause takes it again for its views.
-    register_loop_funcs(
-        PAUSED, [] { ui_set_split_screen(g_game.split_screen); }, paused_loop, [] { ui_set_split_screen(false); });
-    add_keymap_entry(PAUSED, BINDING_FIXED, "escape", nullptr, [](int, bool, bool release, int, int) {
-        if (!release) winsys_exit(0);
-        return 0;
-    });
-    add_keymap_entry(PAUSED, BINDING_DEFAULT, nullptr, nullptr, [](int, bool, bool release, int, int) {
-        if (!release) set_game_mode(RACING);
-        return 0;
-    });
-    racing_set_escape_action([] { winsys_exit(0); });
-    // A command-line race has no menus around it: where race selection would
-    // come next the game ends, after the results (a finished or aborted race)
-    // or with an error when the intro found nobody to watch.
     register_loop_funcs(
         RACE_SELECT,
         [] {

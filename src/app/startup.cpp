@@ -30,6 +30,9 @@
 #include "race/part_sys.h"
 #include "race/racing.h"
 #include "screens/credits.h"
+#include "screens/configure.h"
+#include "screens/configure_controls.h"
+#include "screens/configure_settings.h"
 #include "screens/event_select.h"
 #include "screens/game_type_select.h"
 #include "screens/intro.h"
@@ -234,6 +237,9 @@ int zelvaro_main(int argc, char** argv)
     // The screens' modes, in their fixed order; those whose modules do not
     // exist yet (configure, ..., credits) take their places here.
     game_type_select_register();
+    configure_register();
+    configure_settings_register();
+    configure_controls_register();
     event_select_register();
     player_select_register();
     new_player_register();
@@ -241,17 +247,10 @@ int zelvaro_main(int argc, char** argv)
     racing_register();
     loading_register();
     credits_register();
+    paused_register();
     race_select_register();
     high_scores_register();
     race_results_register();
-    // Until a configuration screen exists to resume or abort from, Escape
-    // during a race gives it up: the results screen returns to race selection,
-    // which counts it as lost.
-    if (!mode_has_funcs(CONFIGURE))
-        racing_set_escape_action([] {
-            g_game.race_aborted = true;
-            set_game_mode(GAME_OVER);
-        });
     install_quick_start(line);
 
     g_game.mode = -1;

@@ -39,7 +39,6 @@ action_flags g_flags;
 std::vector<s_player*> g_players;
 bool g_auto_camera = true;
 float g_last_camera_change = 0;
-std::function<void()> g_escape_action;
 
 using key_param = const char* (*)();
 using button_param = int (*)();
@@ -389,8 +388,6 @@ void race_draw_falling_snow(const s_player* viewed, float dt, bool advance)
     draw_ui_snow();
 }
 
-void racing_set_escape_action(std::function<void()> action) { g_escape_action = std::move(action); }
-
 void racing_draw_views(float dt, const racing_view_overlay& overlay)
 {
     s_player* viewed = racer_at(g_game.view_player_index);
@@ -420,8 +417,6 @@ void racing_register()
         if (release) return 0;
         if (g_game.benchmark) {
             set_game_mode(GAME_OVER);  // ends the benchmark: the results report the run so far
-        } else if (g_escape_action) {
-            g_escape_action();
         } else {
             g_game.race_in_progress = true;
             set_game_mode(CONFIGURE);

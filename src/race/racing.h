@@ -78,10 +78,6 @@ action_flags& racing_action_flags();
 // Installs the mode's functions and its key and joystick-button bindings.
 void racing_register();
 
-// What Escape does during a race (not a benchmark, which Escape ends with its report); by
-// default the configuration screen with the race kept.
-void racing_set_escape_action(std::function<void()> action);
-
 // Draws over one view of racing_draw_views: the racer viewed there; the
 // viewport is that view's (the upper or lower half in split screen).
 using racing_view_overlay = std::function<void(s_player* viewed)>;

@@ -80,7 +80,7 @@ set ::steps {
 )";
 
 // The second run: practice race selection (shot), the high scores (shot), then
-// the cup again with the race given up by Escape.
+// the cup again with the race given up by Quit in the configuration menu (Escape).
 const char* const k_second_run = R"(
 set ::steps {
     {1 { press p }}
@@ -93,6 +93,7 @@ set ::steps {
     {12 { press enter; press enter; press enter }}
     {13 { note entered [zv_test game race] lives [zv_test game lives]; press enter }}
     {16 { press escape }}
+    {2 { press q }}
     {13 { note aborted [zv_test game race] lives [zv_test game lives]; after 500 exit }}
 }
 )";
