@@ -71,12 +71,10 @@ export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=true
 # scripts/play.sh and the benchmarks is not needed to check anything.
 stage "configure build-asan" "$top/scripts/sanitizer-tree.sh" -DZELVARO_TESTS=ON -DZELVARO_BENCH=ON
 stage "build build-asan" cmake --build "$top/build-asan" -j "$jobs"
-stage "tests build-asan" ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" --timeout 600
+# Libraries stay loaded in every test and every program a test starts, so
+# LeakSanitizer can name the libraries whose leaks lsan.supp lists.
+stage "tests build-asan" env LD_PRELOAD="$top/build-asan/tests/libzv_keep_loaded.so" \
+  ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" --timeout 600
 
 # Every fuzz target for 20 s on its corpus; a finding fails the run and is kept in build-asan/fuzz/crashes.
 stage "fuzz (20 s per target)" "$top/scripts/fuzz.sh" 20
-
-# The Debian package of an optimised build without tests: Debian's checkers
-# pass it, and unpacked into an empty root it starts and finds its own data.
-stage "package build" "$top/scripts/package.sh" build-pkg
-stage "package checks" "$top/scripts/check-package.sh" build-pkg

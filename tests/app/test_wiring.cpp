@@ -27,6 +27,7 @@
 #include "race/view.h"
 #include "screens/loading.h"
 #include "platform/winsys.h"
+#include "race/part_sys.h"
 #include "render/scene_pass.h"
 #include "scene/gl_caps.h"
 #include "scene/stencil_probe.h"
@@ -241,14 +242,14 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_TRUE(obj.light_direction);
     EXPECT_TRUE(obj.real_time);
     EXPECT_TRUE(obj.insert_into_octree);
-    // Falling snow takes the course's particle colour.
+    // Falling snow takes the colour the course's script gives its particles.
     ASSERT_TRUE(ui_snow_get_particle_colour_source());
-    if (s_course* course = s_course_get_fixed()) {
-        const std::array<float, 4> kept = course->particle_colour;
-        course->particle_colour = {0.25f, 0.5f, 0.75f, 1};
-        EXPECT_EQ(ui_snow_get_particle_colour_source()(), course->particle_colour);
-        course->particle_colour = kept;
-    }
+    const std::array<float, 4> kept = get_particle_colour();
+    ASSERT_EQ(Tcl_Eval(g_game.tcl_interp, "zib_particle_colour {0.25 0.5 0.75 1}"), TCL_OK);
+    EXPECT_EQ(ui_snow_get_particle_colour_source()(), (std::array<float, 4>{0.25f, 0.5f, 0.75f, 1}));
+    const std::string restore = "zib_particle_colour {" + std::to_string(kept[0]) + " " + std::to_string(kept[1]) + " " +
+                                std::to_string(kept[2]) + " " + std::to_string(kept[3]) + "}";
+    EXPECT_EQ(Tcl_Eval(g_game.tcl_interp, restore.c_str()), TCL_OK);
 
     // The program plays through SDL_mixer (tests put a recording mixer there).
     EXPECT_EQ(std::string(get_audio_mixer().name()), "SDL_mixer");
