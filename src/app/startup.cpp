@@ -93,7 +93,7 @@ void use_found_data_dir()
     data_dir_choice choice = choose_data_dir(data_dir_inputs_of_process(getparam_data_dir()), is_data_dir);
     if (choice.dir.empty() || !is_data_dir(choice.dir)) {
         std::fprintf(stderr,
-                     "zelvaro: no game data in %s (set ZELVARO_DATA to the directory holding zelvaro_init.tcl)\n",
+                     "zelvaro: no game data in %s (set ZELVARO_DATA to the directory holding quorl_init.tcl)\n",
                      choice.dir.empty() ? getparam_data_dir() : choice.dir.c_str());
         std::exit(1);
     }

@@ -18,8 +18,8 @@
 
 bool is_data_dir(const std::string& dir)
 {
-    return !dir.empty() && file_exists((dir + "/quorl_init.tcl").c_str()) &&
-           file_exists((dir + "/zelvaro_init.tcl").c_str());
+    // The first script the game runs: without it nothing can start; a broken data set beyond it is reported by the scripts.
+    return !dir.empty() && file_exists((dir + "/quorl_init.tcl").c_str());
 }
 
 data_dir_choice choose_data_dir(const data_dir_inputs& in, const std::function<bool(const std::string&)>& holds_data)

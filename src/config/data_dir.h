@@ -31,7 +31,7 @@ struct data_dir_choice {
     bool configured_ignored = false;  // the options named a directory without data
 };
 
-// True when dir holds the game's start-up scripts.
+// True when dir holds the game's first start-up script ("quorl_init.tcl").
 bool is_data_dir(const std::string& dir);
 // Applies the rules above with holds_data as the existence test.
 data_dir_choice choose_data_dir(const data_dir_inputs& in, const std::function<bool(const std::string&)>& holds_data);

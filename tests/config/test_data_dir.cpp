@@ -57,14 +57,14 @@ TEST(DataDir, RulesTable)
     }
 }
 
-TEST(DataDir, HoldsDataOnlyWithBothStartUpScripts)
+TEST(DataDir, HoldsDataWithTheFirstStartUpScript)
 {
     zv_test::TempDir dir;
     EXPECT_FALSE(is_data_dir(dir.path()));
-    std::ofstream(dir.path() + "/quorl_init.tcl") << "";
-    EXPECT_FALSE(is_data_dir(dir.path()));
     std::ofstream(dir.path() + "/zelvaro_init.tcl") << "";
-    EXPECT_TRUE(is_data_dir(dir.path()));
+    EXPECT_FALSE(is_data_dir(dir.path()));
+    std::ofstream(dir.path() + "/quorl_init.tcl") << "";
+    EXPECT_TRUE(is_data_dir(dir.path())) << "a data set whose later scripts fail is reported by them, not skipped";
     EXPECT_FALSE(is_data_dir(""));
 }
 
