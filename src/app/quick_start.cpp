@@ -242,6 +242,7 @@ void install_quick_start(const command_line& line)
     if (line.race_course.empty()) return;
     if (line.benchmark && !s_script_lookup_class("s_ai_player"))
         handle_error(1, "the benchmark race needs computer opponents (class s_ai_player), which this build lacks");
+    if (line.benchmark) register_loop_funcs(GAME_OVER, benchmark_over_init, nullptr, nullptr);
     register_loop_funcs(
         RACE_SELECT,
         [] {
