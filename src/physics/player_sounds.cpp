@@ -85,13 +85,15 @@ void update_sliding(s_player* p, const s_surface_weight* under, int count, float
 
 int s_player_airborne_volume(float height, float speed)
 {
-    return int(std::min(std::max(height, 0.0f) * 0.25f, 1.0f) * std::min(2 * speed, 128.0f));
+    const float v = std::min(std::max(height, 0.0f) * 0.25f, 1.0f) * std::min(2 * speed, 128.0f);
+    return v > 0 ? int(v) : 0;  // a non-finite state (recovered later in the step) stays silent
 }
 
 int s_player_sliding_volume(float turn_fact, bool braking, bool jumping, float speed)
 {
     float base = 64 * std::fabs(turn_fact) + (braking ? 64 : 0) + (jumping ? 104 : 40);
     float v = base * speed * 0.1f;
+    if (!(v > 0)) return 0;  // also a non-finite state, recovered later in the step
     return v >= 128 ? 128 : int(v);
 }
 

@@ -302,11 +302,11 @@ TEST_F(Racer, ResetJumpsBackToTheNearestPointBehindAndBlinks)
         if (seen[i] != seen[i + 1]) flips.push_back(i);
     ASSERT_GT(flips.size(), 10u);
     for (size_t i = 0; i + 1 < flips.size(); ++i) EXPECT_EQ(flips[i + 1] - flips[i], 4u);  // every fourth frame
-    // The reset method acts only while racing.
+    // The reset method frees a crashed racer too (one crashed inside a trunk could not leave otherwise).
     p->mode = player_mode::crashing;
     p->crash_start_time = g_game.game_time;
     must("objcall :players:zib reset");
-    EXPECT_EQ(p->mode, player_mode::crashing);
+    EXPECT_NE(p->mode, player_mode::crashing);
     must("objdel :reset_points:far; objdel :reset_points:near; objdel :reset_points:ahead");
 }
 
