@@ -36,7 +36,8 @@ shot_run run_game_script(const std::string& script, std::vector<std::string> arg
     std::ofstream(home.path() + "/.zelvaro-v1/options")
         << "namespace eval ZelvaroConfig {\nset data_dir {" << ZELVARO_DATA_DIR
         << "}\nset fullscreen 0\nset x_resolution 640\nset y_resolution 480\nset ui_snow " << (ui_snow ? 1 : 0)
-        << "\n}\n";
+        // No race display, spray or grooves: the only white of a race frame is then the falling snow's.
+        << "\nset draw_hud 0\nset draw_particles 0\nset track_marks 0\n}\n";
     const std::string path = work.write_file("test.tcl", script);
     zv_test::GameRun run;
     run.home = home.path();
@@ -125,7 +126,7 @@ TEST(SnowInTheGame, CreditsRiseUnderDriftingSnowAndReturnToTheMenu)
             else if (y > 480 - 64 && x > 260 && x < 380) ++white_in_bands;
         }
     EXPECT_GT(yellow, 100) << "the title in the highlight colour";
-    EXPECT_GT(white_between, 100) << "the credits' lines";
+    EXPECT_GT(white_between, 20) << "the credits' lines (outlined letters: their white cores)";
     EXPECT_EQ(white_in_bands, 0) << "the bottom band hides the text";
 
     // With ui_snow off the band is plain background in every frame.
@@ -150,15 +151,16 @@ proc ::watch {} {
 after 100 ::watch
 )";
 
-// Flake pixels in the upper part of the frame (sky, mountains, trees): the
+// Flake pixels in the upper middle of the frame (sky, mountains, trees): the
 // flakes' white (the course's particle colour, blue 1 on this sunny course)
 // where they are near enough to stand out of the fog; the course itself has
-// no pixel that white there.
+// no pixel that white there, and the race display's white texts sit in the
+// corners outside it.
 int flake_pixels(const image_t& img)
 {
     int n = 0;
-    for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 640; ++x) {
+    for (int y = 60; y < 300; ++y)
+        for (int x = 120; x < 520; ++x) {
             const auto p = pixel(img, x, y);
             if (p[2] >= 254 && p[0] >= 240 && p[1] >= 240) ++n;
         }
