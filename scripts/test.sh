@@ -59,7 +59,7 @@ if [ -z "${DISPLAY:-}" ]; then
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$num" ] && break; sleep 0.1; done
   export DISPLAY=":$num"
 fi
-export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
+export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2
 # Leaks fail the run; tests/lsan.supp lists the third-party libraries' own.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
@@ -73,8 +73,28 @@ stage "configure build-asan" "$top/scripts/sanitizer-tree.sh" -DZELVARO_TESTS=ON
 stage "build build-asan" cmake --build "$top/build-asan" -j "$jobs"
 # Libraries stay loaded in every test and every program a test starts, so
 # LeakSanitizer can name the libraries whose leaks lsan.supp lists.
-stage "tests build-asan" env LD_PRELOAD="$top/build-asan/tests/libzv_keep_loaded.so" \
-  ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" --timeout 600
+run_tests() {
+  local status=0
+  env LD_PRELOAD="$top/build-asan/tests/libzv_keep_loaded.so" \
+    ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" --timeout 600 || status=$?
+  [ "$status" -eq 0 ] && return 0
+  # The parallel log interleaves hundreds of tests: repeat the end of each
+  # failure's output here, then run the failures once more, one at a time,
+  # to tell a steady fault from one that depends on what ran beside it.
+  local log="$top/build-asan/Testing/Temporary/LastTest.log" name
+  while read -r name; do
+    echo
+    echo "=== output of the failed test $name (its last 40 lines) ==="
+    awk -v t="$name" '$0 ~ "^[0-9]+/[0-9]+ Testing: " { on = ($3 == t) } on' "$log" |
+      sed -n '/^Output:/,/^<end of output>/p' | tail -n 40
+  done < <(sed 's/^[0-9]*://' "$top/build-asan/Testing/Temporary/LastTestsFailed.log")
+  echo
+  echo "=== the failed tests once more, one at a time ==="
+  env LD_PRELOAD="$top/build-asan/tests/libzv_keep_loaded.so" \
+    ctest --test-dir "$top/build-asan" --rerun-failed --output-on-failure --timeout 600 || true
+  return "$status"
+}
+stage "tests build-asan" run_tests
 
 # Every fuzz target for 20 s on its corpus; a finding fails the run and is kept in build-asan/fuzz/crashes.
 stage "fuzz (20 s per target)" "$top/scripts/fuzz.sh" 20

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <future>
 
+#include <tcl.h>
+
 namespace {
 
 using namespace physics_test;
@@ -301,7 +303,11 @@ TEST(Racing, ANonFiniteStateEndsInAResetNotAHang)
         long long recoveries = physics_get_counters().non_finite_recoveries;
         p->velocity.x = NAN;
         testing::internal::CaptureStderr();
-        auto frame = std::async(std::launch::async, [&rig] { rig.frame(1.0f / 60); });
+        // Tcl keeps data for each thread that calls it; the step's thread hands it back when done.
+        auto frame = std::async(std::launch::async, [&rig] {
+            rig.frame(1.0f / 60);
+            Tcl_FinalizeThread();
+        });
         if (frame.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
             ADD_FAILURE() << "the physics step hangs on a NaN";
             std::abort();
