@@ -7,6 +7,7 @@
 #include "core/error_util.h"
 #include "core/file_util.h"
 #include "course/s_course.h"
+#include "objsys/s_container.h"
 #include "objsys/s_script.h"
 #include "physics/s_player.h"
 #include "platform/fps.h"
@@ -23,7 +24,9 @@
 #include "ui/screen_text.h"
 #include "ui/ui_mgr.h"
 
+#include <GL/gl.h>
 #include <SDL/SDL.h>
+#include <SDL/SDL_mixer.h>
 #include <tcl.h>
 
 #include <algorithm>
@@ -101,7 +104,62 @@ void benchmark_over_init()
 
 const char* const k_test_usage =
     "usage: zv_test key NAME press|release | mode ?N? | shot | focus | mouse motion X Y | mouse press|release BUTTON X Y"
-    " | game lives|race|player|event|cup | goto MODE";
+    " | game lives|race|player|event|cup | goto MODE | close | resize W H | resources";
+
+// Names in use among the first 65536 of a kind of GL name (textures, display lists).
+int count_gl_names(GLboolean (*in_use)(GLuint))
+{
+    int n = 0;
+    for (GLuint id = 1; id < 65536; ++id) n += in_use(id) ? 1 : 0;
+    return n;
+}
+
+// Objects in the hierarchy below container, counted with their children.
+long count_objects(const s_container* container)
+{
+    long n = 0;
+    for (s_object* child : s_container_get_children(container)) {
+        ++n;
+        if (auto* inner = dynamic_cast<const s_container*>(child)) n += count_objects(inner);
+    }
+    return n;
+}
+
+// The process's resident memory in kB (from /proc), or -1.
+long resident_kb()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
+// "zv_test resources": what a long run must not pile up, as a dict: resident
+// memory (kB), open file descriptors, GL textures and display lists, playing
+// sound channels and the objects in the hierarchy.
+Tcl_Obj* resource_counts()
+{
+    int fds = 0;
+    if (auto names = get_dir_file_list("/proc/self/fd")) fds = int(names->size());
+    Tcl_Obj* dict = Tcl_NewDictObj();
+    auto put = [dict](const char* key, long value) {
+        Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj(key, -1), Tcl_NewLongObj(value));
+    };
+    put("rss_kb", resident_kb());
+    put("fds", fds);
+    put("textures", count_gl_names(glIsTexture));
+    put("lists", count_gl_names(glIsList));
+    put("channels", Mix_Playing(-1));
+    put("objects", count_objects(s_script_get_root()));
+    return dict;
+}
+
+// Pushes an event into SDL's queue, so it takes the real event loop's path.
+void push_event(SDL_Event event) { SDL_PushEvent(&event); }
 
 // "zv_test game NAME": a member of the game state the screens decide by.
 bool game_state_value(Tcl_Interp* interp, const char* name)
@@ -175,6 +233,26 @@ int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         return TCL_OK;
     }
     if (std::strcmp(sub, "mouse") == 0 && send_mouse_event(interp, objc, objv)) return TCL_OK;
+    if (objc == 2 && std::strcmp(sub, "close") == 0) {  // the desktop's close request
+        SDL_Event event{};
+        event.type = SDL_QUIT;
+        push_event(event);
+        return TCL_OK;
+    }
+    int size[2] = {};
+    if (objc == 4 && std::strcmp(sub, "resize") == 0 && Tcl_GetIntFromObj(nullptr, objv[2], &size[0]) == TCL_OK &&
+        Tcl_GetIntFromObj(nullptr, objv[3], &size[1]) == TCL_OK && size[0] > 0 && size[1] > 0) {
+        SDL_Event event{};
+        event.type = SDL_VIDEORESIZE;
+        event.resize.w = size[0];
+        event.resize.h = size[1];
+        push_event(event);
+        return TCL_OK;
+    }
+    if (objc == 2 && std::strcmp(sub, "resources") == 0) {
+        Tcl_SetObjResult(interp, resource_counts());
+        return TCL_OK;
+    }
     if (objc == 3 && std::strcmp(sub, "game") == 0 && game_state_value(interp, Tcl_GetString(objv[2]))) return TCL_OK;
     int mode = -1;
     const bool switch_mode = std::strcmp(sub, "goto") == 0 || std::strcmp(sub, "mode") == 0;
@@ -246,6 +324,7 @@ void install_quick_start(const command_line& line)
     register_loop_funcs(
         RACE_SELECT,
         [] {
+            if (std::string failure = take_load_failure(); !failure.empty()) handle_error(1, "%s", failure.c_str());
             if (g_game.prev_mode == INTRO) handle_error(1, "the race could not start: there is no racer to watch");
             winsys_exit(0);
         },

@@ -21,7 +21,11 @@
 // screenshot of the next frame, "zv_test focus" answers the name of the menu
 // widget with the keyboard focus (its label), and "zv_test mouse motion X Y"
 // and "zv_test mouse press|release BUTTON X Y" send the pointer's events in
-// window pixels (y down).
+// window pixels (y down). "zv_test close" and "zv_test resize W H" put the
+// desktop's close request and a window resize in SDL's event queue, and
+// "zv_test resources" answers what a long run must not pile up (resident
+// memory, file descriptors, GL textures and display lists, playing sound
+// channels, objects in the hierarchy) as a dict.
 #pragma once
 
 #include "app/command_line.h"

@@ -1,6 +1,7 @@
 #include "config/game_config.h"
 
 #include "config/data_dir.h"
+#include "config/user_file.h"
 
 #include "core/error_util.h"
 #include "config/game_state.h"
@@ -398,8 +399,7 @@ bool read_config_text(std::string_view text, const std::string& path)
 void write_config_file()
 {
     std::string dir, file;
-    if (!get_config_dir_name(dir) || !get_config_file_name(file)) return;
-    if (!path_exists(dir, true) && mkdir(dir.c_str(), 0775) != 0) return;
+    if (!make_config_dir(dir) || !get_config_file_name(file)) return;
     std::string text = config_file_text();
     // A crash or a full disk must never leave a truncated options file behind,
     // so the new text replaces the old file only once it is completely on disk.

@@ -141,16 +141,6 @@ bool insert_high_score(const high_score_record& record, bool after_equal)
     return true;
 }
 
-bool get_dir(std::string& dir)
-{
-    if (!get_config_dir_name(dir)) return false;
-    struct stat st;
-    if (stat(dir.c_str(), &st) == 0) return true;
-    if (mkdir(dir.c_str(), 0775) == 0) return true;
-    print_warning(1, "Couldn't create `%s': %s", dir.c_str(), std::strerror(errno));
-    return false;
-}
-
 void warn_write_failure(const file_write_failure& failure)
 {
     const char* why = std::strerror(failure.error);
@@ -322,7 +312,7 @@ void init_saved_games()
 void write_saved_games()
 {
     std::string dir;
-    if (!get_dir(dir)) return;
+    if (!make_config_dir(dir)) return;
     save_tables& t = tables();
     std::set<std::string> players;
     for (const auto& entry : t.progress) players.insert(entry.first);
@@ -413,7 +403,7 @@ void init_high_scores()
 void write_high_scores()
 {
     std::string dir;
-    if (!get_dir(dir)) return;
+    if (!make_config_dir(dir)) return;
     save_tables& t = tables();
     std::string path = dir + "/" + k_scores_file;
     if (t.scores_damaged) {

@@ -1,5 +1,7 @@
 #include "config/user_file.h"
 
+#include "config/game_config.h"
+
 #include "core/error_util.h"
 
 #include <algorithm>
@@ -125,4 +127,23 @@ std::string keep_damaged_copy(const std::string& path)
     print_warning(1, "couldn't keep a copy of %s: %s.bad to %s.bad9 are all taken", path.c_str(), path.c_str(),
                   path.c_str());
     return "";
+}
+
+bool make_config_dir(std::string& dir)
+{
+    if (!get_config_dir_name(dir)) return false;
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    // Each missing component is made in turn, so the warning names the reason of the first that fails.
+    for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        std::string part = dir.substr(0, slash);
+        if (mkdir(part.c_str(), 0775) != 0 && errno != EEXIST) {
+            print_warning(1, "Couldn't create `%s': %s", part.c_str(), std::strerror(errno));
+            return false;
+        }
+        if (slash == std::string::npos) break;
+    }
+    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    print_warning(1, "Couldn't create `%s': %s", dir.c_str(), std::strerror(ENOTDIR));
+    return false;
 }

@@ -35,3 +35,9 @@ file_read_status read_file_bytes(const std::string& path, std::size_t limit, std
 // copies exist; returns the copy's name, or "" (with a warning) when no copy
 // could be made, in which case path must be left alone.
 std::string keep_damaged_copy(const std::string& path);
+
+// Names the per-user directory and creates it when missing, with any missing
+// parent (ZELVARO_HOME may name a directory that does not exist yet); false,
+// with a warning (level 1) naming the directory and the system's reason, when
+// it cannot be had.
+bool make_config_dir(std::string& dir);

@@ -293,9 +293,14 @@ bool s_course_try_load(s_course* course, const char* course_dir, bool build, std
     if (rc != TCL_OK) {
         *error = zv_asprintf("error evaluating %s/%s: %s\nTcl Stack Trace:\n%s", dir.c_str(), "course.tcl",
                              result.c_str(), trace.c_str());
+        // What the script made before it failed must not pass for a course.
+        s_course_reset(course);
         return false;
     }
-    if (!check_surface(course, course_dir, error)) return false;
+    if (!check_surface(course, course_dir, error)) {
+        s_course_reset(course);
+        return false;
+    }
 
     if (g_player_hooks.create_players) g_player_hooks.create_players();
     s_heightmap* hm = course->heightmap.get();

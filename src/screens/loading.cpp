@@ -22,6 +22,7 @@
 #include <tcl.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -34,6 +35,7 @@ std::string g_previous_course;
 int g_previous_conditions = 0;
 bool g_previous_for_editor = false;
 bool g_warned_no_opponents = false;
+std::string g_load_failure;
 
 void warn_no_opponents(const char* why)
 {
@@ -102,6 +104,8 @@ std::vector<std::string> character_server_names()
     return names;
 }
 
+std::string take_load_failure() { return std::exchange(g_load_failure, std::string()); }
+
 void set_loading_text(const std::string& text) { g_subtext = text; }
 const std::string& get_loading_text() { return g_subtext; }
 
@@ -135,9 +139,20 @@ void perform_load()
     s_course_set_loading(course, true);
     if (Tcl_Eval(g_game.tcl_interp, "begin_loading_course") != TCL_OK)
         print_warning(10, "Error executing begin_loading_course: %s", Tcl_GetStringResult(g_game.tcl_interp));
+    g_load_failure.clear();
+    std::string error;
     if (course_load_needed(g_have_previous, g_previous_course, g_previous_conditions, g_previous_for_editor,
-                           race.course, conditions, g_game.from_editor))
-        s_course_load(course, race.course.c_str(), !g_game.from_editor);
+                           race.course, conditions, g_game.from_editor) &&
+        !s_course_try_load(course, race.course.c_str(), !g_game.from_editor, &error)) {
+        // A damaged course is the data's fault, not the game's: race selection
+        // says why and another course can be chosen.
+        g_have_previous = false;
+        s_course_set_loading(course, false);
+        g_game.race_in_progress = false;
+        g_load_failure = error.empty() ? "the course could not be loaded" : error;
+        set_game_mode(RACE_SELECT);
+        return;
+    }
     if (!g_game.from_editor) create_opponents();
 
     g_have_previous = true;

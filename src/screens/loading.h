@@ -7,6 +7,11 @@
 // scripts' own redraw requests. The subtext under the title and the course of
 // the last load live for the whole run.
 //
+// A course that cannot be loaded (a damaged file, an error in its script)
+// ends nothing: the load requests RACE_SELECT instead, and the screen there
+// takes the message (take_load_failure) to report it; the next course loads
+// as if the damaged one had never been tried.
+//
 // Opponents are made by class name ("s_ai_player") through the object
 // system, each loading a character of the character server's list
 // (":servers:character"); without that class or without characters the race
@@ -21,8 +26,10 @@ void loading_register();
 // Replaces the subtext shown under the title.
 void set_loading_text(const std::string& text);
 const std::string& get_loading_text();
-// The load: course, opponents, mirroring; requests INTRO (or EDITOR).
+// The load: course, opponents, mirroring; requests INTRO (or EDITOR), or RACE_SELECT when the course fails.
 void perform_load();
+// Why the last load failed, once (it is cleared); empty when it did not fail.
+std::string take_load_failure();
 
 // The character server's names (":servers:character"), empty without the server or its list.
 std::vector<std::string> character_server_names();

@@ -14,6 +14,7 @@
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
 #include "platform/winsys.h"
+#include "screens/loading.h"
 #include "screens/menu_frame.h"
 #include "screens/race_select_rules.h"
 #include "ui/button.h"
@@ -338,8 +339,14 @@ void race_select_init()
         if (!g_screen.cup) print_warning(10, "Couldn't find cup `%s' of event `%s'", g_game.current_cup.c_str(),
                                          g_game.current_event.c_str());
     }
-    if (returns_from_race(g_game.prev_mode)) apply_returning_race();
-    else if (g_game.prev_mode != EDITOR) reset_cup_attempt();
+    if (returns_from_race(g_game.prev_mode)) {
+        apply_returning_race();
+    } else if (std::string failure = take_load_failure(); !failure.empty()) {
+        // The course never loaded: no race was run, and the cup goes on where it was.
+        print_warning(1, "%s", failure.c_str());
+    } else if (g_game.prev_mode != EDITOR) {
+        reset_cup_attempt();
+    }
 
     write_config_file();
     write_saved_games();
