@@ -29,8 +29,9 @@ namespace eval ::monkey {
     # Escape and q leave menus and can end the game; the monkey then starts
     # it again, so they come less often.
     variable keys {
-        enter enter enter enter enter tab tab up up down down down left left right right
-        space space w w w a a d d s s left_shift 1 p tab
+        enter enter enter enter enter enter enter enter enter enter
+        tab tab up up down down down left left right right
+        space space w w w w a a d d s s left_shift 1 p tab
         e e p h o c 9 0 backspace b x y z m n 5 7 KP0 KP1 KP+ KP- KP.
         escape escape q
     }
@@ -74,8 +75,8 @@ proc ::monkey::point {} {
 
 proc ::monkey::step {} {
     variable keys
-    set r [rand 1000]
-    if {$r < 560} {
+    set r [rand 10000]
+    if {$r < 5600} {
         set key [lindex $keys [rand [llength $keys]]]
         act key $key press
         if {[rand 4] == 0} {
@@ -83,15 +84,15 @@ proc ::monkey::step {} {
         } else {
             act key $key release
         }
-    } elseif {$r < 760} {
+    } elseif {$r < 7600} {
         act mouse motion {*}[point]
-    } elseif {$r < 900} {
+    } elseif {$r < 9000} {
         lassign [point] x y
         set b [expr {[rand 6] == 0 ? 3 : 1}]
         act mouse motion $x $y
         act mouse press $b $x $y
         act mouse release $b $x $y
-    } elseif {$r < 990} {
+    } elseif {$r < 9900} {
         lassign [point] x y
         act mouse press 1 $x $y
         for {set i [rand 6]} {$i >= 0} {incr i -1} {
@@ -99,7 +100,7 @@ proc ::monkey::step {} {
             act mouse motion $x $y
         }
         act mouse release 1 $x $y
-    } elseif {$r < 998} {
+    } elseif {$r < 9985} {
         act resize [expr {320 + [rand 700]}] [expr {240 + [rand 520]}]
     } else {
         act close

@@ -25,7 +25,7 @@ TEST(MonkeyProcess, AMinuteOfRandomInputEndsInNoFault)
     zv_test::TempDir work;
     const char* given = std::getenv("ZV_MONKEY_SEED");
     const std::string seed = given && *given ? given : std::to_string(std::time(nullptr) % 100000);
-    auto r = zv_test::run_process({"bash", std::string(ZELVARO_SOURCE_DIR) + "/scripts/monkey.sh", "60", seed},
+    auto r = zv_test::run_process({"/bin/bash", std::string(ZELVARO_SOURCE_DIR) + "/scripts/monkey.sh", "60", seed},
                                   work.path(), {"ZELVARO_GAME=" ZELVARO_GAME_EXE}, 600);
     std::printf("%s", r.out.c_str());
     EXPECT_EQ(r.status, 0) << r.out << r.err;

@@ -77,7 +77,7 @@ TEST_F(SaveTest, AFullOrReadOnlyPerUserDirectoryWarnsAndKeepsEveryFileWhole)
         home.write_file("before/scores", ski_high_score());
         std::filesystem::create_directories(home.path() + "/.zelvaro-v1");
         const std::string script = home.write_file("machine.sh", k_machine);
-        auto r = zv_test::run_process({"unshare", "-rm", "sh", script, home.path(), m.how, ZELVARO_GAME_EXE},
+        auto r = zv_test::run_process({"/usr/bin/unshare", "-rm", "/bin/sh", script, home.path(), m.how, ZELVARO_GAME_EXE},
                                       home.path(),
                                       {"ZELVARO_HOME=" + home.path(), "ZELVARO_DATA=" + k_exit_at_once,
                                        "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1"},
