@@ -1,5 +1,7 @@
 #include "app/quick_start.h"
 
+#include "app/resource_counts.h"
+
 #include "config/course_mgr.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
@@ -7,7 +9,6 @@
 #include "core/error_util.h"
 #include "core/file_util.h"
 #include "course/s_course.h"
-#include "objsys/s_container.h"
 #include "objsys/s_script.h"
 #include "physics/s_player.h"
 #include "platform/fps.h"
@@ -114,47 +115,21 @@ int count_gl_names(GLboolean (*in_use)(GLuint))
     return n;
 }
 
-// Objects in the hierarchy below container, counted with their children.
-long count_objects(const s_container* container)
-{
-    long n = 0;
-    for (s_object* child : s_container_get_children(container)) {
-        ++n;
-        if (auto* inner = dynamic_cast<const s_container*>(child)) n += count_objects(inner);
-    }
-    return n;
-}
-
-// The process's resident memory in kB (from /proc), or -1.
-long resident_kb()
-{
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kb = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) break;
-    std::fclose(f);
-    return kb;
-}
-
 // "zv_test resources": what a long run must not pile up, as a dict: resident
 // memory (kB), open file descriptors, GL textures and display lists, playing
 // sound channels and the objects in the hierarchy.
 Tcl_Obj* resource_counts()
 {
-    int fds = 0;
-    if (auto names = get_dir_file_list("/proc/self/fd")) fds = int(names->size());
     Tcl_Obj* dict = Tcl_NewDictObj();
     auto put = [dict](const char* key, long value) {
         Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj(key, -1), Tcl_NewLongObj(value));
     };
-    put("rss_kb", resident_kb());
-    put("fds", fds);
+    put("rss_kb", resident_memory_kb());
+    put("fds", open_file_descriptors());
     put("textures", count_gl_names(glIsTexture));
     put("lists", count_gl_names(glIsList));
     put("channels", Mix_Playing(-1));
-    put("objects", count_objects(s_script_get_root()));
+    put("objects", count_hierarchy_objects());
     return dict;
 }
 

@@ -6,21 +6,20 @@
 // and the resident memory is printed (and, outside the sanitizers, whose
 // quarantine holds freed memory back on purpose, must stay within a small
 // constant of the first races). ZELVARO_SOAK_RACES sets the number of races
-// (scripts/soak.sh runs a thousand); the test command runs one per course.
+// (scripts/soak.sh runs a thousand); the test command runs two per course.
 #include "physics/physics_fixture.h"
 #include "support/test_env.h"
 
 #include "ai/s_ai_player.h"
+#include "app/resource_counts.h"
 #include "config/course_mgr.h"
 #include "course/s_course.h"
-#include "objsys/s_container.h"
-#include "objsys/s_script.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <map>
 #include <string>
 
 namespace {
@@ -29,36 +28,9 @@ using namespace physics_test;
 
 constexpr float k_frame = 1.0f / 30;
 
-long count_objects(const s_container* container)
-{
-    long n = 0;
-    for (s_object* child : s_container_get_children(container)) {
-        ++n;
-        if (auto* inner = dynamic_cast<const s_container*>(child)) n += count_objects(inner);
-    }
-    return n;
-}
-
-long open_fds()
-{
-    long n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-}
-
-long resident_kb()
-{
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kb = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) break;
-    std::fclose(f);
-    return kb;
-}
-
-#if defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool k_sanitized = true;
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 constexpr bool k_sanitized = true;
 #else
@@ -102,9 +74,10 @@ TEST(Soak, HeadlessRacesBackToBackLeaveNothingBehind)
                                    "herring_bowl", "stonegate_run", "plunge_sprint",  "pinewood_slalom"};
     const int n_courses = int(std::size(courses));
     const char* wanted = std::getenv("ZELVARO_SOAK_RACES");
-    const int races = wanted && std::atoi(wanted) > 0 ? std::atoi(wanted) : n_courses;
+    const int races = wanted && std::atoi(wanted) > 0 ? std::atoi(wanted) : 2 * n_courses;
 
-    long first_objects = -1, first_fds = -1, settled_kb = -1, last_kb = -1, peak_kb = 0;
+    std::map<std::string, long> first_objects_of;
+    long first_fds = -1, settled_kb = -1, last_kb = -1, peak_kb = 0;
     int finished = 0, raced = 0;
     for (int i = 0; i < races; ++i) {
         const char* course = courses[i % n_courses];
@@ -121,8 +94,13 @@ TEST(Soak, HeadlessRacesBackToBackLeaveNothingBehind)
         raced += r.racers;
         s_course_reset(g_game.course);
 
-        long objects = count_objects(s_script_get_root()), fds = open_fds(), kb = resident_kb();
-        if (i == 0) first_objects = objects, first_fds = fds;
+        long objects = count_hierarchy_objects(), fds = open_file_descriptors(), kb = resident_memory_kb();
+        if (i == 0) first_fds = fds;
+        // What stays after a reset (the course's models and textures, dropped
+        // only once the next course has loaded) depends on the course and
+        // its conditions, so each race compares with the first like it.
+        const std::string kind = std::string(course) + "/" + std::to_string(int(g_game.current_race.conditions));
+        const long first_objects = first_objects_of.emplace(kind, objects).first->second;
         // The first lap over the courses fills the caches every later race reuses.
         if (i == std::min(races, n_courses) - 1) settled_kb = kb;
         last_kb = kb;
@@ -132,13 +110,15 @@ TEST(Soak, HeadlessRacesBackToBackLeaveNothingBehind)
         if (objects != first_objects || fds != first_fds) break;
         if ((i + 1) % 50 == 0) std::printf("soak: %d races, resident %ld kB\n", i + 1, kb);
     }
-    std::printf("soak: %d races, %d racers, %d finished; objects %ld, descriptors %ld; resident after the first lap "
+    std::printf("soak: %d races, %d racers, %d finished; descriptors %ld; resident after the first lap "
                 "%ld kB, at the end %ld kB, peak %ld kB%s\n",
-                races, raced, finished, first_objects, first_fds, settled_kb, last_kb, peak_kb,
+                races, raced, finished, first_fds, settled_kb, last_kb, peak_kb,
                 k_sanitized ? " (sanitizer quarantine included)" : "");
     // Most racers finish: a race that keeps nobody moving is no soak.
     EXPECT_GT(finished * 4, raced * 3);
-    if (!k_sanitized && races > 2 * n_courses) EXPECT_LT(last_kb - settled_kb, 16 * 1024) << "resident memory grew";
+    if (!k_sanitized && races > 2 * n_courses) {
+        EXPECT_LT(last_kb - settled_kb, 16 * 1024) << "resident memory grew";
+    }
     g_game.difficulty = 1;
     wind_set_race_windy(false);
 }
