@@ -55,6 +55,8 @@ proc ::soak::next_race {} {
         puts stderr "soak: done"
         exit 0
     }
+    # The same opponents every race, so that what races leave behind compares.
+    zv_test seed 1
     press enter
     set started [clock seconds]
     when 16 [list ::soak::racing $started]
@@ -98,4 +100,4 @@ proc ::soak::leave_results {} {
     when 13 ::soak::after_race
 }
 
-when 1 { ::soak::press p; ::soak::when 9 { ::soak::press enter; ::soak::when 13 { ::soak::report; ::soak::next_race } } }
+::soak::when 1 { ::soak::press p; ::soak::when 9 { ::soak::press enter; ::soak::when 13 { ::soak::report; ::soak::next_race } } }

@@ -105,7 +105,7 @@ void benchmark_over_init()
 
 const char* const k_test_usage =
     "usage: zv_test key NAME press|release | mode ?N? | shot | focus | mouse motion X Y | mouse press|release BUTTON X Y"
-    " | game lives|race|player|event|cup | goto MODE | close | resize W H | resources";
+    " | game lives|race|player|event|cup | goto MODE | close | resize W H | resources | seed N";
 
 // Names in use among the first 65536 of a kind of GL name (textures, display lists).
 int count_gl_names(GLboolean (*in_use)(GLuint))
@@ -222,6 +222,11 @@ int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         event.resize.w = size[0];
         event.resize.h = size[1];
         push_event(event);
+        return TCL_OK;
+    }
+    int seed = 0;
+    if (objc == 3 && std::strcmp(sub, "seed") == 0 && Tcl_GetIntFromObj(nullptr, objv[2], &seed) == TCL_OK) {
+        std::srand(unsigned(seed));  // what frand draws next, such as the opponents' characters
         return TCL_OK;
     }
     if (objc == 2 && std::strcmp(sub, "resources") == 0) {

@@ -25,7 +25,8 @@
 // desktop's close request and a window resize in SDL's event queue, and
 // "zv_test resources" answers what a long run must not pile up (resident
 // memory, file descriptors, GL textures and display lists, playing sound
-// channels, objects in the hierarchy) as a dict.
+// channels, objects in the hierarchy) as a dict; "zv_test seed N" seeds
+// what frand draws next (the opponents' characters, for one).
 #pragma once
 
 #include "app/command_line.h"

@@ -2,7 +2,7 @@
 // bundled course, with computer opponents of every difficulty, a paddling
 // person, all three conditions and wind, each on a freshly loaded course.
 // Nothing may pile up from race to race: the objects in the hierarchy and the
-// open file descriptors are the same after every race as after the first,
+// open file descriptors are never more after a race than after the first,
 // and the resident memory is printed (and, outside the sanitizers, whose
 // quarantine holds freed memory back on purpose, must stay within a small
 // constant of the first races). ZELVARO_SOAK_RACES sets the number of races
@@ -105,9 +105,9 @@ TEST(Soak, HeadlessRacesBackToBackLeaveNothingBehind)
         if (i == std::min(races, n_courses) - 1) settled_kb = kb;
         last_kb = kb;
         peak_kb = std::max(peak_kb, kb);
-        EXPECT_EQ(objects, first_objects) << "race " << i << " on " << course << " left objects behind";
-        EXPECT_EQ(fds, first_fds) << "race " << i << " on " << course << " left files open";
-        if (objects != first_objects || fds != first_fds) break;
+        EXPECT_LE(objects, first_objects) << "race " << i << " on " << course << " left objects behind";
+        EXPECT_LE(fds, first_fds) << "race " << i << " on " << course << " left files open";
+        if (objects > first_objects || fds > first_fds) break;
         if ((i + 1) % 50 == 0) std::printf("soak: %d races, resident %ld kB\n", i + 1, kb);
     }
     std::printf("soak: %d races, %d racers, %d finished; descriptors %ld; resident after the first lap "

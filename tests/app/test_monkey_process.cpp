@@ -2,7 +2,8 @@
 // monkey (scripts/monkey.sh: random keys, pointer, resizes and close requests
 // through every screen it reaches) and two whole races back to back through
 // the menus (scripts/soak.tcl) that must leave nothing more behind the second
-// time than the first. The seed of the monkey is the time unless
+// time than the first (but for the few objects a race's course of events
+// changes). The seed of the monkey is the time unless
 // ZV_MONKEY_SEED gives one; a failure prints it and how to replay.
 #include "support/test_env.h"
 
@@ -65,10 +66,14 @@ TEST(SoakProcess, ASecondRaceThroughTheMenusHoldsNoMoreThanTheFirst)
     ASSERT_TRUE(has(r.err, "soak: done")) << r.err;
     auto samples = soak_samples(r.err);
     ASSERT_EQ(samples.size(), 3u) << r.err;
-    for (const char* key : {"fds", "textures", "lists", "channels", "objects"}) {
+    // Herring collected or not and the octree's cells for the racers as they
+    // stopped vary from race to race by a few objects and a display list; a
+    // racer, character or course left behind is hundreds.
+    const std::map<std::string, long> slack = {{"fds", 0}, {"textures", 0}, {"lists", 4}, {"channels", 0}, {"objects", 40}};
+    for (const auto& [key, allowed] : slack) {
         SCOPED_TRACE(key);
         ASSERT_TRUE(samples[1].count(key)) << r.err;
-        EXPECT_LE(samples[2][key], samples[1][key]) << "the second race left more behind than the first";
+        EXPECT_LE(samples[2][key], samples[1][key] + allowed) << "the second race left more behind than the first";
     }
     EXPECT_EQ(samples[2]["channels"], 0) << "no sound plays on in race selection";
     std::printf("soak: resident memory before the races %ld kB, after one %ld kB, after two %ld kB\n",
