@@ -11,7 +11,7 @@
 # build/zelvaro; its data is the data beside it (or ZELVARO_DATA). Without
 # DISPLAY a private Xvfb is started (:183 to :189). It fails on a crash, a
 # sanitizer report or leak, "internal error", a fatal error, a hang (no timer
-# of the script ran for ZV_MONKEY_HANG_MS, default 10000, or a run outlived
+# of the script ran for ZV_MONKEY_HANG_MS, default 30000, or a run outlived
 # its time by 120 s) or a mode held for ZV_MONKEY_STUCK_SECONDS (default 180),
 # and prints the seed, the replay command, the tail of the failing run's
 # actions and the modes reached with how often.

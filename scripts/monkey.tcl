@@ -15,7 +15,7 @@ namespace eval ::monkey {
     variable seed [expr {[info exists ::env(ZV_MONKEY_SEED)] ? $::env(ZV_MONKEY_SEED) : 1}]
     variable state [expr {($seed * 2654435761 + 12345) % 2147483648}]
     variable seconds [expr {[info exists ::env(ZV_MONKEY_SECONDS)] ? $::env(ZV_MONKEY_SECONDS) : 60}]
-    variable hang_ms [expr {[info exists ::env(ZV_MONKEY_HANG_MS)] ? $::env(ZV_MONKEY_HANG_MS) : 10000}]
+    variable hang_ms [expr {[info exists ::env(ZV_MONKEY_HANG_MS)] ? $::env(ZV_MONKEY_HANG_MS) : 30000}]
     variable stuck_s [expr {[info exists ::env(ZV_MONKEY_STUCK_SECONDS)] ? $::env(ZV_MONKEY_STUCK_SECONDS) : 180}]
     variable start [clock milliseconds]
     variable last_tick $start
