@@ -139,8 +139,9 @@ TEST(ConfigureProcess, CancelKeepsTheOptionsFileAcceptWritesItAndTheWindowChange
 }
 
 // In a race with a stick plugged in (a scripted one: this machine has none):
-// the joystick screen gives the stick to player 1 and takes its jump button
-// from the buttons held (the highest, 5th); the controls screen binds player
+// the joystick screen gives the stick to player 1, takes its jump button from
+// the buttons held (the highest, 5th) and its brake button from a typed 9 (the
+// stick has 6 buttons: the 6th); the controls screen binds player
 // 1's jump to j. Back in the race, j charges a jump and jumps, the old key
 // (space) does nothing, and the stick's 5th button charges a jump too.
 const char* const k_rebind_steps = R"(
@@ -158,11 +159,13 @@ set ::steps {
         stick 4 press
         after 400 {
             zv_test shot
-            after 400 { stick 1 release; stick 4 release; click 415 418 }
+            after 400 { stick 1 release; stick 4 release; click 370 191; press 9; click 415 418 }
         }
     }}
     {2 {
-        note joystick [regexp {set player1_joystick 0\n} [options]] [regexp {set joystick1_jump_button 4\n} [options]]
+        set o [options]
+        note joystick [regexp {set player1_joystick 0\n} $o] [regexp {set joystick1_jump_button 4\n} $o] \
+            [regexp {set joystick1_brake_button 5\n} $o]
         press c
     }}
     {6 { click 328 246; press j; note rebound [zv_test focus]; zv_test shot; after 400 { click 415 418 } }}
@@ -196,7 +199,7 @@ TEST(ConfigureProcess, KeysAndJoystickButtonsBoundInARaceTakeEffectWhenItGoesOn)
     auto r = run_script(home, work, zv_test::step_runner(k_timing) + k_rebind_steps, {"--race", "forest_run"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(zv_test::script_notes(r.err),
-              (std::vector<std::string>{"menu Joysticks", "box Jump Button: 1", "joystick 1 1", "rebound Jump: 1",
+              (std::vector<std::string>{"menu Joysticks", "box Jump Button: 1", "joystick 1 1 1", "rebound Jump: 1",
                                         "jump_key 1", "space 0", "j 1", "jumped 1", "stick 1"}))
         << r.err;
     fs::create_directories(ZELVARO_TEST_OUTPUT);

@@ -183,6 +183,9 @@ TEST(RaceFlowProcess, ACupRaceIsScoredShownRecordedAndFoundAgainAfterARestart)
     // The high scores list the player in the first row.
     shot table = load_shot(work2.path() + "/zib00001.png");
     ASSERT_TRUE(table.image);
+    fs::create_directories(ZELVARO_TEST_OUTPUT);
+    fs::copy_file(work2.path() + "/zib00001.png", std::string(ZELVARO_TEST_OUTPUT) + "/high_scores.png",
+                  fs::copy_options::overwrite_existing);
     // Outlined letters at the table's size leave a few dozen white pixels a row; an empty row has none.
     EXPECT_GT(table.count(110, 200, 270, 218, white), 10u) << "the first row";
     EXPECT_EQ(table.count(110, 222, 270, 238, white), 0u) << "no second row";
