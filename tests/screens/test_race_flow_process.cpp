@@ -186,9 +186,12 @@ TEST(RaceFlowProcess, ACupRaceIsScoredShownRecordedAndFoundAgainAfterARestart)
     fs::create_directories(ZELVARO_TEST_OUTPUT);
     fs::copy_file(work2.path() + "/zib00001.png", std::string(ZELVARO_TEST_OUTPUT) + "/high_scores.png",
                   fs::copy_options::overwrite_existing);
-    // Outlined letters at the table's size leave a few dozen white pixels a row; an empty row has none.
-    EXPECT_GT(table.count(110, 200, 270, 218, white), 10u) << "the first row";
-    EXPECT_EQ(table.count(110, 222, 270, 238, white), 0u) << "no second row";
+    // The row's outlined letters at the table's small size: their light fill
+    // (paler than the interface blue, whose red is 122) across the four
+    // columns, about 240 pixels on llvmpipe, where an empty row has none.
+    auto light = [](const std::uint8_t* p) { return p[0] > 170 && p[1] > 190 && p[2] > 200; };
+    EXPECT_GT(table.count(110, 200, 560, 218, light), 100u) << "the first row";
+    EXPECT_EQ(table.count(110, 222, 560, 238, light), 0u) << "no second row";
 }
 
 // A race of two players on one screen: each half shows its own racer's
