@@ -60,7 +60,6 @@ joystick_screen g_screen;
 
 screen_column layout() { return joystick_column(getparam_language(), get_ui_x_resolution()); }
 
-
 int box_button(const textbox_t* box, int stick)
 {
     return joystick_button_from_text(textbox_get_current_item(box), num_joystick_buttons(stick));
@@ -122,11 +121,11 @@ void joystick_init()
     }
     for (int row = 0; row < k_row_count; ++row)
         for (int j = 0; j < 2; ++j) {
-            const int button = joystick_button_from_text(
-                joystick_button_text(k_rows[row].sticks[j].get()), num_joystick_buttons(j));
+            // The stored number is held to the stick like a typed one.
+            const int button = joystick_button_from_text(joystick_button_text(k_rows[row].sticks[j].get()),
+                                                         num_joystick_buttons(j));
             auto tb = textbox_create(float(joystick_widget_x(c, j)), float(button_row_y(row)), k_button_box_width, 30,
-                                     "configure_listbox_item",
-                                     joystick_button_text(button).c_str(), 2);
+                                     "configure_listbox_item", joystick_button_text(button).c_str(), 2);
             textbox_set_item_change_event_cb(
                 tb.get(),
                 [j](textbox_t* box, void*) {
