@@ -21,6 +21,21 @@ namespace fs = std::filesystem;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The pixels of a screenshot inside [x0, x1) x [y0, y1) (window pixels, y down) that pass test(r, g, b).
+template <class Test>
+int count_pixels(const image_t& shot, int x0, int y0, int x1, int y1, Test test)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::uint8_t* p = shot.row(shot.height - 1 - y) + size_t(x) * shot.bpp;
+            n += test(p[0], p[1], p[2]) ? 1 : 0;
+        }
+    return n;
+}
+
+bool white(int r, int g, int b) { return r > 235 && g > 235 && b > 235; }
+
 zv_test::ProcessResult run_script(const zv_test::TempDir& home, const zv_test::TempDir& work, const std::string& script,
                                   std::vector<std::string> args = {})
 {
@@ -81,18 +96,21 @@ TEST(ConfigureProcess, PauseFreezesTheRaceAndTheConfigurationMenuResumesOrQuitsI
     fs::create_directories(ZELVARO_TEST_OUTPUT);
     fs::copy_file(work.path() + "/zib00000.png", std::string(ZELVARO_TEST_OUTPUT) + "/paused.png",
                   fs::copy_options::overwrite_existing);
-    int white_middle = 0, white_top = 0;
-    for (int y = 200; y < 300; ++y)
-        for (int x = 200; x < 440; ++x) {
-            const std::uint8_t* p = shot->row(y) + size_t(x) * shot->bpp;
-            if (p[0] > 235 && p[1] > 235 && p[2] > 235) ++white_middle;
-        }
-    for (int y = 380; y < 480; ++y)
-        for (int x = 200; x < 440; ++x) {
-            const std::uint8_t* p = shot->row(y) + size_t(x) * shot->bpp;
-            if (p[0] > 235 && p[1] > 235 && p[2] > 235) ++white_top;
-        }
+    const int white_middle = count_pixels(*shot, 200, 180, 440, 280, white);
+    const int white_top = count_pixels(*shot, 200, 0, 440, 100, white);
     EXPECT_GT(white_middle, 4 * white_top + 100) << "the word stands out in the middle";
+
+    // The configuration menu over the race, without a joystick: the label of
+    // Joysticks (the fifth button, 40 high with its top 167 units up) faded,
+    // never white, where Controls above it is white.
+    auto menu = LoadPNG((work.path() + "/zib00001.png").c_str());
+    ASSERT_TRUE(menu);
+    fs::copy_file(work.path() + "/zib00001.png", std::string(ZELVARO_TEST_OUTPUT) + "/configure_menu_race.png",
+                  fs::copy_options::overwrite_existing);
+    auto faded = [](int r, int g, int b) { return r > 180 && r < 225 && g > 195 && g < 235 && b > 230; };
+    EXPECT_GT(count_pixels(*menu, 220, 268, 420, 308, white), 50) << "Controls";
+    EXPECT_EQ(count_pixels(*menu, 220, 313, 420, 353, white), 0) << "Joysticks";
+    EXPECT_GT(count_pixels(*menu, 220, 313, 420, 353, faded), 50) << "Joysticks";
 }
 
 // Edits cancelled leave the options file byte for byte; an accepted change is
@@ -215,15 +233,8 @@ TEST(ConfigureProcess, KeysAndJoystickButtonsBoundInARaceTakeEffectWhenItGoesOn)
     auto stick_screen = LoadPNG((work.path() + "/zib00000.png").c_str());
     ASSERT_TRUE(stick_screen);
     auto count = [&](int x0, int y0, int x1, int y1, auto test) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const std::uint8_t* p = stick_screen->row(stick_screen->height - 1 - y) + size_t(x) * stick_screen->bpp;
-                n += test(p[0], p[1], p[2]) ? 1 : 0;
-            }
-        return n;
+        return count_pixels(*stick_screen, x0, y0, x1, y1, test);
     };
-    auto white = [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; };
     auto highlight = [](int r, int g, int b) { return r > 230 && g > 200 && g < 245 && b < 60; };
     EXPECT_GT(count(350, 143, 402, 173, highlight), 150) << "the focused box and its number";
     EXPECT_GT(count(350, 176, 402, 372, white), 600) << "stick 1's other boxes";
