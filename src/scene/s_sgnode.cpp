@@ -14,7 +14,6 @@
 
 namespace {
 s_class* g_sgnode_class = nullptr;
-sgnode_environment g_env;
 
 constexpr double RAD_TO_DEG = 57.29577951308232;
 
@@ -95,9 +94,9 @@ bool terrain_mirror(const point& p, matrix& mirror)
 {
     float h = 0;
     vector n{0, 1, 0};
-    if (!g_env.terrain_height || !g_env.terrain_height(p.x, p.z, &h)) return false;
+    if (!scene_get_hooks().terrain_height || !scene_get_hooks().terrain_height(p.x, p.z, &h)) return false;
     if (p.y - h >= 5.0f) return false;
-    if (!g_env.terrain_normal || !g_env.terrain_normal(p.x, p.z, &n)) return false;
+    if (!scene_get_hooks().terrain_normal || !scene_get_hooks().terrain_normal(p.x, p.z, &n)) return false;
     if (n.y <= 0.5f) return false;
     point on_plane{p.x, h, p.z};
     p_make_reflect_in_plane_matrix(mirror, &n, &on_plane);
@@ -195,8 +194,6 @@ bool s_sgnode_has_hook(const s_sgnode* node, sgnode_hook hook)
     return (node->provided_hooks() & sgnode_hook_bit(hook)) != 0;
 }
 
-void s_sgnode_set_environment(sgnode_environment env) { g_env = std::move(env); }
-sgnode_environment& s_sgnode_get_environment() { return g_env; }
 
 // ---- transform -------------------------------------------------------------------
 
@@ -276,7 +273,7 @@ void s_sgnode_scale_uniformly(s_sgnode* node, float f)
 void s_sgnode_mirror(s_sgnode* node)
 {
     float width = 0;
-    if (!g_env.course_width || !g_env.course_width(&width)) return;
+    if (!scene_get_hooks().course_width || !scene_get_hooks().course_width(&width)) return;
     node->position.x = width - node->position.x;
     node->scale.x = -node->scale.x;
     s_sgnode_set_cached_matrix_dirty(node);
@@ -394,8 +391,8 @@ s_bounding_volume* s_sgnode_get_collidable_bv(s_sgnode* node)
     if (!node->collidable_bv_dirty) return node->collidable_bv.get();
     s_object* collidable = node->get_collidable_object();
     s_bounding_volume* bv = nullptr;
-    if (collidable && g_env.collidable_create_bv)
-        bv = g_env.collidable_create_bv(collidable, s_sgnode_get_world_matrix(node));
+    if (collidable && scene_get_hooks().collidable_create_bv)
+        bv = scene_get_hooks().collidable_create_bv(collidable, s_sgnode_get_world_matrix(node));
     replace_volume(node->collidable_bv, bv);
     node->collidable_bv_dirty = false;
     return bv;
@@ -409,7 +406,7 @@ s_bounding_box* s_sgnode_get_shadow_volume_bv(s_sgnode* node, const vector& ligh
     if (dbv->is_defined()) {
         point lo, hi;
         dbv->get_aabb(&lo, &hi);
-        float len = g_env.shadow_length ? g_env.shadow_length() : 0.0f;
+        float len = scene_get_hooks().shadow_length ? scene_get_hooks().shadow_length() : 0.0f;
         // A volume cut short under the ground needs no box to its full length;
         // the box of a node with children must hold their volumes as well.
         if (node->node_children.empty()) len = node->shadow_reach_hook(light_dir, len);
@@ -464,9 +461,9 @@ void s_sgnode_draw_collidable_bv(s_sgnode* node)
 void s_sgnode_draw_collidable(s_sgnode* node)
 {
     s_object* collidable = node->get_collidable_object();
-    if (!collidable || !g_env.collidable_draw) return;
+    if (!collidable || !scene_get_hooks().collidable_draw) return;
     push_and_multiply(s_sgnode_get_world_matrix(node));
-    g_env.collidable_draw(collidable);
+    scene_get_hooks().collidable_draw(collidable);
     glPopMatrix();
 }
 
@@ -516,22 +513,22 @@ int s_sgnode_collide(s_sgnode* node, const sphere& s, s_player* player, bool* de
     if (deleted) *deleted = false;
     if (!node->collisions_enabled) return 0;
     s_object* collidable = node->get_collidable_object();
-    if (!collidable || !g_env.collidable_collide) return 0;
+    if (!collidable || !scene_get_hooks().collidable_collide) return 0;
     s_bounding_volume* bv = s_sgnode_get_collidable_bv(node);
     if (!bv || !s_bounding_volume_intersect_with_sphere(bv, s)) return 0;
     sgnode_contact contact;
-    if (!g_env.collidable_collide(collidable, s, s_sgnode_get_world_matrix(node), &node->vertex_cache, &contact))
+    if (!scene_get_hooks().collidable_collide(collidable, s, s_sgnode_get_world_matrix(node), &node->vertex_cache, &contact))
         return 0;
     bool delete_node = false;
-    if (g_env.perform_response) {
-        float friction = g_env.collidable_friction ? g_env.collidable_friction(collidable, contact) : 0.0f;
+    if (scene_get_hooks().perform_response) {
+        float friction = scene_get_hooks().collidable_friction ? scene_get_hooks().collidable_friction(collidable, contact) : 0.0f;
         for (s_object* response : node->get_collision_response_list())
-            g_env.perform_response(response, node, contact, friction, player, &delete_node);
+            scene_get_hooks().perform_response(response, node, contact, friction, player, &delete_node);
     }
     if (!delete_node) return 1;
     // Whoever files the node (the octree) lets go of it first; a node still
     // held elsewhere is only switched off, never freed under its holder.
-    if (g_env.before_collision_delete) g_env.before_collision_delete(node);
+    if (scene_get_hooks().before_collision_delete) scene_get_hooks().before_collision_delete(node);
     if (s_object_can_delete(node)) {
         s_script_objdel(node);
         if (deleted) *deleted = true;
@@ -546,11 +543,11 @@ int s_sgnode_collide(s_sgnode* node, const sphere& s, s_player* player, bool* de
 bool s_sgnode_camera_collide(s_sgnode* node, const ray& r, float* distance)
 {
     s_object* collidable = node->get_collidable_object();
-    if (!collidable || !g_env.collidable_collides_with_camera || !g_env.collidable_camera_collide) return false;
-    if (!g_env.collidable_collides_with_camera(collidable)) return false;
+    if (!collidable || !scene_get_hooks().collidable_collides_with_camera || !scene_get_hooks().collidable_camera_collide) return false;
+    if (!scene_get_hooks().collidable_collides_with_camera(collidable)) return false;
     s_bounding_volume* bv = s_sgnode_get_collidable_bv(node);
     if (!bv || !bv->intersect_with_ray(r)) return false;
-    return g_env.collidable_camera_collide(collidable, r, s_sgnode_get_world_matrix(node), &node->vertex_cache,
+    return scene_get_hooks().collidable_camera_collide(collidable, r, s_sgnode_get_world_matrix(node), &node->vertex_cache,
                                            distance);
 }
 
@@ -584,7 +581,7 @@ float s_sgnode_get_height_above_terrain(s_sgnode* node)
 {
     point p = s_sgnode_get_world_position(node);
     float h = 0;
-    if (!g_env.terrain_height || !g_env.terrain_height(p.x, p.z, &h)) return 0;
+    if (!scene_get_hooks().terrain_height || !scene_get_hooks().terrain_height(p.x, p.z, &h)) return 0;
     return p.y - h;
 }
 
@@ -592,7 +589,7 @@ void s_sgnode_set_height_above_terrain(s_sgnode* node, float height)
 {
     point p = s_sgnode_get_world_position(node);
     float h = 0;
-    if (!g_env.terrain_height || !g_env.terrain_height(p.x, p.z, &h)) return;
+    if (!scene_get_hooks().terrain_height || !scene_get_hooks().terrain_height(p.x, p.z, &h)) return;
     s_sgnode_translate(node, 0, height - (p.y - h), 0);
 }
 

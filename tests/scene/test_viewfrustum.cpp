@@ -1,5 +1,6 @@
 // The view frustum: planes from known views, the box test against a table and
 // against a brute-force corner test, the corner distance, the bounding-volume hook.
+#include "scene/hooks.h"
 #include "scene/s_bounding_volume.h"
 #include "config/game_config.h"
 #include "objsys/s_script.h"
@@ -190,7 +191,9 @@ TEST_F(FrustumTest, BoundingVolumesUseTheInstalledTest)
     EXPECT_EQ(s_bounding_volume_intersect_with_view_frustum(ball), frustum_clip::outside);
     s_script_objdel(box);
     s_script_objdel(ball);
-    s_bounding_volume_set_frustum_clip(nullptr);
+    scene_hooks hooks = scene_get_hooks();
+    hooks.clip_to_frustum = nullptr;
+    scene_set_hooks(std::move(hooks));
 }
 
 TEST(Viewports, SplitScreenHalvesRoundDown)
