@@ -196,7 +196,7 @@ void install_scene_hooks()
     hooks.real_time = get_monotonic_time;
 
     // Drawing: the scene pass's frustum and the course's fog.
-    hooks.clip_to_frustum = view_frustum_clip;
+    hooks.clip_to_frustum = clip_aabb_to_view_frustum;
     hooks.fog_setup = setup_fog;
     hooks.fog_disable = disable_fog;
     hooks.fog_needs_reinit = fog_needs_reinit;

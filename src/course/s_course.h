@@ -54,7 +54,8 @@ public:
     std::vector<course_progress_record> progress_log;  // capacity fixed at load
     size_t progress_capacity = 0;
     std::vector<s_ref<s_object>> update_nodes;
-    // Held here until the particle module owns it (the fog colour lives in course/fog.h).
+    // The course object's "particle_colour" property, kept for scripts that set and read it;
+    // the colour particles are drawn in is the particle module's (zib_particle_colour).
     std::array<float, 4> particle_colour{1, 1, 1, 1};
 };
 

@@ -147,7 +147,6 @@ void s_sgnode::on_destroy()
     replace_volume(collidable_bv, static_cast<s_bounding_volume*>(nullptr));
     node_children.clear();
     node_children.shrink_to_fit();
-    node_children_capacity = 0;
     delete_caches(this);
     s_container::on_destroy();
 }
@@ -165,10 +164,6 @@ void s_sgnode::add_child(s_object* obj)
     s_container::add_child(obj);
     auto* child = dynamic_cast<s_sgnode*>(obj);
     if (!child) return;
-    if (static_cast<int>(node_children.size()) == node_children_capacity) {
-        node_children_capacity = node_children_capacity == 0 ? 8 : node_children_capacity * 2;
-        node_children.reserve(node_children_capacity);
-    }
     node_children.push_back(child);
 }
 
@@ -179,12 +174,6 @@ void s_sgnode::remove_child(s_object* obj)
     auto it = std::find(node_children.begin(), node_children.end(), obj);
     if (it == node_children.end()) return;
     node_children.erase(it);  // later entries move down: drawing order is insertion order
-    int count = static_cast<int>(node_children.size());
-    if (count < node_children_capacity / 4 && node_children_capacity > 8) {
-        node_children_capacity /= 2;
-        node_children.shrink_to_fit();
-        node_children.reserve(node_children_capacity);
-    }
 }
 
 s_bounding_volume* s_sgnode::create_local_drawable_bv() { return s_bounding_box_create(); }

@@ -148,7 +148,6 @@ public:
     std::vector<listener_entry> delete_listeners;
     int picked = 0;
     std::vector<s_sgnode*> node_children;
-    int node_children_capacity = 0;  // grows 0, 8, 16, ...; halves when a quarter full
     bool allow_quadtreeify = true;
     bool collisions_enabled = true;
     bool draw_reflection = false;

@@ -222,6 +222,7 @@ TEST_F(Octree, QueriesMatchABruteForceScanOverRandomScenes)
     env.collidable_camera_collide = [](s_object*, const ray& r, const matrix& world, s_object**, float* best) {
         return ray_sphere(r, {float(world[3][0]), float(world[3][1]), float(world[3][2])}, 1.0f, best);
     };
+    scene_set_hooks(env);
 
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> coord(-80, 80), unit(0, 1);

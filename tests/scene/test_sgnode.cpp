@@ -272,19 +272,16 @@ TEST(SceneGraph, ListenersFireOncePerChange)
     run("objdel :lsa; objdel :lsb");
 }
 
-TEST(SceneGraph, ChildArrayGrowsAndShrinksButNotBelowEight)
+TEST(SceneGraph, NodeChildrenKeepInsertionOrderThroughAdditionsAndDeletions)
 {
     init();
     run("objnew s_sgnode : ca; objnew s_container :ca plain");
     auto* ca = find(":ca");
     for (int i = 0; i < 20; ++i) run("objnew s_sgnode :ca n" + std::to_string(i));
     EXPECT_EQ(ca->node_children.size(), 20u);
-    EXPECT_EQ(ca->node_children_capacity, 32);
     EXPECT_EQ(run("objget :ca num_children"), "21") << "the container keeps every child";
-    for (int i = 0; i < 13; ++i) run("objdel :ca:n" + std::to_string(i));
-    EXPECT_EQ(ca->node_children_capacity, 16) << "7 < 32/4 halves once";
-    for (int i = 13; i < 20; ++i) run("objdel :ca:n" + std::to_string(i));
-    EXPECT_EQ(ca->node_children_capacity, 8);
+    for (int i = 0; i < 20; ++i) run("objdel :ca:n" + std::to_string(i));
+    EXPECT_TRUE(ca->node_children.empty());
     run("objnew s_sgnode :ca x; objnew s_sgnode :ca y; objnew s_sgnode :ca z; objdel :ca:y");
     ASSERT_EQ(ca->node_children.size(), 2u);
     EXPECT_EQ(ca->node_children[0], find(":ca:x"));
