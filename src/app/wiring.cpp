@@ -25,6 +25,7 @@
 #include "physics/phys_sim.h"
 #include "physics/s_player.h"
 #include "platform/hooks.h"
+#include "platform/joystick.h"
 #include "platform/winsys.h"
 #include "race/part_sys.h"
 #include "race/track_marks.h"
@@ -106,6 +107,8 @@ void install_platform_hooks()
         ui_coords_to_screen_coords(ux, uy, x, y);
     };
     hooks.loading_text = set_loading_text;
+    hooks.joystick_start = sdl_joystick_start;
+    hooks.joystick_open = sdl_joystick_open;
     platform_set_hooks(std::move(hooks));
 }
 

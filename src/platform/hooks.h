@@ -1,14 +1,18 @@
 // What the program lends the platform layer: the steps that rebuild GL
 // resources after a new video mode, the event queues' pass, the screenshot
 // before a swap, the projection modes apply, the fog re-scaling after a
-// view-distance change, the pointer capture's source and the loading text.
+// view-distance change, the pointer capture's source, the loading text and
+// the joystick layer.
 //
 // Every folder's hooks follow the idiom described in core/hooks.h: one
 // struct, filled once by src/app/wiring.cpp through platform_set_hooks.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+
+class joystick_device;
 
 struct platform_hooks {
     // The GL rebuild after every new video mode, one slot a step, run in this
@@ -34,6 +38,11 @@ struct platform_hooks {
     std::function<void(int* x, int* y)> capture_pointer;
     // Shows a subtext on the loading screen; empty: the text goes nowhere.
     std::function<void(const std::string& text)> loading_text;
+    // Where init_joystick finds its sticks; with either slot empty there are no joysticks.
+    // Starts the joystick layer: the number of sticks plugged in, -1 when the layer cannot start.
+    std::function<int()> joystick_start;
+    // Opens stick index (0 or 1); null when it cannot be opened.
+    std::function<std::unique_ptr<joystick_device>(int index)> joystick_open;
 };
 
 // Installs the platform layer's hooks, replacing every slot.

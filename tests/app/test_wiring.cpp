@@ -30,6 +30,7 @@
 #include "platform/fps.h"
 #include "platform/game_mode.h"
 #include "platform/hooks.h"
+#include "platform/joystick.h"
 #include "platform/s_mode.h"
 #include "platform/s_render_server.h"
 #include "platform/winsys.h"
@@ -138,6 +139,8 @@ std::vector<hook_slot> hook_slots()
         ZV_SLOT(platform, fog_clip_distance),
         ZV_SLOT(platform, capture_pointer),
         ZV_SLOT(platform, loading_text),
+        ZV_SLOT(platform, joystick_start),
+        ZV_SLOT(platform, joystick_open),
         ZV_SLOT(scene, terrain_height),
         ZV_SLOT(scene, terrain_normal),
         ZV_SLOT(scene, course_width),
