@@ -70,7 +70,8 @@ void s_collision_response_physics::perform(s_sgnode*, const sgnode_contact& cont
 void s_collision_response_herring::perform(s_sgnode*, const sgnode_contact&, float, float, s_player* player,
                                            bool* delete_node)
 {
-    if (const auto& add_herring = collision_get_hooks().add_herring; player && add_herring) add_herring(player, herring_value);
+    const auto& add_herring = collision_get_hooks().add_herring;
+    if (player && add_herring) add_herring(player, herring_value);
     *delete_node = true;
 }
 

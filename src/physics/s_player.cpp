@@ -176,7 +176,8 @@ void racing_step(s_player* p, float dt)
     }
     if (!p->airborne) s_player_reset_tricks(p);
     s_player_update_sounds(p, speed);
-    if (const auto& add_track_mark = physics_get_hooks().add_track_mark; dt > 1e-6f && add_track_mark) add_track_mark(p);
+    const auto& add_track_mark = physics_get_hooks().add_track_mark;
+    if (dt > 1e-6f && add_track_mark) add_track_mark(p);
 }
 
 void crashing_step(s_player* p, float dt)
@@ -191,7 +192,8 @@ void crashing_step(s_player* p, float dt)
     p->barrel_roll_left = p->barrel_roll_right = p->front_flip = p->back_flip = false;
     s_player_update_physics(p, dt);
     s_player_update_sounds(p, std::sqrt(dot_product(p->velocity, p->velocity)));
-    if (const auto& add_track_mark = physics_get_hooks().add_track_mark; dt > 1e-6f && add_track_mark) add_track_mark(p);
+    const auto& add_track_mark = physics_get_hooks().add_track_mark;
+    if (dt > 1e-6f && add_track_mark) add_track_mark(p);
 }
 
 void blink(s_player* p)

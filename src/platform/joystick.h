@@ -2,7 +2,8 @@
 //
 // At most two joysticks (index 0 and 1) are opened at start-up, from the
 // joystick source the program installs in the platform hooks (SDL's joystick
-// layer; none in tests unless they install one), and kept for the life of the process. Button bindings work like key bindings: in mode M
+// layer; none in tests unless they install one), and kept for the life of
+// the process. Button bindings work like key bindings: in mode M
 // this button of this joystick (or of both, joystick -1), a configurable
 // button read from a parameter (-1 = unassigned), or every button not bound
 // otherwise, goes to this handler (mode_bindings.h); nothing is dispatched

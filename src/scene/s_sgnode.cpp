@@ -92,11 +92,12 @@ void compute_local_matrix(s_sgnode* node)
 // The terrain plane under a reflecting node, when the node is close enough to mirror in it.
 bool terrain_mirror(const point& p, matrix& mirror)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     float h = 0;
     vector n{0, 1, 0};
-    if (!scene_get_hooks().terrain_height || !scene_get_hooks().terrain_height(p.x, p.z, &h)) return false;
+    if (!hooks.terrain_height || !hooks.terrain_height(p.x, p.z, &h)) return false;
     if (p.y - h >= 5.0f) return false;
-    if (!scene_get_hooks().terrain_normal || !scene_get_hooks().terrain_normal(p.x, p.z, &n)) return false;
+    if (!hooks.terrain_normal || !hooks.terrain_normal(p.x, p.z, &n)) return false;
     if (n.y <= 0.5f) return false;
     point on_plane{p.x, h, p.z};
     p_make_reflect_in_plane_matrix(mirror, &n, &on_plane);
@@ -261,8 +262,9 @@ void s_sgnode_scale_uniformly(s_sgnode* node, float f)
 
 void s_sgnode_mirror(s_sgnode* node)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     float width = 0;
-    if (!scene_get_hooks().course_width || !scene_get_hooks().course_width(&width)) return;
+    if (!hooks.course_width || !hooks.course_width(&width)) return;
     node->position.x = width - node->position.x;
     node->scale.x = -node->scale.x;
     s_sgnode_set_cached_matrix_dirty(node);
@@ -377,11 +379,12 @@ s_bounding_volume* s_sgnode_get_drawable_bv(s_sgnode* node)
 
 s_bounding_volume* s_sgnode_get_collidable_bv(s_sgnode* node)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     if (!node->collidable_bv_dirty) return node->collidable_bv.get();
     s_object* collidable = node->get_collidable_object();
     s_bounding_volume* bv = nullptr;
-    if (collidable && scene_get_hooks().collidable_create_bv)
-        bv = scene_get_hooks().collidable_create_bv(collidable, s_sgnode_get_world_matrix(node));
+    if (collidable && hooks.collidable_create_bv)
+        bv = hooks.collidable_create_bv(collidable, s_sgnode_get_world_matrix(node));
     replace_volume(node->collidable_bv, bv);
     node->collidable_bv_dirty = false;
     return bv;
@@ -389,13 +392,14 @@ s_bounding_volume* s_sgnode_get_collidable_bv(s_sgnode* node)
 
 s_bounding_box* s_sgnode_get_shadow_volume_bv(s_sgnode* node, const vector& light_dir)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     s_bounding_box* box = node->shadow_volume_bv.get();
     if (!node->shadow_volume_bv_dirty) return box;
     s_bounding_volume* dbv = s_sgnode_get_drawable_bv(node);
     if (dbv->is_defined()) {
         point lo, hi;
         dbv->get_aabb(&lo, &hi);
-        float len = scene_get_hooks().shadow_length ? scene_get_hooks().shadow_length() : 0.0f;
+        float len = hooks.shadow_length ? hooks.shadow_length() : 0.0f;
         // A volume cut short under the ground needs no box to its full length;
         // the box of a node with children must hold their volumes as well.
         if (node->node_children.empty()) len = node->shadow_reach_hook(light_dir, len);
@@ -449,10 +453,11 @@ void s_sgnode_draw_collidable_bv(s_sgnode* node)
 
 void s_sgnode_draw_collidable(s_sgnode* node)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     s_object* collidable = node->get_collidable_object();
-    if (!collidable || !scene_get_hooks().collidable_draw) return;
+    if (!collidable || !hooks.collidable_draw) return;
     push_and_multiply(s_sgnode_get_world_matrix(node));
-    scene_get_hooks().collidable_draw(collidable);
+    hooks.collidable_draw(collidable);
     glPopMatrix();
 }
 
@@ -499,25 +504,26 @@ void s_sgnode_mute(s_sgnode* node, bool on)
 
 int s_sgnode_collide(s_sgnode* node, const sphere& s, s_player* player, bool* deleted)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     if (deleted) *deleted = false;
     if (!node->collisions_enabled) return 0;
     s_object* collidable = node->get_collidable_object();
-    if (!collidable || !scene_get_hooks().collidable_collide) return 0;
+    if (!collidable || !hooks.collidable_collide) return 0;
     s_bounding_volume* bv = s_sgnode_get_collidable_bv(node);
     if (!bv || !s_bounding_volume_intersect_with_sphere(bv, s)) return 0;
     sgnode_contact contact;
-    if (!scene_get_hooks().collidable_collide(collidable, s, s_sgnode_get_world_matrix(node), &node->vertex_cache, &contact))
+    if (!hooks.collidable_collide(collidable, s, s_sgnode_get_world_matrix(node), &node->vertex_cache, &contact))
         return 0;
     bool delete_node = false;
-    if (scene_get_hooks().perform_response) {
-        float friction = scene_get_hooks().collidable_friction ? scene_get_hooks().collidable_friction(collidable, contact) : 0.0f;
+    if (hooks.perform_response) {
+        float friction = hooks.collidable_friction ? hooks.collidable_friction(collidable, contact) : 0.0f;
         for (s_object* response : node->get_collision_response_list())
-            scene_get_hooks().perform_response(response, node, contact, friction, player, &delete_node);
+            hooks.perform_response(response, node, contact, friction, player, &delete_node);
     }
     if (!delete_node) return 1;
     // Whoever files the node (the octree) lets go of it first; a node still
     // held elsewhere is only switched off, never freed under its holder.
-    if (scene_get_hooks().before_collision_delete) scene_get_hooks().before_collision_delete(node);
+    if (hooks.before_collision_delete) hooks.before_collision_delete(node);
     if (s_object_can_delete(node)) {
         s_script_objdel(node);
         if (deleted) *deleted = true;
@@ -531,12 +537,13 @@ int s_sgnode_collide(s_sgnode* node, const sphere& s, s_player* player, bool* de
 
 bool s_sgnode_camera_collide(s_sgnode* node, const ray& r, float* distance)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     s_object* collidable = node->get_collidable_object();
-    if (!collidable || !scene_get_hooks().collidable_collides_with_camera || !scene_get_hooks().collidable_camera_collide) return false;
-    if (!scene_get_hooks().collidable_collides_with_camera(collidable)) return false;
+    if (!collidable || !hooks.collidable_collides_with_camera || !hooks.collidable_camera_collide) return false;
+    if (!hooks.collidable_collides_with_camera(collidable)) return false;
     s_bounding_volume* bv = s_sgnode_get_collidable_bv(node);
     if (!bv || !bv->intersect_with_ray(r)) return false;
-    return scene_get_hooks().collidable_camera_collide(collidable, r, s_sgnode_get_world_matrix(node), &node->vertex_cache,
+    return hooks.collidable_camera_collide(collidable, r, s_sgnode_get_world_matrix(node), &node->vertex_cache,
                                            distance);
 }
 
@@ -568,17 +575,19 @@ void s_sgnode_remove_delete_listener(s_sgnode* node, s_object* listener)
 
 float s_sgnode_get_height_above_terrain(s_sgnode* node)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     point p = s_sgnode_get_world_position(node);
     float h = 0;
-    if (!scene_get_hooks().terrain_height || !scene_get_hooks().terrain_height(p.x, p.z, &h)) return 0;
+    if (!hooks.terrain_height || !hooks.terrain_height(p.x, p.z, &h)) return 0;
     return p.y - h;
 }
 
 void s_sgnode_set_height_above_terrain(s_sgnode* node, float height)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     point p = s_sgnode_get_world_position(node);
     float h = 0;
-    if (!scene_get_hooks().terrain_height || !scene_get_hooks().terrain_height(p.x, p.z, &h)) return;
+    if (!hooks.terrain_height || !hooks.terrain_height(p.x, p.z, &h)) return;
     s_sgnode_translate(node, 0, height - (p.y - h), 0);
 }
 
