@@ -88,7 +88,6 @@ public:
 private:
     s_container* container_ = nullptr;
     std::list<s_object*>::iterator pos_{};
-    bool at_end_ = true;
 };
 
 s_class* s_container_get_class();
