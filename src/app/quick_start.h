@@ -21,12 +21,15 @@
 // screenshot of the next frame, "zv_test focus" answers the name of the menu
 // widget with the keyboard focus (its label), and "zv_test mouse motion X Y"
 // and "zv_test mouse press|release BUTTON X Y" send the pointer's events in
-// window pixels (y down). "zv_test close" and "zv_test resize W H" put the
-// desktop's close request and a window resize in SDL's event queue, and
-// "zv_test resources" answers what a long run must not pile up (resident
-// memory, file descriptors, GL textures and display lists, playing sound
-// channels, objects in the hierarchy) as a dict; "zv_test seed N" seeds
-// what frand draws next (the opponents' characters, for one).
+// window pixels (y down). "zv_test joystick attach STICK BUTTONS" plugs in a
+// stick the script drives ("zv_test joystick button STICK BUTTON
+// press|release" holds or lets go a button), for machines without one.
+// "zv_test close" and "zv_test resize W H" put the desktop's close request
+// and a window resize in SDL's event queue, and "zv_test resources" answers
+// what a long run must not pile up (resident memory, file descriptors, GL
+// textures and display lists, playing sound channels, objects in the
+// hierarchy) as a dict; "zv_test seed N" seeds what frand draws next (the
+// opponents' characters, for one).
 #pragma once
 
 #include "app/command_line.h"
