@@ -18,6 +18,7 @@
 #include "course/quadtree.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
+#include "editor/s_editor.h"
 #include "physics/phys_sim.h"
 #include "physics/s_player.h"
 #include "race/part_sys.h"
@@ -214,6 +215,8 @@ void install_object3d_environment()
     };
     env.real_time = get_monotonic_time;
     env.insert_into_octree = [](s_sgnode* node) { s_octree_node_insert(g_game.octree, node); };
+    env.editor_camera = s_editor_camera;
+    env.selection_name = s_editor_selection_name;
     s_object3d_set_environment(std::move(env));
 }
 

@@ -107,8 +107,6 @@ struct hook_slot {
 #define ZV_EMPTY_SLOT(record, getter, member, why) \
     hook_slot { #record "." #member, [] { return static_cast<bool>(getter().member); }, why }
 
-const char* const k_editor = "filled by the course editor, which is not written yet";
-
 std::vector<hook_slot> hook_slots()
 {
     return {
@@ -148,9 +146,9 @@ std::vector<hook_slot> hook_slots()
         ZV_SLOT(object3d_environment, s_object3d_get_environment, view_matrix),
         ZV_SLOT(object3d_environment, s_object3d_get_environment, camera_to_world),
         ZV_SLOT(object3d_environment, s_object3d_get_environment, light_direction),
-        ZV_EMPTY_SLOT(object3d_environment, s_object3d_get_environment, editor_camera, k_editor),
+        ZV_SLOT(object3d_environment, s_object3d_get_environment, editor_camera),
         ZV_SLOT(object3d_environment, s_object3d_get_environment, insert_into_octree),
-        ZV_EMPTY_SLOT(object3d_environment, s_object3d_get_environment, selection_name, k_editor),
+        ZV_SLOT(object3d_environment, s_object3d_get_environment, selection_name),
         ZV_SLOT(object3d_environment, s_object3d_get_environment, real_time),
         ZV_SLOT(sgnode_environment, s_sgnode_get_environment, terrain_height),
         ZV_SLOT(sgnode_environment, s_sgnode_get_environment, terrain_normal),
