@@ -45,11 +45,12 @@ TEST(EditorBrush, MoveRaisesOnlyWhatIsNotHigherFallingFromATenthAtTheCentreToNot
     EXPECT_FLOAT_EQ(m.at({9, 8}), a * 0.2f * (9.0f / 13.0f - 0.5f));
     EXPECT_EQ(m.count({10, 8}), 0u) << "d = e lies on the rim, outside the disc";
     for (const auto& [v, d] : m) EXPECT_GT(d, 0) << v.first << "," << v.second;
-    EXPECT_EQ(m.size(), 28u) << "29 disc vertices less the bump";
+    EXPECT_EQ(m.size(), 24u) << "the disc's 25 vertices less the bump";
 
-    // Lowering touches only what is not lower: the bump alone when centred beside it... and the centre.
+    // Lowering touches what is not lower than the centre: the bump too.
     auto down = by_vertex(brush_move(f.grid(), {7, 8}, 3, -a, false));
-    EXPECT_EQ(down.size(), 29u) << "every vertex of the flat disc is at least as high as the centre";
+    EXPECT_EQ(down.size(), 25u);
+    EXPECT_LT(down.at({8, 8}), 0);
 
     // In flat space the rows further down the course are lower: a raise skips the rows above.
     auto flat = by_vertex(brush_move(f.grid(), {4, 4}, 3, a, true));

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -57,7 +58,10 @@ proc ::tick {} {
                 zv_test key escape press
                 incr ::step
             } }
-        default { if {$::step > 0 && $::step < 3} { incr ::step } }
+        default {
+            # The pointer stays at the centre whatever else moves it.
+            if {$::step > 0 && $::step < 3} { zv_test mouse motion 320 240; incr ::step }
+        }
     }
     after 500 ::tick
 }
@@ -91,9 +95,12 @@ std::map<std::string, float> heights(const std::string& err)
 zv_test::ProcessResult run(const zv_test::TempDir& home, const zv_test::TempDir& work, const std::string& data,
                            const std::string& script, std::vector<std::string> args)
 {
+    // A window, not the full screen: the pointer is the script's alone.
+    fs::create_directories(home.path() + "/.zelvaro-v1");
+    std::ofstream(home.path() + "/.zelvaro-v1/options")
+        << "namespace eval ZelvaroConfig {\nset data_dir {" << data << "}\nset fullscreen false\n}\n";
     zv_test::GameRun r;
     r.home = home.path();
-    r.data_dir = data;
     r.args = std::move(args);
     r.cwd = work.path();
     r.timeout_seconds = 300;
@@ -118,12 +125,12 @@ TEST(EditorProcess, ARaisedHillIsWrittenRacedAndFoundByTheNextRace)
     EXPECT_GT(h["edited"], h["before"] + 0.3f) << edit.err;
     EXPECT_NEAR(h["reloaded"], h["edited"], 0.1f) << "the course came back from the written bitmap";
 
-    EXPECT_NE(zv_test::read_file((course / "elev.png").string()), elev_before);
-    EXPECT_EQ(zv_test::read_file((course / "terrain.png").string()), terrain_before) << "unpainted: not rewritten";
+    EXPECT_TRUE(zv_test::read_file((course / "elev.png").string()) != elev_before);
+    EXPECT_TRUE(zv_test::read_file((course / "terrain.png").string()) == terrain_before) << "unpainted: not rewritten";
     for (const auto& entry : fs::directory_iterator(course))
         EXPECT_EQ(entry.path().filename().string().find(".png."), std::string::npos)
             << "a temporary file was left: " << entry.path();
-    EXPECT_EQ(zv_test::read_file(std::string(ZELVARO_DATA_DIR) + "/courses/forest_run/elev.png"), elev_before)
+    EXPECT_TRUE(zv_test::read_file(std::string(ZELVARO_DATA_DIR) + "/courses/forest_run/elev.png") == elev_before)
         << "the bundled data stays untouched";
 
     auto race = run(home, work, data.path(), k_race_script, {"--race", "forest_run"});

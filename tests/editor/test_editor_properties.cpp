@@ -1,6 +1,7 @@
 // The s_editor property table and methods through objset / objget / objcall
 // with the real interpreter, as the data scripts use them.
 #include "config/game_state.h"
+#include "course/s_terrain.h"
 #include "editor/s_editor.h"
 #include "objsys/s_script.h"
 #include "platform/game_mode.h"
