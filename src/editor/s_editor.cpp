@@ -22,6 +22,7 @@
 #include "scene/s_sgnode.h"
 #include "scene/screenshot.h"
 #include "scene/viewfrustum.h"
+#include "screens/loading.h"
 #include "ui/console.h"
 #include "ui/screen_text.h"
 #include "ui/ui_mgr.h"
@@ -161,6 +162,19 @@ void restore_terrain_paint(s_editor* e)
         if (!children.empty())
             if (auto* t = dynamic_cast<s_terrain*>(children.front())) e->terrain_paint = s_ref<s_terrain>(t);
     }
+}
+
+// Loads the current race's course again. The course script keeps the screen
+// alive through the render server, which runs this mode's frame meanwhile:
+// that frame shows the loading screen until the course is whole again.
+void load_course_again(s_editor* e)
+{
+    e->reloading = true;
+    s_course_set_loading(g_game.course, true);
+    s_course_load(g_game.course, g_game.current_race.course.c_str(), false);
+    s_course_set_mirroring(g_game.course, g_game.current_race.mirrored);
+    s_course_set_loading(g_game.course, false);
+    e->reloading = false;
 }
 
 void camera_at_start(s_editor* e)
@@ -689,10 +703,7 @@ void s_editor::init()
 {
     g_active = this;
     if (g_game.scene) s_sgnode_mute(g_game.scene, false);
-    if (g_game.prev_mode == RACING && g_game.course) {
-        s_course_load(g_game.course, g_game.current_race.course.c_str(), false);
-        s_course_set_mirroring(g_game.course, g_game.current_race.mirrored);
-    }
+    if (g_game.prev_mode == RACING && g_game.course) load_course_again(this);
     call_script({"ZVMainWin::ActivateCourseEditor"});
     if (g_game.prev_mode != RACING) camera_at_start(this);
     input = editor_input{};
@@ -724,6 +735,10 @@ void s_editor::term()
 
 void s_editor::loop(float dt)
 {
+    if (reloading) {
+        loading_draw(dt);
+        return;
+    }
     check_gl_error();
     update_audio();
     apply_held_brush(this, dt);
@@ -849,8 +864,7 @@ void s_editor_reload_course(s_editor* e)
     save_terrain_paint(e);
     unpick_object(e);
     e->picked_vertices.clear();
-    s_course_load(g_game.course, g_game.current_race.course.c_str(), false);
-    s_course_set_mirroring(g_game.course, g_game.current_race.mirrored);
+    load_course_again(e);
     e->elevation_modified = e->terrain_modified = false;
     if (s_heightmap* hm = heightmap()) s_heightmap_force_quadtree_error_computation(hm);
     restore_terrain_paint(e);

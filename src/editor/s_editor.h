@@ -63,6 +63,7 @@ public:
     std::optional<grid_vertex> boundary_point;
     s_player* editor_player = nullptr;        // held while it exists
     bool console_shown = false;
+    bool reloading = false;  // the course is being loaded again
 };
 
 // Stores the blur radius (1..20) and rebuilds the weights; false with the script error outside that range.
