@@ -216,7 +216,6 @@ void install_object3d_environment()
     env.real_time = get_monotonic_time;
     env.insert_into_octree = [](s_sgnode* node) { s_octree_node_insert(g_game.octree, node); };
     env.editor_camera = s_editor_camera;
-    env.selection_name = s_editor_selection_name;
     s_object3d_set_environment(std::move(env));
 }
 

@@ -19,6 +19,7 @@
 #include "race/view.h"
 #include "render/scene_pass.h"
 #include "scene/gl_state.h"
+#include "scene/s_bounding_volume.h"
 #include "scene/s_sgnode.h"
 #include "scene/screenshot.h"
 #include "scene/viewfrustum.h"
@@ -43,13 +44,6 @@ s_editor* g_active = nullptr;  // the editor while its mode runs
 // Raised above the terrain so the first view is not cut by the near plane.
 constexpr float k_eye_height = 2.0f;
 constexpr int k_select_buffer_size = 512;
-
-// The OpenGL selection pass in progress: the nodes named so far (name = index + 1).
-struct selection_pass {
-    bool on = false;
-    std::vector<s_sgnode*> nodes;
-};
-selection_pass g_selection;
 
 s_heightmap* heightmap()
 {
@@ -368,10 +362,13 @@ void draw_debug_overlays(s_editor* e, const s_heightmap* hm)
     set_gl_options(gl_set::debug_lines);
     tglDisable(GL_TEXTURE_2D);
     glColor4f(1, 0, 1, 1);
+    // As outlines: solid volumes would hide the objects they stand for.
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     for (const render_data& rd : overlay_list(e)) {
         if (rd.flags & render_flag::draw_drawable_bv) s_sgnode_draw_drawable_bv(rd.node);
         if (rd.flags & render_flag::draw_collidable) s_sgnode_draw_collidable(rd.node);
     }
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     if (e->settings.reset_point_display) {
         draw_node_tree(g_game.reset_points);
         draw_node_tree(g_game.start_points);
@@ -581,22 +578,42 @@ void pick_with_selection(s_editor* e, int x, int y)
         else e->picked_vertices.erase(it);
         return;
     }
-    g_selection = selection_pass{true, {}};
-    std::vector<GLuint> names = select_at(e, x, y, [e] {
-        const vector light = g_game.course ? s_course_get_shadow_light_direction(g_game.course) : vector{0, -1, 0};
-        for (const render_data& rd : overlay_list(e)) s_sgnode_draw_drawable(rd.node, light);
-        for (s_sgnode* root : {e->settings.reset_point_display ? g_game.reset_points : nullptr,
-                               e->settings.reset_point_display ? g_game.start_points : nullptr, g_game.ai_targets}) {
-            if (!root) continue;
-            std::vector<render_data> list(256);
-            int n = s_sgnode_build_render_list_no_cull(root, list.data(), int(list.size()), light, 0);
-            for (int i = 0; i < n; ++i) s_sgnode_draw_drawable(list[size_t(i)].node, light);
-        }
-    });
-    std::vector<s_sgnode*> named = std::move(g_selection.nodes);
-    g_selection = selection_pass{};
+    // Objects are hit along the pointer's ray by their drawable bounding volumes:
+    // OpenGL selection of the objects' display lists is not reliable on
+    // software renderers. The nearest volume wins.
+    restore_viewport();
+    update_fly_view(e, 0);
+    GLdouble model[16], proj[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, proj);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble near_pt[3], far_pt[3];
+    if (!gluUnProject(x, y, 0, model, proj, viewport, &near_pt[0], &near_pt[1], &near_pt[2]) ||
+        !gluUnProject(x, y, 1, model, proj, viewport, &far_pt[0], &far_pt[1], &far_pt[2]))
+        return;
+    const ray r{{float(near_pt[0]), float(near_pt[1]), float(near_pt[2])},
+                {float(far_pt[0] - near_pt[0]), float(far_pt[1] - near_pt[1]), float(far_pt[2] - near_pt[2])}};
+    std::vector<s_sgnode*> candidates;
+    for (const render_data& rd : overlay_list(e)) candidates.push_back(rd.node);
+    const vector light = g_game.course ? s_course_get_shadow_light_direction(g_game.course) : vector{0, -1, 0};
+    for (s_sgnode* root : {e->settings.reset_point_display ? g_game.reset_points : nullptr,
+                           e->settings.reset_point_display ? g_game.start_points : nullptr, g_game.ai_targets}) {
+        if (!root) continue;
+        std::vector<render_data> list(SGNODE_RENDER_LIST_SIZE);
+        int n = s_sgnode_build_render_list_no_cull(root, list.data(), int(list.size()), light, 0);
+        for (int i = 0; i < n; ++i) candidates.push_back(list[size_t(i)].node);
+    }
     s_sgnode* hit = nullptr;
-    if (!names.empty() && names.back() >= 1 && names.back() <= named.size()) hit = named[names.back() - 1];
+    float best = 0;
+    for (s_sgnode* node : candidates) {
+        s_bounding_volume* bv = s_sgnode_get_drawable_bv(node);
+        if (!bv || !s_bounding_volume_is_defined(bv) || !s_bounding_volume_intersect_with_ray(bv, r)) continue;
+        const sphere s = s_bounding_volume_get_bounding_sphere(bv);
+        const vector d = subtract_points(s.centre, r.pt);
+        const float distance = std::sqrt(dot_product(d, d)) - s.radius;
+        if (!hit || distance < best) hit = node, best = distance;
+    }
     pick_object(e, hit);
     // The name goes to the script as one word: braces or brackets in it stay text.
     if (hit && e->input.control) call_script({"::ZVMainWin::ViewObjectInBrowser", s_object_get_name(hit)});
@@ -681,13 +698,6 @@ vector editor_view_rotate(float azimuth, float elevation, vector v)
     make_rotation_matrix(rx, -elevation, 'x');
     multiply_matrices(r, ry, rx);
     return transform_vector(r, v);
-}
-
-unsigned s_editor_selection_name(s_sgnode* node)
-{
-    if (!g_selection.on || !node) return 0;
-    g_selection.nodes.push_back(node);
-    return unsigned(g_selection.nodes.size());
 }
 
 bool s_editor_camera(point* eye, vector* direction)

@@ -82,8 +82,6 @@ void s_editor_create_player(s_editor* editor);
 // The flying camera's rotation for azimuth and elevation (degrees) applied to v.
 vector editor_view_rotate(float azimuth, float elevation, vector v);
 
-// While an OpenGL selection pass of the editor runs: the selection name of a node (0 otherwise).
-unsigned s_editor_selection_name(s_sgnode* node);
 // The editor camera's eye and unit direction; false outside the editor.
 bool s_editor_camera(point* eye, vector* direction);
 
