@@ -24,7 +24,9 @@
 // screenshot of the next frame, "zv_test focus" answers the name of the menu
 // widget with the keyboard focus (its label), and "zv_test mouse motion X Y"
 // and "zv_test mouse press|release BUTTON X Y" send the pointer's events in
-// window pixels (y down).
+// window pixels (y down). "zv_test joystick attach STICK BUTTONS" plugs in a
+// stick the script drives ("zv_test joystick button STICK BUTTON
+// press|release" holds or lets go a button), for machines without one.
 #pragma once
 
 #include "app/command_line.h"

@@ -26,6 +26,7 @@
 #include "race/view.h"
 #include "platform/fps.h"
 #include "platform/game_mode.h"
+#include "platform/joystick.h"
 #include "platform/s_mode.h"
 #include "platform/s_render_server.h"
 #include "platform/winsys.h"
@@ -377,6 +378,7 @@ void install_program_hooks()
 {
     install_diagnostics();
     set_audio_mixer(make_sdl_audio_mixer());
+    set_joystick_source_hooks(sdl_joystick_source());
     install_catalogue_hooks();
     install_scene_graph_environment();
     install_object3d_environment();

@@ -22,6 +22,7 @@
 #include "course/s_heightmap.h"
 #include "platform/fps.h"
 #include "platform/game_mode.h"
+#include "platform/joystick.h"
 #include "platform/s_mode.h"
 #include "platform/s_render_server.h"
 #include "race/view.h"
@@ -139,6 +140,8 @@ std::vector<hook_slot> hook_slots()
         ZV_SLOT(scene_pass_hooks, get_scene_pass_hooks, draw_track_marks),
         ZV_SLOT(scene_pass_hooks, get_scene_pass_hooks, draw_particles),
         ZV_SLOT(scene_pass_hooks, get_scene_pass_hooks, is_local_player),
+        ZV_SLOT(joystick_source_hooks, get_joystick_source_hooks, start),
+        ZV_SLOT(joystick_source_hooks, get_joystick_source_hooks, open),
         ZV_SLOT(gl_fog_hooks, get_gl_fog_hooks, setup),
         ZV_SLOT(gl_fog_hooks, get_gl_fog_hooks, disable),
         ZV_SLOT(gl_fog_hooks, get_gl_fog_hooks, needs_reinit),
