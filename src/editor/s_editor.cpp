@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -94,6 +95,23 @@ float terrain_height(float x, float z)
 {
     s_heightmap* hm = heightmap();
     return hm ? s_heightmap_get_height(hm, x, z) : 0.0f;
+}
+
+// Writes one course bitmap when the editing changed it; a failure names the file and keeps the edits.
+bool write_if_modified(bool& modified, const std::string& file, const char* what, const char* kept,
+                       const std::function<bool()>& write)
+{
+    if (!modified) {
+        console_add_scroll_line((std::string(what) + " unchanged: nothing written").c_str());
+        return true;
+    }
+    if (!write()) {
+        tell(1, "Could not write " + file + ": " + kept + " stay in the editor");
+        return false;
+    }
+    modified = false;
+    console_add_scroll_line(("wrote " + file).c_str());
+    return true;
 }
 
 void apply_changes(s_heightmap* hm, const std::vector<vertex_change>& changes)
@@ -836,35 +854,15 @@ bool s_editor_set_blur_filter_size(s_editor* e, int size)
 bool s_editor_write_elevation_data(s_editor* e)
 {
     s_heightmap* hm = heightmap();
-    if (!hm) return false;
-    if (!e->elevation_modified) {
-        console_add_scroll_line("elevation unchanged: nothing written");
-        return true;
-    }
-    if (!s_heightmap_write_heightmap(hm)) {
-        tell(1, "Could not write " + hm->elevation_file + ": the edited heights stay in the editor");
-        return false;
-    }
-    e->elevation_modified = false;
-    console_add_scroll_line(("wrote " + hm->elevation_file).c_str());
-    return true;
+    return hm && write_if_modified(e->elevation_modified, hm->elevation_file, "elevation", "the edited heights",
+                                   [hm] { return s_heightmap_write_heightmap(hm); });
 }
 
 bool s_editor_write_terrain_data(s_editor* e)
 {
     s_heightmap* hm = heightmap();
-    if (!hm) return false;
-    if (!e->terrain_modified) {
-        console_add_scroll_line("terrain unchanged: nothing written");
-        return true;
-    }
-    if (!s_heightmap_write_terrain_data(hm)) {
-        tell(1, "Could not write " + hm->terrain_file + ": the painted terrain stays in the editor");
-        return false;
-    }
-    e->terrain_modified = false;
-    console_add_scroll_line(("wrote " + hm->terrain_file).c_str());
-    return true;
+    return hm && write_if_modified(e->terrain_modified, hm->terrain_file, "terrain", "the painted terrain",
+                                   [hm] { return s_heightmap_write_terrain_data(hm); });
 }
 
 void s_editor_reload_course(s_editor* e)

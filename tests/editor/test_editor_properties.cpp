@@ -139,7 +139,7 @@ TEST(EditorProperties, ObjectPropertiesCheckTheirClassAndTheMode)
     EXPECT_EQ(f.get("current_course"), "");
 }
 
-TEST(EditorProperties, WritingWithoutAnyEditWritesNothing)
+TEST(EditorProperties, WritersWithoutACourseFail)
 {
     editor_fixture f;
     // No course is loaded here: the writers refuse rather than pretend.
