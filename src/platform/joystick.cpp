@@ -1,4 +1,5 @@
 #include "platform/joystick.h"
+#include "platform/hooks.h"
 
 #include "core/debug.h"
 #include "core/error_util.h"
@@ -45,29 +46,19 @@ bool axis_inverted(int index, bool y_axis)
     return y_axis ? getparam_joystick2_invert_y_axis() : getparam_joystick2_invert_x_axis();
 }
 
-joystick_source_hooks& source()
-{
-    static joystick_source_hooks hooks;
-    return hooks;
-}
-
 } // namespace
-
-void set_joystick_source_hooks(joystick_source_hooks hooks) { source() = std::move(hooks); }
-
-const joystick_source_hooks& get_joystick_source_hooks() { return source(); }
 
 void init_joystick()
 {
     winsys_set_joy_button_func(jbutton_handler);
-    const joystick_source_hooks& src = source();
-    if (!src.start || !src.open) return;
-    const int count = src.start();
+    const platform_hooks& src = platform_get_hooks();
+    if (!src.joystick_start || !src.joystick_open) return;
+    const int count = src.joystick_start();
     // Callers already cope with absent joysticks; a game without them still plays.
     if (count < 0) return;
     print_debug(DEBUG_JOYSTICK, "Found %d joysticks", count);
     for (int i = 0; i < count && i < NUM_JOYSTICKS; ++i) {
-        std::unique_ptr<joystick_device> dev = src.open(i);
+        std::unique_ptr<joystick_device> dev = src.joystick_open(i);
         if (!dev) {
             print_debug(DEBUG_JOYSTICK, "Cannot open joystick %d", i);
             continue;

@@ -1,8 +1,9 @@
 // Joysticks: the two sticks' axes and buttons, and joystick-button bindings per game mode.
 //
 // At most two joysticks (index 0 and 1) are opened at start-up, from the
-// joystick source the program installs (SDL's joystick layer; none in tests
-// unless they install one), and kept for the life of the process. Button bindings work like key bindings: in mode M
+// joystick source the program installs in the platform hooks (SDL's joystick
+// layer; none in tests unless they install one), and kept for the life of
+// the process. Button bindings work like key bindings: in mode M
 // this button of this joystick (or of both, joystick -1), a configurable
 // button read from a parameter (-1 = unassigned), or every button not bound
 // otherwise, goes to this handler (mode_bindings.h); nothing is dispatched
@@ -30,19 +31,12 @@ public:
     virtual int button(int index) const = 0;
 };
 
-// Where init_joystick finds its sticks.
-struct joystick_source_hooks {
-    // Starts the joystick layer; the number of sticks plugged in, -1 when the layer cannot start.
-    std::function<int()> start;
-    // Opens stick index (0 or 1); null when it cannot be opened.
-    std::function<std::unique_ptr<joystick_device>(int index)> open;
-};
-// Installs the source init_joystick opens sticks from (empty slots: no joysticks).
-void set_joystick_source_hooks(joystick_source_hooks hooks);
-// The installed source.
-const joystick_source_hooks& get_joystick_source_hooks();
-// SDL 1.2's joystick layer as a source, the game's.
-joystick_source_hooks sdl_joystick_source();
+// SDL 1.2's joystick layer, the game's joystick source (the platform hooks
+// joystick_start and joystick_open): starts it and returns the number of
+// sticks plugged in, -1 when it cannot start.
+int sdl_joystick_start();
+// Opens SDL's stick index; null when it cannot be opened.
+std::unique_ptr<joystick_device> sdl_joystick_open(int index);
 
 // Installs jbutton_handler and opens up to two joysticks from the source; a
 // layer that cannot start leaves the game without joysticks after a warning.

@@ -25,22 +25,20 @@ private:
 
 }  // namespace
 
-joystick_source_hooks sdl_joystick_source()
+int sdl_joystick_start()
 {
-    joystick_source_hooks hooks;
-    hooks.start = [] {
-        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) {
-            print_warning(10, "Couldn't initialize SDL joystick support: %s", SDL_GetError());
-            return -1;
-        }
-        SDL_JoystickEventState(SDL_ENABLE);
-        return SDL_NumJoysticks();
-    };
-    hooks.open = [](int index) -> std::unique_ptr<joystick_device> {
-        print_debug(DEBUG_JOYSTICK, "Using joystick `%s' as joystick %d", SDL_JoystickName(index), index);
-        SDL_Joystick* js = SDL_JoystickOpen(index);
-        if (!js) return nullptr;
-        return std::make_unique<sdl_joystick_device>(js);
-    };
-    return hooks;
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) {
+        print_warning(10, "Couldn't initialize SDL joystick support: %s", SDL_GetError());
+        return -1;
+    }
+    SDL_JoystickEventState(SDL_ENABLE);
+    return SDL_NumJoysticks();
+}
+
+std::unique_ptr<joystick_device> sdl_joystick_open(int index)
+{
+    print_debug(DEBUG_JOYSTICK, "Using joystick `%s' as joystick %d", SDL_JoystickName(index), index);
+    SDL_Joystick* js = SDL_JoystickOpen(index);
+    if (!js) return nullptr;
+    return std::make_unique<sdl_joystick_device>(js);
 }

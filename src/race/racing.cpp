@@ -19,6 +19,7 @@
 #include "platform/winsys.h"
 #include "race/hud.h"
 #include "race/part_sys.h"
+#include "race/track_marks.h"
 #include "race/view.h"
 #include "render/scene_pass.h"
 #include "scene/screenshot.h"
@@ -271,11 +272,10 @@ void racing_loop(float dt)
 
 void racing_term()
 {
-    auto& hooks = s_player_get_race_hooks();
     for (s_player* p : g_players) {
         if (skipped(p)) continue;
         s_player_end_sounds(p);
-        if (hooks.break_track_marks) hooks.break_track_marks(p);
+        s_player_break_track_marks(p);
     }
     ui_set_split_screen(false);
 }

@@ -101,7 +101,6 @@ void configure_init()
     menu_release_at_exit(configure_term);
     mute_scene(true);
     if (!is_settings_mode(g_game.prev_mode)) g_screen.return_mode = g_game.prev_mode;
-    // The falling snow turns back into menu snow here once the snow module exists.
     for (const menu_entry& e : k_settings) {
         const int mode = e.mode;
         auto b = menu_button(0, 0, k_button_width, k_button_height, "button_label", e.message,

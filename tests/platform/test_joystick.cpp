@@ -1,5 +1,6 @@
 // Joystick-button tables, axis reads over a fake device, and the sticks
 // opened from the installed source at start-up.
+#include "platform/hooks.h"
 #include "platform/game_mode.h"
 #include "config/game_config.h"
 #include "platform/joystick.h"
@@ -129,14 +130,14 @@ TEST(JoystickSource, StartUpOpensAtMostTwoSticksFromTheSource)
     std::vector<int> opened;
     for (const source_case& c : cases) {
         opened.clear();
-        joystick_source_hooks hooks;
-        hooks.start = [&c] { return c.plugged; };
-        hooks.open = [&c, &opened](int index) -> std::unique_ptr<joystick_device> {
+        platform_hooks hooks;
+        hooks.joystick_start = [&c] { return c.plugged; };
+        hooks.joystick_open = [&c, &opened](int index) -> std::unique_ptr<joystick_device> {
             opened.push_back(index);
             if (index == c.unopenable) return nullptr;
             return std::make_unique<fake_stick>(2, 4);
         };
-        set_joystick_source_hooks(std::move(hooks));
+        platform_set_hooks(std::move(hooks));
         init_joystick();
         for (int j = 0; j < 2; ++j) EXPECT_EQ(was_joystick_detected(j), c.detected[j]) << c.what << " " << j;
         EXPECT_EQ(any_joystick_detected(), c.detected[0] || c.detected[1]) << c.what;
@@ -144,7 +145,7 @@ TEST(JoystickSource, StartUpOpensAtMostTwoSticksFromTheSource)
         set_joystick_device(0, nullptr);
         set_joystick_device(1, nullptr);
     }
-    set_joystick_source_hooks({});
+    platform_set_hooks({});
     init_joystick();
     EXPECT_FALSE(any_joystick_detected()) << "no source installed";
 }
