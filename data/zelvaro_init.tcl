@@ -16,3 +16,4 @@ source tcl/courselib.tcl
 objcall :ai_resources:ai_target_model load models/ai_target.obj.strip
 source tcl/events.tcl
 source tcl/loading.tcl
+source tcl/editor.tcl

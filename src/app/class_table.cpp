@@ -24,6 +24,7 @@
 #include "course/s_heightmap.h"
 #include "course/s_object3d_palette.h"
 #include "course/s_terrain.h"
+#include "editor/s_editor.h"
 #include "objsys/s_class.h"
 #include "objsys/s_test_classes.h"
 #include "physics/s_character_server.h"
@@ -83,6 +84,7 @@ const register_fn k_class_table[] = {
     s_bounding_box_register_class,
     s_mode_register_class,
     s_splash_screen_register_class,
+    s_editor_register_class,
     s_terrain_register_class,
     s_terrain_palette_register_class,
     s_anim_register_class,

@@ -29,6 +29,7 @@ const char* command_line_usage()
            "  --opponents N      with --race: N computer opponents (0 to 7, default 0)\n"
            "  --two-players      with --race: two players on a split screen (player 2 steers with the arrow keys)\n"
            "  --benchmark COURSE watch one computer opponent race down COURSE and print the frame-rate report\n"
+           "  --edit COURSE      open COURSE in the course editor (press h there for its keys)\n"
            "  --language NAME    english, french, italian, german or spanish (kept for later runs)\n"
            "  --help             print this help and exit\n"
            "  --version          print the version and exit\n";
@@ -61,11 +62,12 @@ command_line parse_command_line(int argc, char** argv)
             int index = find_language_exact(name.c_str());
             if (index < 0) return fail("unknown language: " + name + " (" + language_list() + ")");
             c.language = language_names[index];
-        } else if (arg == "--race" || arg == "--benchmark") {
+        } else if (arg == "--race" || arg == "--benchmark" || arg == "--edit") {
             if (!has_value) return fail("missing course after " + arg);
-            if (race) return fail("only one of --race and --benchmark, once");
+            if (race) return fail("only one of --race, --benchmark and --edit, once");
             race = true;
             c.benchmark = arg == "--benchmark";
+            c.edit = arg == "--edit";
             c.race_course = argv[++i];
             if (!s_course_is_plain_name(c.race_course)) return fail("bad course directory name: " + c.race_course);
         } else if (arg == "--mirrored") {
@@ -88,6 +90,6 @@ command_line parse_command_line(int argc, char** argv)
         }
     }
     if (c.two_players && c.opponents == k_max_opponents) return fail("at most 6 opponents with two players");
-    if (with_race_options && (!race || c.benchmark)) return fail("--mirrored, --snowing, --opponents and --two-players go with --race");
+    if (with_race_options && (!race || c.benchmark || c.edit)) return fail("--mirrored, --snowing, --opponents and --two-players go with --race");
     return c;
 }

@@ -1,6 +1,7 @@
 // The game's command line.
 //
-//   zelvaro [--language NAME] [--race COURSE [--mirrored] [--snowing] [--opponents N] [--two-players] | --benchmark COURSE]
+//   zelvaro [--language NAME] [--race COURSE [--mirrored] [--snowing] [--opponents N] [--two-players] | --benchmark COURSE
+//            | --edit COURSE]
 //   zelvaro --help | --version
 //
 // "--language NAME" with one of the language names, spelt exactly as listed,
@@ -16,8 +17,9 @@ struct command_line {
     action what = action::play;
     std::string error;        // what is wrong, for action::error
     std::string language;     // one of language_names, or empty
-    std::string race_course;  // --race or --benchmark: the course directory; empty for the menus
+    std::string race_course;  // --race, --benchmark or --edit: the course directory; empty for the menus
     bool benchmark = false;
+    bool edit = false;  // --edit: the course editor instead of a race
     bool mirrored = false;
     bool snowing = false;  // falling snow whatever the catalogue's race on the course says
     bool two_players = false;  // head-to-head on a split screen

@@ -72,14 +72,15 @@ void prepare_race()
     if (race.name.empty()) race.name = g_line.race_course;
     race.mirrored = g_line.mirrored;
     race.snowing = race.snowing || g_line.snowing;
-    const int opponents = g_line.benchmark ? 1 : g_line.opponents;
+    const int opponents = g_line.benchmark ? 1 : g_line.edit ? 0 : g_line.opponents;
     race.opponents = {opponents, opponents, opponents};
     g_game.current_race = race;
     g_game.current_event = "__Practice_Event__";
     g_game.current_cup = "__Practice_Cup__";
     g_game.practicing = true;
     g_game.head_to_head = g_game.split_screen = g_line.two_players;
-    g_game.from_editor = g_game.recording = false;
+    g_game.from_editor = g_line.edit;
+    g_game.recording = false;
     g_game.spectator = g_game.benchmark = g_line.benchmark;
     g_game.player_name = "Zib";
     g_game.player2_name = g_line.two_players ? "Player2" : "";

@@ -9,6 +9,9 @@
 // a second player ("Player2", the arrow keys) races on the lower half of a
 // split screen. The pause key shows the frozen race until a key resumes it.
 //
+// "--edit COURSE" opens the course in the course editor with the same
+// player and conditions; leaving the editor (Escape) ends the game.
+//
 // "--benchmark COURSE" watches one computer opponent replay its targets (the
 // player is a spectator), with automatic detail off so runs compare; at the
 // end of the race, or at Escape, the report goes to standard output and the

@@ -9,6 +9,7 @@
 #include "platform/s_mode.h"
 #include "platform/s_render_server.h"
 #include "screens/s_splash_screen.h"
+#include "editor/s_editor.h"
 #include "app/startup.h"
 #include "audio/s_listener.h"
 #include "objsys/s_container.h"
@@ -45,14 +46,13 @@ struct fixed_object_row {
     store_func store;  // null for containers that are only parents
 };
 
-// Rows whose classes are still to come take their places in this order:
-// ":modes:editor" before ":modes:splash_screen".
 const fixed_object_row k_fixed_objects[] = {
     {":servers", s_container_get_class, nullptr},
     {":servers:character", s_character_server_get_class,
      store<s_character_server, &game_data_t::character_server>},
     {":servers:render", s_render_server_get_class, store<s_render_server, &game_data_t::render_server>},
     {":modes", s_container_get_class, nullptr},
+    {":modes:editor", s_editor_get_class, store_mode<s_editor, &game_data_t::editor_mode>},
     {":modes:splash_screen", s_splash_screen_get_class, store_mode<s_splash_screen, &game_data_t::splash_screen_mode>},
     {":scene", s_sgnode_get_class, store<s_sgnode, &game_data_t::scene>},
     {":trophy", s_sgnode_get_class, store<s_sgnode, &game_data_t::trophy>},

@@ -20,6 +20,7 @@
 #include "course/hooks.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
+#include "editor/s_editor.h"
 #include "objsys/s_script.h"
 #include "physics/hooks.h"
 #include "physics/phys_sim.h"
@@ -195,6 +196,7 @@ void install_scene_hooks()
         *towards_light = s_course_get_shadow_light_direction(course);
         return normalize_vector(towards_light) > 0;
     };
+    hooks.editor_camera = s_editor_camera;
     hooks.insert_into_octree = [](s_sgnode* node) { s_octree_node_insert(g_game.octree, node); };
     hooks.real_time = get_monotonic_time;
 

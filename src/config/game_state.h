@@ -31,6 +31,7 @@ class s_texture_cube_nml;
 class s_event_queue;
 class s_listener;
 class s_player;
+class s_editor;
 
 struct game_data_t {
     int mode = -1;               // current game mode; -1 until the first switch
@@ -57,11 +58,10 @@ struct game_data_t {
     bool race_aborted = false;
     int view_player_index = 0;   // the racer the camera follows
     // current_view (view record) and colliding_player (player) are added by their owners.
-    // The fixed objects of the start-up hierarchy, in the hierarchy's order. Rows
-    // whose classes do not exist yet are added with their classes:
-    // editor_mode.
+    // The fixed objects of the start-up hierarchy, in the hierarchy's order.
     s_character_server* character_server = nullptr;
     s_render_server* render_server = nullptr;
+    s_editor* editor_mode = nullptr;
     s_splash_screen* splash_screen_mode = nullptr;
     s_sgnode* scene = nullptr;
     s_sgnode* trophy = nullptr;

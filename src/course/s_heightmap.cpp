@@ -623,11 +623,18 @@ bool s_heightmap_write_terrain_data(const s_heightmap* hm)
         print_warning(1, "No terrain bitmap to write");
         return false;
     }
-    return write_png_replacing(hm->terrain_file, hm->nx, hm->nz, [hm](int r, int k, std::uint8_t rgb[3]) {
-        // A terrain without a colour is written black.
-        std::uint32_t c = s_terrain_get_colour(hm->terrain_types[index_of(hm, source_column(hm, k), r)]);
+    int colourless = 0;
+    bool ok = write_png_replacing(hm->terrain_file, hm->nx, hm->nz, [hm, &colourless](int r, int k, std::uint8_t rgb[3]) {
+        // A vertex whose terrain has no colour is written black: every pixel gets a defined colour.
+        const s_terrain* t = hm->terrain_types[index_of(hm, source_column(hm, k), r)];
+        std::uint32_t c = t && t->is_colour_set ? s_terrain_get_colour(t) : 0;
+        if (!t || !t->is_colour_set) ++colourless;
         rgb[0] = std::uint8_t(c & 0xFF), rgb[1] = std::uint8_t((c >> 8) & 0xFF), rgb[2] = std::uint8_t(c >> 16);
     });
+    if (colourless > 0)
+        print_warning(10, "%d vertices of %s have a terrain without a colour: written black", colourless,
+                      hm->terrain_file.c_str());
+    return ok;
 }
 
 // ---- Class ----

@@ -19,6 +19,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -473,7 +474,9 @@ int s_heightmap_draw_triangles(s_heightmap* hm)
     } else {
         draw_buffer(bufs[0]);
         count = int(bufs[0].size() / 3);
-        auto masks = s_terrain_get_transition_textures(hm->current_terrain);
+        // The flat styles (wireframe, contours, picking) draw without a current terrain: no transitions.
+        std::array<s_object*, 4> masks{};
+        if (hm->current_terrain) masks = s_terrain_get_transition_textures(hm->current_terrain);
         bool all = hm->current_terrain && have_multitexture() &&
                    std::all_of(masks.begin(), masks.end(), [](s_object* m) { return m != nullptr; });
         if (all) {

@@ -176,8 +176,8 @@ void selection_changed()
 
 void draw_frame();
 
-// Start, and the benchmark and spectator races of "b" and "d".
-enum class start_kind { race, benchmark, spectator };
+// Start, the benchmark and spectator races of "b" and "d", and the course editor of F12.
+enum class start_kind { race, benchmark, spectator, editor };
 
 void start_race(start_kind kind)
 {
@@ -185,13 +185,14 @@ void start_race(start_kind kind)
     draw_frame();
     update_current_race();
     g_game.recording = false;
-    g_game.spectator = kind != start_kind::race;
+    g_game.from_editor = kind == start_kind::editor;
+    g_game.spectator = kind == start_kind::benchmark || kind == start_kind::spectator;
     g_game.benchmark = kind == start_kind::benchmark;
-    if (kind != start_kind::race) {
+    if (g_game.spectator) {
         const size_t level = size_t(std::clamp(g_game.difficulty, 0, 2));
         g_game.current_race.opponents[level] = 1;
     }
-    g_kept.watched_race = kind != start_kind::race;
+    g_kept.watched_race = g_game.spectator;
     menu_click_sound();
     set_game_mode(LOADING);
 }
@@ -426,6 +427,8 @@ void race_select_term()
 
 // ---- keys ----
 
+constexpr int k_editor_key = 293;  // F12
+
 // "b" and "d" start a watched race in practice outside head-to-head play with Start enabled.
 bool watched_race_allowed()
 {
@@ -447,6 +450,11 @@ int race_select_key(int key, bool special, bool release, int x, int y)
 {
     if (!release && !special && key == 27) {
         on_back();
+        return 0;
+    }
+    // A developer's key, far from the ones players use: the course in the editor.
+    if (!release && special && key == k_editor_key && watched_race_allowed()) {
+        start_race(start_kind::editor);
         return 0;
     }
     if (!menu_common_key(key, special, release)) {

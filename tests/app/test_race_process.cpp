@@ -49,7 +49,7 @@ TEST(CommandLine, HelpVersionAndRefusalsOpenNoWindow)
     zv_test::TempDir home;
     auto help = run_args(home, {"--help"});
     EXPECT_EQ(help.status, 0) << help.err;
-    for (const char* option : {"--race COURSE", "--mirrored", "--snowing", "--opponents N", "--two-players", "--benchmark COURSE", "--language NAME",
+    for (const char* option : {"--race COURSE", "--edit COURSE", "--mirrored", "--snowing", "--opponents N", "--two-players", "--benchmark COURSE", "--language NAME",
                                "--help", "--version"})
         EXPECT_TRUE(has(help.out, option)) << option << "\n" << help.out;
     auto version = run_args(home, {"--version"});
@@ -67,6 +67,9 @@ TEST(CommandLine, HelpVersionAndRefusalsOpenNoWindow)
         {{"--mirrored"}, "--mirrored, --snowing, --opponents and --two-players go with --race"},
         {{"--snowing"}, "--mirrored, --snowing, --opponents and --two-players go with --race"},
         {{"--race", "../x"}, "bad course directory name"},
+        {{"--edit", "../x"}, "bad course directory name"},
+        {{"--edit", "forest_run", "--opponents", "2"}, "--mirrored, --snowing, --opponents and --two-players go with --race"},
+        {{"--edit", "forest_run", "--race", "forest_run"}, "only one of --race, --benchmark and --edit, once"},
         {{"--language", "klingon"}, "unknown language: klingon (english, french, italian, german, spanish)"},
         {{"--race", "forest_run", "--language"}, "missing language after --language"},
     };
@@ -80,6 +83,9 @@ TEST(CommandLine, HelpVersionAndRefusalsOpenNoWindow)
     EXPECT_FALSE(fs::exists(home.path() + "/.zelvaro-v1/options.tmp"));
 
     // The answer names the course typed and the courses there are, not the data directory's paths.
+    auto edit_nosuch = run_args(home, {"--edit", "nosuch"});
+    EXPECT_EQ(edit_nosuch.status, 2);
+    EXPECT_TRUE(has(edit_nosuch.err, "zelvaro: no course 'nosuch'")) << edit_nosuch.err;
     auto nosuch = run_args(home, {"--race", "nosuch"});
     EXPECT_EQ(nosuch.status, 2);
     EXPECT_TRUE(has(nosuch.err, "zelvaro: no course 'nosuch' (the courses are: forest_run, ")) << nosuch.err;

@@ -118,8 +118,6 @@ struct hook_slot {
 #define ZV_EMPTY_SLOT(folder, member, why) \
     hook_slot { #folder "_hooks." #member, [] { return static_cast<bool>(folder##_get_hooks().member); }, why }
 
-const char* const k_editor = "filled by the course editor, which is not written yet";
-
 std::vector<hook_slot> hook_slots()
 {
     return {
@@ -159,9 +157,10 @@ std::vector<hook_slot> hook_slots()
         ZV_SLOT(scene, view_matrix),
         ZV_SLOT(scene, camera_to_world),
         ZV_SLOT(scene, light_direction),
-        ZV_EMPTY_SLOT(scene, editor_camera, k_editor),
+        ZV_SLOT(scene, editor_camera),
         ZV_SLOT(scene, insert_into_octree),
-        ZV_EMPTY_SLOT(scene, selection_name, k_editor),
+        ZV_EMPTY_SLOT(scene, selection_name,
+                      "the editor picks objects by their bounding volumes along the pointer's ray, not by OpenGL selection"),
         ZV_SLOT(scene, real_time),
         ZV_SLOT(scene, clip_to_frustum),
         ZV_SLOT(scene, fog_setup),

@@ -294,3 +294,46 @@ TEST(Heightmap, WriteBackClampsAndReplaces)
     EXPECT_FALSE(s_heightmap_write_heightmap(f.hm));
     EXPECT_EQ(zv_test::read_file(path), before);
 }
+
+// The terrain bitmap goes back un-mirrored with each terrain's colour; a
+// terrain without a colour is written black with a warning (never whatever
+// the last pixel held); a directory that cannot take the file leaves the old
+// one whole and says which file failed.
+TEST(Heightmap, TerrainWriteBackColoursMirrorAndFailure)
+{
+    hm_fixture f;
+    std::string path = f.png("e.png", 3, 2, grey([](int, int) { return 127; }));
+    ASSERT_TRUE(s_heightmap_load_elevation(f.hm, path));
+    zv_test::eval("objnew s_terrain " + std::string(s_object_get_name(f.parent)) + " rockish");
+    zv_test::eval("objnew s_terrain " + std::string(s_object_get_name(f.parent)) + " plain");
+    s_object *rock = nullptr, *plain = nullptr;
+    ASSERT_TRUE(s_script_lookup_object((std::string(s_object_get_name(f.parent)) + ":rockish").c_str(), &rock));
+    ASSERT_TRUE(s_script_lookup_object((std::string(s_object_get_name(f.parent)) + ":plain").c_str(), &plain));
+    auto* r = static_cast<s_terrain*>(rock);
+    auto* p = static_cast<s_terrain*>(plain);
+    s_terrain_set_colour(r, 140, 90, 40);
+    // Grid column 0 is the picture's last column; the colourless terrain sits in grid column 1.
+    f.hm->terrain_types = {r, p, r, r, r, r};
+    f.hm->terrain_file = f.dir.path() + "/t.png";
+    s_heightmap_mirror(f.hm);  // a mirrored race: the file must still come out as the course has it
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(s_heightmap_write_terrain_data(f.hm));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("1 vertices of " + f.hm->terrain_file + " have a terrain without a colour"), std::string::npos)
+        << err;
+    auto back = image_load(f.hm->terrain_file.c_str());
+    ASSERT_TRUE(back);
+    const std::uint8_t* top = back->row(1);  // rows are stored bottom first
+    EXPECT_EQ(top[2 * 3], 140) << "grid column 0";
+    EXPECT_EQ(top[1 * 3 + 0] + top[1 * 3 + 1] + top[1 * 3 + 2], 0) << "the colourless terrain is black";
+    EXPECT_EQ(top[0 * 3 + 1], 90) << "grid column 2";
+
+    const std::string before = zv_test::read_file(f.hm->terrain_file);
+    f.hm->terrain_file = f.dir.path() + "/missing_dir/t.png";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(s_heightmap_write_terrain_data(f.hm));
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Unable to write " + f.hm->terrain_file), std::string::npos) << err;
+    EXPECT_TRUE(zv_test::read_file(f.dir.path() + "/t.png") == before);
+    f.hm->terrain_types.clear();
+}
