@@ -9,10 +9,18 @@
 // a second player ("Player2", the arrow keys) races on the lower half of a
 // split screen. The pause key shows the frozen race until a key resumes it.
 //
+// With "--ghost" the player races against the ghost of the fastest run kept
+// for "Zib" on the course (race/ghost.h); without one the race goes on alone
+// with a warning.
+//
 // "--benchmark COURSE" watches one computer opponent replay its targets (the
 // player is a spectator), with automatic detail off so runs compare; at the
 // end of the race, or at Escape, the report goes to standard output and the
 // game ends with status 0.
+//
+// "--replay FILE" reads the recording before anything is opened (a bad file
+// ends the game with status 2 and a message naming it), then the splash
+// screen leads to the replay viewer, whose Escape ends the game.
 //
 // With the environment variable ZELVARO_TEST_SCRIPT naming a Tcl file, the
 // file is sourced once the data scripts have run, and the command
@@ -21,12 +29,17 @@
 // screenshot of the next frame, "zv_test focus" answers the name of the menu
 // widget with the keyboard focus (its label), and "zv_test mouse motion X Y"
 // and "zv_test mouse press|release BUTTON X Y" send the pointer's events in
-// window pixels (y down).
+// window pixels (y down), "zv_test racer NAME" answers the race time and the
+// racer's position ("time x y z"), and "zv_test replay state|play|pause|seek
+// SECONDS" drives the replay viewer and answers "frame frames time length
+// speed playing viewed".
 #pragma once
 
 #include "app/command_line.h"
 
 // Exits with status 2 and a message naming the data directory when the course does not exist there.
 void check_race_course(const command_line& line);
+// Reads the --replay file; exits with status 2 and a message naming the file when it cannot be played.
+void check_replay_file(const command_line& line);
 // Installs where the splash screen leads and, for a race, the race's end; before the event loop.
 void install_quick_start(const command_line& line);

@@ -355,6 +355,7 @@ TEST_F(Wiring, StartUpScriptsBindEveryFontAndScriptsCanRebindThem)
                                     "high_score_title",
                                     "high_score_item",
                                     "paused",
+                                    "replay",
                                     "loading",
                                     "loading_subtext",
                                     "credits_h1",
