@@ -120,7 +120,8 @@ bool racer_value(Tcl_Interp* interp, const char* name)
     return true;
 }
 
-// "zv_test replay state|play|pause|seek SECONDS": the viewer's "frame frames time length speed playing viewed".
+// "zv_test replay state|play|pause|seek SECONDS": the viewer's "frame frames time length speed playing viewed
+// ready" (ready: the race is set up, nothing is being loaded).
 bool replay_command(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     const char* what = objc >= 3 ? Tcl_GetString(objv[2]) : "";
@@ -139,8 +140,8 @@ bool replay_command(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
     }
     replay_view_state st = replay_view_get_state();
     char text[200];
-    std::snprintf(text, sizeof text, "%d %d %.9g %.9g %g %d %d", st.frame, st.frames, st.time, st.length,
-                  double(st.speed), st.playing ? 1 : 0, st.viewed);
+    std::snprintf(text, sizeof text, "%d %d %.9g %.9g %g %d %d %d", st.frame, st.frames, st.time, st.length,
+                  double(st.speed), st.playing ? 1 : 0, st.viewed, st.ready ? 1 : 0);
     Tcl_SetObjResult(interp, Tcl_NewStringObj(text, -1));
     return true;
 }

@@ -32,7 +32,7 @@
 // window pixels (y down), "zv_test racer NAME" answers the race time and the
 // racer's position ("time x y z"), and "zv_test replay state|play|pause|seek
 // SECONDS" drives the replay viewer and answers "frame frames time length
-// speed playing viewed".
+// speed playing viewed ready".
 #pragma once
 
 #include "app/command_line.h"

@@ -247,8 +247,12 @@ replay_header race_setup()
     // Drawn from the cosmetic generator: any seed will do, as long as it is recorded.
     h.wind_seed = std::uint32_t(frand() * 16777216.0f) + 1;
     h.start_animation_time = g_game.animation_time;
-    for (s_player* p : g_players)
-        h.racers.push_back({s_object_get_name(p), p->character, p->is_ai, skipped(p)});
+    for (s_player* p : g_players) {
+        // The name within ":players", where the replay makes the racer again.
+        std::string name = s_object_get_name(p);
+        name.erase(0, name.rfind(':') + 1);
+        h.racers.push_back({name, p->character, p->is_ai, skipped(p)});
+    }
     return h;
 }
 

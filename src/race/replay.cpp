@@ -153,7 +153,8 @@ bool read_header(reader& r, replay_header* h)
     for (replay_racer& racer : h->racers) {
         if (!r.str(&racer.name) || !r.str(&racer.character) || !r.flag(&racer.computer) || !r.flag(&racer.bystander))
             return false;
-        if (racer.name.empty()) return r.bad("a racer without a name");
+        if (racer.name.empty() || racer.name.find_first_of(": \t\n") != std::string::npos)
+            return r.bad("a racer's name '" + racer.name + "' is no plain name");
     }
     std::uint32_t herring = 0, score = 0;
     if (!r.flag(&h->finished) || !r.f32(&h->finish_time) || !r.u32(&herring) || !r.u32(&score)) return false;

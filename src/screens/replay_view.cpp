@@ -41,6 +41,8 @@ struct viewer {
     double clock = 0;  // the race time the viewer has reached (between frames while playing slowly)
     int viewed = 0;
     std::string typed;  // digits of a time being typed
+    // Setting the race up services Tcl events, which may draw a frame or press a key: nothing acts meanwhile.
+    bool busy = false;
     // What the viewer changes of the game and gives back when left.
     std::string player_name;
     bool practicing = false;
@@ -96,9 +98,16 @@ void follow(int index)
 bool go_to_frame(int frame, std::string* error)
 {
     if (!g_viewer.session) return false;
+    if (g_viewer.busy) {
+        *error = "the replay is being set up";
+        return false;
+    }
     const bool back = frame < g_viewer.session->frame();
     if (back) loading_draw(0);  // setting the course up again takes a moment
-    if (!g_viewer.session->seek(frame, error)) return false;
+    g_viewer.busy = true;
+    const bool ok = g_viewer.session->seek(frame, error);
+    g_viewer.busy = false;
+    if (!ok) return false;
     g_viewer.clock = g_viewer.session->time();
     if (back) {
         clear_particles();
@@ -107,12 +116,18 @@ bool go_to_frame(int frame, std::string* error)
     return true;
 }
 
+void leave_viewer()
+{
+    if (g_viewer.leave) g_viewer.leave();
+    else set_game_mode(GAME_TYPE_SELECT);
+}
+
 void seek_or_leave(int frame)
 {
     std::string error;
     if (go_to_frame(frame, &error)) return;
     print_warning(1, "%s", error.c_str());
-    set_game_mode(GAME_TYPE_SELECT);
+    leave_viewer();
 }
 
 void jump_seconds(double seconds)
@@ -139,11 +154,13 @@ void replay_init()
     g_viewer.session = std::make_unique<replay_session>(std::move(g_pending));
     g_pending = {};
     std::string error;
-    if (!g_viewer.session->open(true, &error)) {
+    g_viewer.busy = true;
+    const bool opened = g_viewer.session->open(true, &error);
+    g_viewer.busy = false;
+    if (!opened) {
         print_warning(1, "%s", error.c_str());
         g_viewer.session.reset();
-        if (g_viewer.leave) g_viewer.leave();
-        else set_game_mode(GAME_TYPE_SELECT);
+        leave_viewer();
         return;
     }
     g_viewer.playing = true;
@@ -158,17 +175,17 @@ void replay_init()
     play_music("racing");
 }
 
+// One line at the bottom, clear of the HUD: "Replay  0:12.34 / 1:05.20  1/4x  Kodi".
 void draw_title_line()
 {
     const replay_data& r = g_viewer.session->replay();
     std::string line = std::string(get_language_string(MSG_REPLAY)) + "  " + clock_text(g_viewer.session->time()) +
                        " / " + clock_text(r.duration()) + "  " + speed_text(k_speeds[g_viewer.speed]);
+    if (size_t(g_viewer.viewed) < r.header.racers.size()) line += "  " + r.header.racers[size_t(g_viewer.viewed)].name;
     if (!g_viewer.typed.empty()) line += "  -> " + g_viewer.typed + " s";
     ui_setup_display();
-    const int h = get_ui_y_resolution();
-    draw_centred_text_at("replay", line, h - 60);
-    if (!g_viewer.playing) draw_centred_text_at("paused", get_language_string(MSG_PAUSED), h / 2);
-    if (s_player* p = viewed_racer()) draw_text_at("replay", s_object_get_name(p), 10, 30);
+    draw_centred_text_at("replay", line, 12);
+    if (!g_viewer.playing) draw_centred_text_at("paused", get_language_string(MSG_PAUSED), get_ui_y_resolution() / 2);
 }
 
 void replay_loop(float dt)
@@ -176,6 +193,7 @@ void replay_loop(float dt)
     check_gl_error();
     new_frame_for_fps_calc();
     update_audio();
+    if (g_viewer.busy) return;
     clear_rendering_context();
     if (!g_viewer.session) return;
     replay_session& s = *g_viewer.session;
@@ -222,7 +240,7 @@ void replay_term()
 void key(const char* keys, std::function<void()> action)
 {
     add_keymap_entry(REPLAY, BINDING_FIXED, keys, nullptr, [action = std::move(action)](int, bool, bool release, int, int) {
-        if (!release && g_viewer.session) action();
+        if (!release && g_viewer.session && !g_viewer.busy) action();
         return 0;
     });
 }
@@ -247,6 +265,7 @@ replay_view_state replay_view_get_state()
     st.speed = k_speeds[g_viewer.speed];
     st.playing = g_viewer.playing;
     st.viewed = g_viewer.viewed;
+    st.ready = !g_viewer.busy && st.frame >= 0 && g_game.mode == REPLAY;
     return st;
 }
 
@@ -307,9 +326,6 @@ void replay_view_register()
         setparam_player1_view_mode(mode);
         for (s_player* racer : g_viewer.session->racers()) set_view_mode(racer, mode);
     });
-    key("escape q", [] {
-        if (g_viewer.leave) g_viewer.leave();
-        else set_game_mode(GAME_TYPE_SELECT);
-    });
+    key("escape q", leave_viewer);
     key("=", [] { request_screenshot(); });
 }

@@ -36,6 +36,7 @@ struct replay_view_state {
     float speed = 1;
     bool playing = false;
     int viewed = 0;  // index of the followed racer
+    bool ready = false;  // set up and not being set up again
 };
 replay_view_state replay_view_get_state();
 // Jumps to the last frame ending at or before t; false with a message when the race cannot be set up.

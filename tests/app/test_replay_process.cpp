@@ -31,7 +31,7 @@ const char* const k_wait_mode = R"(
 proc wait_mode {mode next} {
     if {[zv_test mode] == $mode} { after 0 $next } else { after 50 [list wait_mode $mode $next] }
 }
-proc write_result {text} { set f [open result.txt w]; puts $f $text; close $f }
+proc write_result {text} { set f [open $::result w]; puts $f $text; close $f }
 )";
 
 TEST(ReplayProcess, TheViewerShowsTheRacerWhereTheRecordedRaceHadItAtTheSameTime)
@@ -39,7 +39,8 @@ TEST(ReplayProcess, TheViewerShowsTheRacerWhereTheRecordedRaceHadItAtTheSameTime
     if (!zv_test::ensure_display()) GTEST_SKIP() << "no X display";
     zv_test::TempDir home, work;
     // Race: paddle and steer for two seconds of race, note where Zib is, then quit from the pause screen.
-    const std::string race = std::string(k_wait_mode) + R"(
+    // The course scripts change the working directory: the results go to absolute paths.
+    const std::string race = "set ::result {" + work.path() + "/result.txt}\n" + k_wait_mode + R"(
 proc poll {} {
     set now [zv_test racer Zib]
     if {[lindex $now 0] < 2.0} { after 10 poll; return }
@@ -61,7 +62,7 @@ wait_mode 16 {zv_test key w press; zv_test key d press; after 10 poll}
 
     // Watch: pause, jump to the noted time, ask where Zib is, take a picture.
     zv_test::TempDir work2;
-    const std::string watch = std::string(k_wait_mode) + R"(
+    const std::string watch = "set ::result {" + work2.path() + "/result.txt}\n" + k_wait_mode + R"(
 proc check {} {
     zv_test replay pause
     set f [open )" + work.path() + R"(/result.txt]; set noted [gets $f]; close $f
@@ -70,7 +71,11 @@ proc check {} {
     zv_test shot
     after 500 {zv_test key escape press}
 }
-wait_mode 22 check
+# The viewer is ready once its race is set up (the course loads inside the mode's start).
+proc wait_ready {} {
+    if {[zv_test mode] == 22 && [lindex [zv_test replay state] 7] == 1} { check } else { after 50 wait_ready }
+}
+wait_ready
 )";
     auto watched = run(home, work2, watch, {"--replay", kept[0]});
     EXPECT_EQ(watched.status, 0) << watched.err;

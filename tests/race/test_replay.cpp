@@ -229,6 +229,8 @@ TEST_F(Replay, TheReaderRefusesBadFilesNamingTheFileAndWhatIsWrong)
         {"trailing bytes", bytes + "x", "bytes after the frames"},
         {"a frame of no time", with([](replay_data& r) { r.frames[3].dt = 0; }), "a frame lasts"},
         {"a turn beyond full lock", with([](replay_data& r) { r.frames[2].inputs[0]->turn = 9; }), "turns by"},
+        {"a racer named by a path", with([](replay_data& r) { r.header.racers[1].name = ":players:ai1"; }),
+         "no plain name"},
         {"nine racers", with([](replay_data& r) { r.header.racers.resize(9, {"x", "", true, false}); }),
          "9 racers"},
     };
