@@ -378,7 +378,7 @@ TEST_F(Wiring, StartUpScriptsBindEveryFontAndScriptsCanRebindThem)
                                     "speed_units",
                                     "fps",
                                     "course_map_text"};
-    EXPECT_EQ(std::size(bindings), 53u);
+    EXPECT_EQ(std::size(bindings), 54u);
     for (const char* name : bindings) {
         const font_binding* b = nullptr;
         ASSERT_TRUE(get_font_binding(name, &b)) << name;
