@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/error_util.h"
+#include "core/hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,7 @@
 // Installs the fuzzing diagnostics; call from LLVMFuzzerInitialize.
 inline void zv_fuzz_init()
 {
-    set_warning_level_source([] { return 0; });
-    set_fatal_exit_action([](int) { std::abort(); });
+    core_set_hooks({.warning_level = [] { return 0; }, .fatal_exit = [](int) { std::abort(); }});
 }
 
 // Aborts with the failed condition when a reader breaks its contract.

@@ -7,7 +7,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-build-pkg}
 "$top/scripts/install-deps.sh"
 if [ -e "$top/$dir/CMakeCache.txt" ]; then
-  "$top/scripts/build.sh" "$dir" -DCMAKE_INSTALL_PREFIX=/usr
+  # An existing tree keeps its own build type (build.sh would otherwise set its default).
+  type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$top/$dir/CMakeCache.txt")
+  "$top/scripts/build.sh" "$dir" -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE="${type:-RelWithDebInfo}"
 else
   "$top/scripts/build.sh" "$dir" -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release \
     -DZELVARO_TESTS=OFF -DZELVARO_BENCH=OFF

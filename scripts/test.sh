@@ -94,7 +94,14 @@ run_tests() {
     ctest --test-dir "$top/build-asan" --rerun-failed --output-on-failure --timeout 600 || true
   return "$status"
 }
-stage "tests build-asan" run_tests
+overall=0
+stage "tests build-asan" run_tests || overall=1
+
+# The Debian package from an optimised tree of its own (the game and its data
+# only), checked by Debian's tools and started from where it was unpacked.
+stage "package build-pkg" "$top/scripts/package.sh" build-pkg &&
+  stage "package checks" "$top/scripts/check-package.sh" build-pkg || overall=1
 
 # Every fuzz target for 20 s on its corpus; a finding fails the run and is kept in build-asan/fuzz/crashes.
-stage "fuzz (20 s per target)" "$top/scripts/fuzz.sh" 20
+stage "fuzz (20 s per target)" "$top/scripts/fuzz.sh" 20 || overall=1
+exit "$overall"

@@ -22,8 +22,8 @@ constexpr std::uint32_t k_target_uid = 0xA17A2637u;
 
 bool editor_active()
 {
-    auto& env = s_sgnode_get_environment();
-    return env.editor_active ? env.editor_active() : g_game.mode == EDITOR;
+    const auto& active = scene_get_hooks().editor_active;
+    return active && active();
 }
 
 } // namespace
@@ -47,7 +47,7 @@ unsigned s_aitarget::provided_hooks() const { return sgnode_hook_bit(sgnode_hook
 void s_aitarget::draw_drawable_hook(const vector&)
 {
     if (!model) return;
-    auto& env = s_object3d_get_environment();
+    auto& env = scene_get_hooks();
     bool naming = editor_active() && env.selection_name;
     if (naming) glPushName(env.selection_name(this));
     s_model_draw(model.get());

@@ -1,4 +1,5 @@
 #include "anim/s_event.h"
+#include "anim/hooks.h"
 
 #include "anim/s_action.h"
 #include "config/game_state.h"
@@ -18,7 +19,6 @@ s_class* g_end_action_class = nullptr;
 s_class* g_callback_class = nullptr;
 s_class* g_queue_class = nullptr;
 
-double (*g_real_time)() = nullptr;
 
 const char* const k_clock_names[k_num_clocks] = {"real time", "game time", "animation time"};
 
@@ -80,13 +80,14 @@ double s_event_process_real_time()
     return get_monotonic_time() - origin;
 }
 
-void s_event_set_real_time_source(double (*reader)()) { g_real_time = reader; }
-double (*s_event_get_real_time_source())() { return g_real_time; }
 
 double s_event_get_current_time(int clock)
 {
     switch (clock) {
-    case 0: return g_real_time ? g_real_time() : s_event_process_real_time();
+    case 0: {
+        const auto& real_time = anim_get_hooks().real_time;
+        return real_time ? real_time() : s_event_process_real_time();
+    }
     case 1: return g_game.game_time;
     case 2: return g_game.animation_time;
     default: return 0;

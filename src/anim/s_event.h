@@ -78,10 +78,6 @@ public:
 double s_event_get_current_time(int clock);
 // Seconds on the monotonic clock since its first reading in this process.
 double s_event_process_real_time();
-// Installs the reader of clock 0 (null: s_event_process_real_time).
-void s_event_set_real_time_source(double (*reader)());
-// The installed reader of clock 0, or null.
-double (*s_event_get_real_time_source())();
 // The clock index of a name (any case), or -1.
 int s_event_clock_from_name(const char* name);
 const char* s_event_clock_name(int clock);

@@ -230,7 +230,7 @@ std::vector<std::string> get_constraints(s_sganim& n)
 // Moves the node vertically so it keeps its parent's height above the terrain.
 void follow_terrain(s_sganim* n, point local)
 {
-    auto& env = s_sgnode_get_environment();
+    auto& env = scene_get_hooks();
     if (!env.terrain_height) return;
     point wp = s_sgnode_get_world_position(n);
     float offset = 0;
@@ -318,8 +318,8 @@ unsigned s_sganim::provided_hooks() const
 void s_sganim::draw_drawable_hook(const vector& context)
 {
     // Animation nodes are scaffolding: only the course editor shows them.
-    auto& env = s_sgnode_get_environment();
-    bool editor = env.editor_active ? env.editor_active() : false;
+    auto& env = scene_get_hooks();
+    bool editor = env.editor_active && env.editor_active();
     if (editor) s_object3dinst::draw_drawable_hook(context);
 }
 

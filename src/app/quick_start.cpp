@@ -11,6 +11,7 @@
 #include "physics/s_player.h"
 #include "platform/fps.h"
 #include "platform/game_mode.h"
+#include "platform/joystick.h"
 #include "platform/keyboard.h"
 #include "platform/winsys.h"
 #include "race/part_sys.h"
@@ -29,10 +30,12 @@
 #include <tcl.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,7 +107,8 @@ void benchmark_over_init()
 
 const char* const k_test_usage =
     "usage: zv_test key NAME press|release | mode ?N? | shot | focus | mouse motion X Y | mouse press|release BUTTON X Y"
-    " | game lives|race|player|event|cup | goto MODE | racer NAME | replay state|play|pause|seek SECONDS";
+    " | game lives|race|player|event|cup | goto MODE | joystick attach STICK BUTTONS"
+    " | joystick button STICK BUTTON press|release | racer NAME | replay state|play|pause|seek SECONDS";
 
 // "zv_test racer NAME": the race time and the racer's position, as "time x y z" (exact decimal floats).
 bool racer_value(Tcl_Interp* interp, const char* name)
@@ -188,9 +192,56 @@ bool send_mouse_event(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
     return true;
 }
 
+// A stick plugged in by the test script (this machine may have none): no
+// axes moved, its buttons held and let go by "zv_test joystick button".
+class scripted_stick final : public joystick_device {
+public:
+    explicit scripted_stick(std::shared_ptr<std::vector<char>> held) : held_(std::move(held)) {}
+    int num_axes() const override { return 2; }
+    int num_buttons() const override { return int(held_->size()); }
+    int axis(int) const override { return 0; }
+    int button(int index) const override { return index >= 0 && index < num_buttons() && (*held_)[size_t(index)]; }
+
+private:
+    std::shared_ptr<std::vector<char>> held_;
+};
+
+std::array<std::shared_ptr<std::vector<char>>, 2> g_scripted_buttons;
+
+// "zv_test joystick attach STICK BUTTONS" plugs in a stick of that many
+// buttons (replacing whatever stick had the index); "zv_test joystick button
+// STICK BUTTON press|release" holds or lets go one of its buttons and sends
+// the event as SDL would.
+bool scripted_joystick(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    const char* what = objc >= 3 ? Tcl_GetString(objv[2]) : "";
+    int stick = -1, number = -1;
+    if (objc < 5 || Tcl_GetIntFromObj(interp, objv[3], &stick) != TCL_OK ||
+        Tcl_GetIntFromObj(interp, objv[4], &number) != TCL_OK || stick < 0 || stick > 1 || number < 0 || number > 32)
+        return false;
+    if (objc == 5 && !std::strcmp(what, "attach")) {
+        g_scripted_buttons[size_t(stick)] = std::make_shared<std::vector<char>>(size_t(number), 0);
+        set_joystick_device(stick, std::make_unique<scripted_stick>(g_scripted_buttons[size_t(stick)]));
+        return true;
+    }
+    const char* how = objc == 6 ? Tcl_GetString(objv[5]) : "";
+    const bool press = !std::strcmp(how, "press");
+    auto& held = g_scripted_buttons[size_t(stick)];
+    if (std::strcmp(what, "button") || (!press && std::strcmp(how, "release")) || !held || number >= int(held->size()))
+        return false;
+    (*held)[size_t(number)] = press;
+    SDL_Event event{};
+    event.type = press ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    event.jbutton.which = Uint8(stick);
+    event.jbutton.button = Uint8(number);
+    event.jbutton.state = press ? SDL_PRESSED : SDL_RELEASED;
+    winsys_dispatch_event(event, false, 0, 0);
+    return true;
+}
+
 // "zv_test key NAME press|release", "zv_test mode", "zv_test mode N" (as goto),
 // "zv_test shot", "zv_test focus" (the name of the menu widget with the
-// keyboard focus), the mouse, "zv_test game NAME" and "zv_test goto MODE" (a
+// keyboard focus), the mouse, a scripted joystick, "zv_test game NAME" and "zv_test goto MODE" (a
 // switch to a registered mode, for screens a test cannot reach in reasonable
 // time, such as the cup won screen).
 int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
@@ -218,6 +269,7 @@ int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         return TCL_OK;
     }
     if (std::strcmp(sub, "mouse") == 0 && send_mouse_event(interp, objc, objv)) return TCL_OK;
+    if (std::strcmp(sub, "joystick") == 0 && scripted_joystick(interp, objc, objv)) return TCL_OK;
     if (objc == 3 && std::strcmp(sub, "game") == 0 && game_state_value(interp, Tcl_GetString(objv[2]))) return TCL_OK;
     if (objc == 3 && std::strcmp(sub, "racer") == 0 && racer_value(interp, Tcl_GetString(objv[2]))) return TCL_OK;
     if (std::strcmp(sub, "replay") == 0) {

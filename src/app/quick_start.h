@@ -29,10 +29,13 @@
 // screenshot of the next frame, "zv_test focus" answers the name of the menu
 // widget with the keyboard focus (its label), and "zv_test mouse motion X Y"
 // and "zv_test mouse press|release BUTTON X Y" send the pointer's events in
-// window pixels (y down), "zv_test racer NAME" answers the race time and the
-// racer's position ("time x y z"), and "zv_test replay state|play|pause|seek
-// SECONDS" drives the replay viewer and answers "frame frames time length
-// speed playing viewed ready".
+// window pixels (y down). "zv_test joystick attach STICK BUTTONS" plugs in a
+// stick the script drives ("zv_test joystick button STICK BUTTON
+// press|release" holds or lets go a button), for machines without one.
+// "zv_test racer NAME" answers the race time and the racer's position
+// ("time x y z"), and "zv_test replay state|play|pause|seek SECONDS" drives
+// the replay viewer and answers "frame frames time length speed playing
+// viewed ready".
 #pragma once
 
 #include "app/command_line.h"

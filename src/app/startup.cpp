@@ -32,6 +32,7 @@
 #include "screens/credits.h"
 #include "screens/configure.h"
 #include "screens/configure_controls.h"
+#include "screens/configure_joystick.h"
 #include "screens/configure_settings.h"
 #include "screens/event_select.h"
 #include "screens/game_type_select.h"
@@ -242,6 +243,7 @@ int zelvaro_main(int argc, char** argv)
     configure_register();
     configure_settings_register();
     configure_controls_register();
+    configure_joystick_register();
     event_select_register();
     player_select_register();
     new_player_register();

@@ -69,7 +69,7 @@ unsigned s_sound3dinst::provided_hooks() const
 
 void s_sound3dinst::draw_drawable_hook(const vector& context)
 {
-    const auto& editor_active = s_sgnode_get_environment().editor_active;
+    const auto& editor_active = scene_get_hooks().editor_active;
     if (editor_active && editor_active()) s_object3dinst::draw_drawable_hook(context);
 }
 

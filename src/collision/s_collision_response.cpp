@@ -1,4 +1,5 @@
 #include "collision/s_collision_response.h"
+#include "collision/hooks.h"
 
 #include "collision/s_collision_accum.h"
 #include "config/game_state.h"
@@ -17,15 +18,27 @@ s_class* g_script = nullptr;
 s_class* g_sound3d = nullptr;
 s_class* g_rebound = nullptr;
 
-collision_racer_hooks g_racer;
-collision_sound_hooks g_sound;
 float g_current_dt = 0;
 
 constexpr float k_never_played = -99999.0f;
 
-vector velocity_of(s_player* p) { return p && g_racer.velocity ? g_racer.velocity(p) : vector{0, 0, 0}; }
+vector velocity_of(s_player* p)
+{
+    const auto& velocity = collision_get_hooks().velocity;
+    return p && velocity ? velocity(p) : vector{0, 0, 0};
+}
 
-s_object* object_of(s_player* p) { return p && g_racer.player_object ? g_racer.player_object(p) : nullptr; }
+bool is_racer(s_object* obj)
+{
+    const auto& as_player = collision_get_hooks().as_player;
+    return as_player && as_player(obj);
+}
+
+s_object* object_of(s_player* p)
+{
+    const auto& player_object = collision_get_hooks().player_object;
+    return p && player_object ? player_object(p) : nullptr;
+}
 
 // Forgets a deleted node's times, so a node made later at its address starts afresh.
 void forget_node(s_object* listener, s_sgnode* node)
@@ -38,10 +51,6 @@ void forget_node(s_object* listener, s_sgnode* node)
 
 } // namespace
 
-void s_collision_set_racer_hooks(collision_racer_hooks hooks) { g_racer = std::move(hooks); }
-collision_racer_hooks& s_collision_get_racer_hooks() { return g_racer; }
-void s_collision_set_sound_hooks(collision_sound_hooks hooks) { g_sound = std::move(hooks); }
-collision_sound_hooks& s_collision_get_sound_hooks() { return g_sound; }
 
 float s_collision_get_current_dt() { return g_current_dt; }
 collision_dt_scope::collision_dt_scope(float dt) : previous_(g_current_dt) { g_current_dt = dt; }
@@ -61,7 +70,8 @@ void s_collision_response_physics::perform(s_sgnode*, const sgnode_contact& cont
 void s_collision_response_herring::perform(s_sgnode*, const sgnode_contact&, float, float, s_player* player,
                                            bool* delete_node)
 {
-    if (player && g_racer.add_herring) g_racer.add_herring(player, herring_value);
+    const auto& add_herring = collision_get_hooks().add_herring;
+    if (player && add_herring) add_herring(player, herring_value);
     *delete_node = true;
 }
 
@@ -130,7 +140,7 @@ void s_collision_response_sound3d::perform(s_sgnode* node, const sgnode_contact&
         if (now - it->second < delay) return;
         it->second = now;
     }
-    if (g_sound.play_at) g_sound.play_at(action.get(), contact.pt);
+    if (const auto& play_sound_at = collision_get_hooks().play_sound_at) play_sound_at(action.get(), contact.pt);
 }
 
 // ---- player rebound --------------------------------------------------------------
@@ -144,16 +154,17 @@ void s_collision_response_player_rebound::on_destroy()
 void s_collision_response_player_rebound::perform(s_sgnode*, const sgnode_contact& contact, float, float dt,
                                                   s_player* colliding, bool*)
 {
-    if (!colliding || !player || !g_racer.as_player || !g_racer.spring_force || !g_racer.add_collision_force) return;
-    s_player* struck = g_racer.as_player(player.get());
+    const collision_hooks& racers = collision_get_hooks();
+    if (!colliding || !player || !racers.as_player || !racers.spring_force || !racers.add_collision_force) return;
+    s_player* struck = racers.as_player(player.get());
     if (!struck) return;
     vector rel = subtract_vectors(velocity_of(colliding), velocity_of(struck));
-    vector fa = g_racer.spring_force(colliding, contact.depth, rel, contact.normal);
-    vector fb = g_racer.spring_force(struck, contact.depth, scale_vector(-1, rel), scale_vector(-1, contact.normal));
+    vector fa = racers.spring_force(colliding, contact.depth, rel, contact.normal);
+    vector fb = racers.spring_force(struck, contact.depth, scale_vector(-1, rel), scale_vector(-1, contact.normal));
     vector f = scale_vector(0.5f, subtract_vectors(fa, fb));
-    g_racer.add_collision_force(colliding, f);
+    racers.add_collision_force(colliding, f);
     // Intermediate integrator stages (dt 0) push only the colliding racer.
-    if (dt > 1e-6f && g_racer.accum_rebound_force) g_racer.accum_rebound_force(struck, scale_vector(-dt, f), dt);
+    if (dt > 1e-6f && racers.accum_rebound_force) racers.accum_rebound_force(struck, scale_vector(-dt, f), dt);
 }
 
 // ---- dispatch and classes --------------------------------------------------------
@@ -214,7 +225,7 @@ void s_collision_response_player_rebound_register_class()
                 "player", "player on which rebound force will be applied", s_access::rw,
                 [](R& r) { return r.player.get(); },
                 [](R& r, s_object* const& obj) {
-                    if (obj && !(g_racer.as_player && g_racer.as_player(obj))) {
+                    if (obj && !is_racer(obj)) {
                         s_script_set_error_msg("'%s' is not an s_player", s_object_get_name(obj));
                         return false;
                     }

@@ -10,10 +10,9 @@
 // after all its responses ran.
 //
 // Racers and sound actions are built above this layer: the racer fields a
-// response reads or changes are reached through collision_racer_hooks and the
-// 3D sound through collision_sound_hooks, both installed by the program once
-// those modules exist. A racer is an opaque s_player pointer here; without
-// hooks, responses that need one do nothing for it.
+// response reads or changes and the 3D sound are reached through the
+// collision hooks (collision/hooks.h). A racer is an opaque s_player pointer
+// here; without hooks, responses that need one do nothing for it.
 #pragma once
 
 #include "objsys/s_object.h"
@@ -26,34 +25,6 @@
 
 class s_class;
 class s_player;
-
-// What responses need from the racers.
-struct collision_racer_hooks {
-    // The racer behind an object, or null when the object is no racer.
-    std::function<s_player*(s_object* obj)> as_player;
-    // The object of a racer (for its name).
-    std::function<s_object*(s_player* player)> player_object;
-    std::function<vector(s_player* player)> velocity;
-    // Adds to the racer's herring count.
-    std::function<void(s_player* player, int count)> add_herring;
-    // The racer's spring force for a contact of that depth, relative velocity and normal.
-    std::function<vector(s_player* player, float depth, vector rel_velocity, vector normal)> spring_force;
-    // Adds to the racer's player_collision_force.
-    std::function<void(s_player* player, vector force)> add_collision_force;
-    // Adds an impulse over dt to the racer's rebound force and time.
-    std::function<void(s_player* player, vector impulse, float dt)> accum_rebound_force;
-};
-
-// What the sound response needs from the audio module.
-struct collision_sound_hooks {
-    // Places the 3D sound action at the point and starts it.
-    std::function<void(s_object* action, point where)> play_at;
-};
-
-void s_collision_set_racer_hooks(collision_racer_hooks hooks);
-collision_racer_hooks& s_collision_get_racer_hooks();
-void s_collision_set_sound_hooks(collision_sound_hooks hooks);
-collision_sound_hooks& s_collision_get_sound_hooks();
 
 class s_collision_response : public s_object {
 public:

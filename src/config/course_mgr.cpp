@@ -1,4 +1,5 @@
 #include "config/course_mgr.h"
+#include "config/hooks.h"
 
 #include "config/game_state.h"
 #include "core/error_util.h"
@@ -16,7 +17,6 @@ namespace {
 std::vector<event_data_t> g_events;
 std::vector<open_course_data_t> g_open_courses;
 bool g_warned_unknown_cup = false;
-std::function<void(const char*, const char*)> g_icon_binder;
 
 // Saved-game files keep names in 40-byte fields, terminator included.
 constexpr size_t k_max_saved_name = 39;
@@ -146,7 +146,7 @@ std::string parse_race(Tcl_Interp* interp, Tcl_Obj* data, race_data_t& race)
 
 void bind_icon(const std::string& name, const std::string& icon)
 {
-    if (g_icon_binder) g_icon_binder(name.c_str(), icon.c_str());
+    if (const auto& bind = config_get_hooks().bind_icon) bind(name.c_str(), icon.c_str());
 }
 
 // Cups and events have one shape: a name, an icon and a list of members
@@ -365,11 +365,6 @@ void register_course_manager_callbacks(Tcl_Interp* interp)
     create_script_commands(interp, k_commands);
 }
 
-void course_mgr_set_icon_binder(std::function<void(const char*, const char*)> binder)
-{
-    g_icon_binder = std::move(binder);
-}
-
 int whole_score(double value)
 {
     if (std::isnan(value)) return 0;
@@ -378,8 +373,6 @@ int whole_score(double value)
     if (whole <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
     return int(whole);
 }
-
-const std::function<void(const char*, const char*)>& course_mgr_get_icon_binder() { return g_icon_binder; }
 
 const char* race_conditions_name(race_conditions conditions)
 {

@@ -63,12 +63,6 @@ void init_course_manager();
 // Creates zib_open_courses, zib_events and zib_get_race_conditions.
 void register_course_manager_callbacks(Tcl_Interp* interp);
 
-// Installs what binds an icon texture under a cup's or event's name
-// (binding name, texture name); without it icons are not bound.
-void course_mgr_set_icon_binder(std::function<void(const char* binding, const char* texture)> binder);
-// The installed icon binder (empty when none).
-const std::function<void(const char* binding, const char* texture)>& course_mgr_get_icon_binder();
-
 // A number as a whole score: truncated toward zero, saturated at the int
 // range, 0 for NaN (script values and long par times must not overflow).
 int whole_score(double value);

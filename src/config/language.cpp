@@ -481,8 +481,7 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "\xDC"
         "bergangstexturen:",  // 52
         "Bump-Mapping:",  // 53
-        "\xDC"
-        "bernehmen",  // 54
+        "Annehmen",  // 54
         "Abbrechen",  // 55
         "Videoeinstellungen",  // 56
         "Aufl\xF6sung:",  // 57
@@ -613,7 +612,7 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Nieve en men\xFAs:",  // 48
         "Reflejos:",  // 49
         "Sombras:",  // 50
-        "Sombras de jugadores:",  // 51
+        "Sombras del jugador:",  // 51
         "Fundido de terreno:",  // 52
         "Mapeado de relieve:",  // 53
         "Aceptar",  // 54

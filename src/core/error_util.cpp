@@ -1,4 +1,5 @@
 #include "core/error_util.h"
+#include "core/hooks.h"
 
 #include <cstdlib>
 #include <cerrno>
@@ -8,14 +9,15 @@
 #include <string>
 
 namespace {
-std::function<int()> g_warning_level;
-std::function<void(int)> g_exit_action;
-
-int current_warning_level() { return g_warning_level ? g_warning_level() : 100; }
+int current_warning_level()
+{
+    const auto& level = core_get_hooks().warning_level;
+    return level ? level() : 100;
+}
 
 [[noreturn]] void exit_through_handler(int status)
 {
-    if (g_exit_action) g_exit_action(status);
+    if (const auto& exit_action = core_get_hooks().fatal_exit) exit_action(status);
     std::exit(status);
 }
 
@@ -73,7 +75,3 @@ int message_box(const char*, const char*)
     print_warning(1, "\"message_box\" not yet implemented");
     return 0;
 }
-
-void set_warning_level_source(std::function<int()> level) { g_warning_level = std::move(level); }
-
-void set_fatal_exit_action(std::function<void(int status)> action) { g_exit_action = std::move(action); }

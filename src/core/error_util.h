@@ -4,13 +4,11 @@
 // carry the same prefixes and end up in the diagnostic log when it is on.
 // Formats are always string literals checked by the compiler; text that comes
 // from outside (file names, Tcl results, script text) goes in only as an
-// argument. A fatal error leaves through the exit action the program installs
-// (the orderly exit, which runs the at-exit handler at most once); the
-// warning threshold comes from the level source it installs. Until then
-// fatal errors call exit() and the threshold is 100.
+// argument. A fatal error leaves through the core's fatal_exit hook (the
+// orderly exit, which runs the at-exit handler at most once); the warning
+// threshold comes from its warning_level hook (core/hooks.h). Until they are
+// installed fatal errors call exit() and the threshold is 100.
 #pragma once
-
-#include <functional>
 
 #define ZV_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
 
@@ -28,9 +26,3 @@ int message_box(const char* title, const char* text);
 
 // The one fatal message for a failed allocation, naming the source file and line.
 #define zv_out_of_memory() handle_error(1, "Out of memory @ [%s:%d]!", __FILE__, __LINE__)
-
-// Installs where the warning threshold comes from (the warning_level option).
-void set_warning_level_source(std::function<int()> level);
-
-// Installs the orderly exit fatal errors leave through; it must not return.
-void set_fatal_exit_action(std::function<void(int status)> action);

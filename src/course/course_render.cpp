@@ -1,4 +1,5 @@
 #include "course/course_render.h"
+#include "course/hooks.h"
 
 #include "core/error_util.h"
 #include "platform/fps.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-fog_frustum_source_fn g_frustum_source = nullptr;
 bool g_clipping = false;
 point g_eye{0, 0, 0};
 GLuint g_picking_texture = 0;
@@ -253,7 +253,8 @@ std::optional<std::array<fog_band_row, 5>> current_fog_band_rows()
     s_course* course = s_course_get_fixed();
     s_heightmap* hm = course ? s_course_get_heightmap(course) : nullptr;
     fog_frustum_planes f{};
-    if (!hm || !g_frustum_source || !g_frustum_source(&f)) return std::nullopt;
+    const auto& frustum_planes = course_get_hooks().fog_frustum_planes;
+    if (!hm || !frustum_planes || !frustum_planes(&f)) return std::nullopt;
     float a = std::tan(float(s_heightmap_get_angle(hm) * ZV_DEG_TO_RAD));
     return fog_band_rows(f, a, s_heightmap_get_base_height(hm, 0), s_heightmap_get_max_height(hm, 0),
                          get_fog_colour()[3]);
@@ -453,8 +454,6 @@ void draw_sky_and_fog_band(point eye)
     if (rows) draw_fog_band_strip(*rows);
 }
 
-void set_fog_plane_frustum_source(fog_frustum_source_fn fn) { g_frustum_source = fn; }
-fog_frustum_source_fn get_fog_plane_frustum_source() { return g_frustum_source; }
 
 void set_course_clipping(bool on) { g_clipping = on; }
 

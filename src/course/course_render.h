@@ -9,8 +9,8 @@
 // view is blended into the sky box by a second texture unit in the same pass;
 // without one it is a strip of its own drawn over the sky, with the same
 // picture. The band needs the view frustum's far, left, right and bottom
-// planes, which the scene pass installs with set_fog_plane_frustum_source;
-// without it no band is drawn. Everything here draws the course ":course";
+// planes, which it reads through the course's fog_frustum_planes hook
+// (course/hooks.h); without it no band is drawn. Everything here draws the course ":course";
 // the terrain quadtree does the triangle work.
 // The contour stripe, the picking texture and the band's alpha ramp are made
 // on first use and made again after a new OpenGL context.
@@ -34,11 +34,6 @@ void draw_sky_and_fog_band(point eye);
 struct fog_frustum_planes {
     plane far_plane, left, right, bottom;
 };
-using fog_frustum_source_fn = bool (*)(fog_frustum_planes* out);
-// Installs where the fog band reads the current frustum (null: no band).
-void set_fog_plane_frustum_source(fog_frustum_source_fn fn);
-// The installed frustum source, or null.
-fog_frustum_source_fn get_fog_plane_frustum_source();
 
 // The point where three planes n·p + d = 0 meet, or none when they are (nearly) parallel.
 std::optional<point> intersect_three_planes(const plane& a, const plane& b, const plane& c);

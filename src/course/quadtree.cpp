@@ -1,4 +1,5 @@
 #include "course/quadtree.h"
+#include "scene/hooks.h"
 
 #include "core/debug.h"
 
@@ -17,7 +18,6 @@ constexpr float k_magnify_factor = 3.0f;
 constexpr int k_warmup_updates = 10;
 
 bool g_delay_recompute = false;
-frustum_clip_fn g_frustum_clip = nullptr;
 
 enum class edge_loc { east, south };
 
@@ -411,12 +411,13 @@ struct course_quadtree {
     {
         const quadsquare* s = cd.square;
         if (cd.xorg >= ctx.nx - 1 || cd.zorg >= ctx.nz - 1) return frustum_clip::outside;
-        if (!g_frustum_clip) return frustum_clip::partly_inside;
+        const auto& clip_to_frustum = scene_get_hooks().clip_to_frustum;
+        if (!clip_to_frustum) return frustum_clip::partly_inside;
         int whole = 2 << cd.level;
         float z0 = float(cd.zorg * ctx.scale_z), z1 = float((cd.zorg + whole) * ctx.scale_z);
         point lo{float(cd.xorg * ctx.scale_x), s->min_y, std::min(z0, z1)};
         point hi{float((cd.xorg + whole) * ctx.scale_x), s->max_y, std::max(z0, z1)};
-        frustum_clip c = g_frustum_clip(lo, hi);
+        frustum_clip c = clip_to_frustum(lo, hi);
         if (c == frustum_clip::inside && (cd.xorg + whole >= ctx.nx || cd.zorg + whole >= ctx.nz))
             c = frustum_clip::partly_inside;
         return c;
@@ -706,8 +707,6 @@ void course_quadtree_force_recompute_error(course_quadtree* tree)
     g_delay_recompute = delayed;
 }
 
-void course_quadtree_set_frustum_clip(frustum_clip_fn fn) { g_frustum_clip = fn; }
-frustum_clip_fn course_quadtree_get_frustum_clip() { return g_frustum_clip; }
 
 course_quadtree_stats course_quadtree_get_stats(const course_quadtree* tree)
 {

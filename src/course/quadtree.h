@@ -14,9 +14,9 @@
 // checks with course_quadtree_check_terrains. Grid coordinates: column x grows
 // with world x, row z grows downhill while world z falls (scale_z < 0).
 //
-// Visibility comes from the view frustum's box test, installed by the scene
-// pass with course_quadtree_set_frustum_clip; without one every square counts
-// as partly visible. Emission goes to a quad_triangle_sink, so the mesh can be
+// Visibility comes from the view frustum's box test, the scene's
+// clip_to_frustum hook (scene/hooks.h); without one every square counts as
+// partly visible. Emission goes to a quad_triangle_sink, so the mesh can be
 // inspected without OpenGL.
 #pragma once
 
@@ -87,9 +87,5 @@ void course_quadtree_set_terrain(course_quadtree* tree, int column, int row, int
 void course_quadtree_set_delay_recompute(bool on);
 // Recomputes the errors once, even while recomputation is delayed.
 void course_quadtree_force_recompute_error(course_quadtree* tree);
-// Installs the view frustum's box test (null: every square counts as partly visible).
-void course_quadtree_set_frustum_clip(frustum_clip_fn fn);
-// The installed frustum test, or null.
-frustum_clip_fn course_quadtree_get_frustum_clip();
 // Counts squares and reports the last maximum error.
 course_quadtree_stats course_quadtree_get_stats(const course_quadtree* tree);

@@ -1,4 +1,5 @@
 #include "course/s_course.h"
+#include "course/hooks.h"
 #include "anim/s_event.h"
 
 #include "core/debug.h"
@@ -154,20 +155,8 @@ std::vector<float> to_vec(const std::array<float, 4>& a) { return {a.begin(), a.
 // ---- Object life ----
 
 namespace {
-course_octree_hooks g_octree_hooks;
-course_player_hooks g_player_hooks;
-std::function<void()> g_unload_characters;
-std::function<void()> g_reset_surface_effects;
 }
 
-void s_course_set_octree_hooks(course_octree_hooks hooks) { g_octree_hooks = std::move(hooks); }
-course_octree_hooks& s_course_get_octree_hooks() { return g_octree_hooks; }
-void s_course_set_player_hooks(course_player_hooks hooks) { g_player_hooks = std::move(hooks); }
-course_player_hooks& s_course_get_player_hooks() { return g_player_hooks; }
-void s_course_set_unload_characters_hook(std::function<void()> hook) { g_unload_characters = std::move(hook); }
-void s_course_set_reset_surface_effects_hook(std::function<void()> hook) { g_reset_surface_effects = std::move(hook); }
-const std::function<void()>& s_course_get_reset_surface_effects_hook() { return g_reset_surface_effects; }
-const std::function<void()>& s_course_get_unload_characters_hook() { return g_unload_characters; }
 
 void s_course::on_create()
 {
@@ -239,11 +228,12 @@ void s_course_reset(s_course* course)
     g_game.animation_time = 0;
     clear_palette(":palette");
     clear_palette(":terrain_palette");
-    if (g_player_hooks.release_players) g_player_hooks.release_players();
-    if (g_unload_characters) g_unload_characters();
+    const course_hooks& hooks = course_get_hooks();
+    if (hooks.release_players) hooks.release_players();
+    if (hooks.unload_characters) hooks.unload_characters();
     flush_until_quiet({":scene", ":trophy", ":characters", ":reset_points", ":start_points", ":octree", ":objects",
                        ":terrains", ":actions", ":anim", ":collidables", ":collision_responses", ":players"});
-    if (g_octree_hooks.flush) g_octree_hooks.flush();
+    if (hooks.octree_flush) hooks.octree_flush();
     check_leftovers();
 
     course->start_pt = {0, 0};
@@ -254,7 +244,7 @@ void s_course_reset(s_course* course)
     }
     // The data is about to go: only the flag is cleared, nothing is rebuilt.
     course_lights_reset(course->lights, gl_context_current());
-    if (g_reset_surface_effects) g_reset_surface_effects();
+    if (hooks.reset_surface_effects) hooks.reset_surface_effects();
     reset_fog();
     course->particle_colour = {1, 1, 1, 1};
     course->course_name.reset();
@@ -299,7 +289,7 @@ bool s_course_try_load(s_course* course, const char* course_dir, bool build, std
     }
     if (!check_surface(course, course_dir, error)) return false;
 
-    if (g_player_hooks.create_players) g_player_hooks.create_players();
+    if (const auto& create_players = course_get_hooks().create_players) create_players();
     s_heightmap* hm = course->heightmap.get();
     s_heightmap_calc_normals(hm);
     s_heightmap_init_gl_array(hm);

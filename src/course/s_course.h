@@ -54,42 +54,10 @@ public:
     std::vector<course_progress_record> progress_log;  // capacity fixed at load
     size_t progress_capacity = 0;
     std::vector<s_ref<s_object>> update_nodes;
-    // Held here until the particle module owns it (the fog colour lives in course/fog.h).
+    // The course object's "particle_colour" property, kept for scripts that set and read it;
+    // the colour particles are drawn in is the particle module's (zib_particle_colour).
     std::array<float, 4> particle_colour{1, 1, 1, 1};
 };
-
-// What the course needs from the scene octree, built above it (installed by
-// the program; unset hooks do nothing).
-struct course_octree_hooks {
-    // Places the octree's root cube (the course's width or length changed); re-files nothing.
-    std::function<void(point centre, float half_size)> set_bounds;
-    // Deletes the octree's emptied cells (course reset, after the scene is flushed).
-    std::function<void()> flush;
-};
-void s_course_set_octree_hooks(course_octree_hooks hooks);
-course_octree_hooks& s_course_get_octree_hooks();
-
-// What the course load needs from the racers, built above it (installed by
-// the program; unset hooks do nothing).
-struct course_player_hooks {
-    // Lets go of the held human racers (course reset, before their characters are dropped).
-    std::function<void()> release_players;
-    // Creates the human racers in ":players" (after course.tcl ran).
-    std::function<void()> create_players;
-};
-void s_course_set_player_hooks(course_player_hooks hooks);
-course_player_hooks& s_course_get_player_hooks();
-
-// Drops the characters of every racer in ":players" before a course reset
-// flushes them (a racer's collider holds the racer); installed by the program.
-void s_course_set_unload_characters_hook(std::function<void()> hook);
-const std::function<void()>& s_course_get_unload_characters_hook();
-
-// Clears the snow spray and the racers' track marks and resets the particle
-// colour when the course is reset (the race layer above owns them); installed
-// by the program.
-void s_course_set_reset_surface_effects_hook(std::function<void()> hook);
-const std::function<void()>& s_course_get_reset_surface_effects_hook();
 
 // A course is named by its directory under the data directory's "courses":
 // one plain path component (no separator, not "." or "..").

@@ -1,4 +1,5 @@
 #include "course/s_heightmap.h"
+#include "course/hooks.h"
 
 #include "core/debug.h"
 #include "core/error_util.h"
@@ -219,12 +220,12 @@ int source_column(const s_heightmap* hm, int k) { return hm->mirrored ? k : hm->
 // The scene's octree follows the course size.
 void recentre_octree(const s_heightmap* hm)
 {
-    course_octree_hooks& hooks = s_course_get_octree_hooks();
-    if (!hooks.set_bounds) return;
+    const auto& set_bounds = course_get_hooks().octree_set_bounds;
+    if (!set_bounds) return;
     point centre{0, 0, 0};
     float half_size = 0;
     s_heightmap_get_octree_bounds(hm, &centre, &half_size);
-    hooks.set_bounds(centre, half_size);
+    set_bounds(centre, half_size);
 }
 
 bool set_positive(float& field, float value, const char* message)

@@ -125,10 +125,7 @@ void s_class_set_methods(s_class* cls, const std::vector<s_method_desc>& table)
 }
 
 void s_class_lock(s_class* cls) { cls->class_locked = true; }
-const std::string& s_class_get_class_name(const s_class* cls) { return cls->class_name; }
 const std::string& s_class_get_desc(const s_class* cls) { return cls->description; }
-int s_class_get_size(const s_class* cls) { return cls->size; }
-s_class* s_class_get_ancestor(const s_class* cls) { return cls->ancestor; }
 
 s_property* s_class_lookup_property(const s_class* cls, const std::string& name)
 {

@@ -138,10 +138,7 @@ void s_class_set_properties(s_class* cls, const std::vector<s_property_desc>& ta
 void s_class_set_methods(s_class* cls, const std::vector<s_method_desc>& table);
 // Ends the definition; the setters are not used after it.
 void s_class_lock(s_class* cls);
-const std::string& s_class_get_class_name(const s_class* cls);
 const std::string& s_class_get_desc(const s_class* cls);
-int s_class_get_size(const s_class* cls);
-s_class* s_class_get_ancestor(const s_class* cls);
 // The property object of that name, inherited ones included, or null.
 s_property* s_class_lookup_property(const s_class* cls, const std::string& name);
 // The method object of that name, inherited ones included, or null.

@@ -205,10 +205,6 @@ bool s_cmd_get_bool(const s_cmd& cmd, int index) { return input<int>(cmd, index)
 s_object* s_cmd_get_object(const s_cmd& cmd, int index) { return input<s_object*>(cmd, index); }
 const std::string& s_cmd_get_filename(const s_cmd& cmd, int index) { return input<std::string>(cmd, index); }
 const std::vector<int>& s_cmd_get_int_list(const s_cmd& cmd, int index) { return input<std::vector<int>>(cmd, index); }
-const std::vector<std::string>& s_cmd_get_string_list(const s_cmd& cmd, int index)
-{
-    return input<std::vector<std::string>>(cmd, index);
-}
 const std::vector<float>& s_cmd_get_scalar_list(const s_cmd& cmd, int index)
 {
     return input<std::vector<float>>(cmd, index);
@@ -223,14 +219,6 @@ void s_cmd_put_int(s_cmd& cmd, int value) { put(cmd, s_type::integer, value); }
 void s_cmd_put_scalar(s_cmd& cmd, float value) { put(cmd, s_type::scalar, value); }
 void s_cmd_put_bool(s_cmd& cmd, bool value) { put(cmd, s_type::boolean, value ? 1 : 0); }
 void s_cmd_put_object(s_cmd& cmd, s_object* value) { put(cmd, s_type::object, value); }
-void s_cmd_put_string(s_cmd& cmd, const std::string& value) { put(cmd, s_type::string, value); }
-void s_cmd_put_filename(s_cmd& cmd, const std::string& value) { put(cmd, s_type::filename, value); }
-void s_cmd_put_int_list(s_cmd& cmd, std::vector<int> values) { put(cmd, s_type::integer_list, std::move(values)); }
-void s_cmd_put_string_list(s_cmd& cmd, std::vector<std::string> values)
-{
-    put(cmd, s_type::string_list, std::move(values));
-}
-void s_cmd_put_scalar_list(s_cmd& cmd, std::vector<float> values) { put(cmd, s_type::scalar_list, std::move(values)); }
 void s_cmd_put_bool_list(s_cmd& cmd, std::vector<int> values) { put(cmd, s_type::boolean_list, std::move(values)); }
 void s_cmd_put_object_list(s_cmd& cmd, std::vector<s_object*> values)
 {

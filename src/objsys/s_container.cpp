@@ -62,9 +62,6 @@ int s_container::num_children() const { return static_cast<int>(children_.size()
 
 std::vector<s_object*> s_container::get_children() const { return {children_.begin(), children_.end()}; }
 
-bool s_container_is_child(const s_container* c, const s_object* obj) { return c->is_child(obj); }
-void s_container_add_child(s_container* c, s_object* obj) { c->add_child(obj); }
-void s_container_remove_child(s_container* c, s_object* obj) { c->remove_child(obj); }
 int s_container_num_children(const s_container* c) { return c->num_children(); }
 std::vector<s_object*> s_container_get_children(const s_container* c) { return c->get_children(); }
 s_iterator* s_container_create_iterator(s_container* c) { return c->create_iterator(); }
@@ -100,12 +97,9 @@ int s_container_flush(s_container* c)
     return deleted;
 }
 
-bool s_container_is_locked(const s_container* c) { return c->locked; }
 void s_container_set_locked(s_container* c, bool locked) { c->locked = locked; }
 bool s_container_get_serialize_children(const s_container* c) { return c->serialize_children; }
-void s_container_set_serialize_children(s_container* c, bool value) { c->serialize_children = value; }
 
-void s_iterator_first(s_iterator* it) { it->first(); }
 void s_iterator_next(s_iterator* it) { it->next(); }
 bool s_iterator_is_done(s_iterator* it) { return it->is_done(); }
 s_object* s_iterator_current_item(s_iterator* it) { return it->current_item(); }
@@ -129,8 +123,6 @@ void s_container_iterator::set_container(s_container* c)
     container_ = c;
     first();
 }
-
-void s_container_iterator_set_container(s_container_iterator* it, s_container* c) { it->set_container(c); }
 
 s_class* s_container_get_class() { return g_container_class; }
 s_class* s_iterator_get_class() { return g_iterator_class; }

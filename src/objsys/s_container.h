@@ -50,9 +50,6 @@ private:
 };
 
 // Thin functions over the virtual operations.
-bool s_container_is_child(const s_container* c, const s_object* obj);
-void s_container_add_child(s_container* c, s_object* obj);
-void s_container_remove_child(s_container* c, s_object* obj);
 int s_container_num_children(const s_container* c);
 std::vector<s_object*> s_container_get_children(const s_container* c);
 s_iterator* s_container_create_iterator(s_container* c);
@@ -62,10 +59,8 @@ s_object* s_container_lookup_child(const s_container* c, const std::string& chil
 std::string s_container_create_unique_child_name(const s_container* c, const std::string& base_name);
 // Deletes every deletable descendant; returns how many were deleted.
 int s_container_flush(s_container* c);
-bool s_container_is_locked(const s_container* c);
 void s_container_set_locked(s_container* c, bool locked);
 bool s_container_get_serialize_children(const s_container* c);
-void s_container_set_serialize_children(s_container* c, bool value);
 
 // Abstract traversal: not creatable by scripts.
 class s_iterator : public s_object {
@@ -77,7 +72,6 @@ public:
     virtual s_object* current_item() = 0;
 };
 
-void s_iterator_first(s_iterator* it);
 void s_iterator_next(s_iterator* it);
 bool s_iterator_is_done(s_iterator* it);
 s_object* s_iterator_current_item(s_iterator* it);
@@ -94,11 +88,7 @@ public:
 private:
     s_container* container_ = nullptr;
     std::list<s_object*>::iterator pos_{};
-    bool at_end_ = true;
 };
-
-// Sets the container and positions the iterator at its first child.
-void s_container_iterator_set_container(s_container_iterator* it, s_container* c);
 
 s_class* s_container_get_class();
 s_class* s_iterator_get_class();

@@ -47,14 +47,8 @@ std::string s_object_get_basename(const s_object* obj)
     return colon == std::string::npos ? name : name.substr(colon + 1);
 }
 
-void s_object_set_name(s_object* obj, std::optional<std::string> name)
-{
-    s_object_internals::set_name(obj, std::move(name));
-}
 s_class* s_object_get_my_class(const s_object* obj) { return obj ? obj->my_class() : nullptr; }
-void s_object_set_class(s_object* obj, s_class* cls) { s_object_internals::set_class(obj, cls); }
 s_container* s_object_get_parent(const s_object* obj) { return obj ? obj->parent() : nullptr; }
-void s_object_set_parent(s_object* obj, s_container* parent) { s_object_internals::set_parent(obj, parent); }
 
 bool s_object_is_a(const s_object* obj, const s_class* cls)
 {
@@ -108,11 +102,6 @@ bool s_object_script_decr_ref_count(s_object* obj)
 }
 
 bool s_object_can_delete(s_object* obj) { return obj && obj->can_delete(); }
-bool s_object_is_serializable(s_object* obj) { return obj && obj->is_serializable(); }
-void s_object_handle_move(s_object* obj)
-{
-    if (obj) obj->handle_move();
-}
 bool s_object_is_moveable(s_object* obj) { return obj && obj->is_moveable(); }
 
 s_class* s_object_get_class() { return g_class; }

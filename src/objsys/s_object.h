@@ -97,16 +97,10 @@ private:
 const char* s_object_get_name(const s_object* obj);
 // The part after the last ':' (the whole name for the root ":").
 std::string s_object_get_basename(const s_object* obj);
-// Replaces the name; only the object system renames objects in the tree.
-void s_object_set_name(s_object* obj, std::optional<std::string> name);
 // The object's class.
 s_class* s_object_get_my_class(const s_object* obj);
-// Sets the class; only the object system calls it.
-void s_object_set_class(s_object* obj, s_class* cls);
 // The container holding the object, or null.
 s_container* s_object_get_parent(const s_object* obj);
-// Sets the parent pointer; only the object system calls it.
-void s_object_set_parent(s_object* obj, s_container* parent);
 
 // True when cls is the object's class or an ancestor of it; a null object is of every class.
 bool s_object_is_a(const s_object* obj, const s_class* cls);
@@ -124,10 +118,8 @@ void s_object_script_incr_ref_count(s_object* obj);
 // Gives back a script-taken reference; false with the error message set when there is none.
 bool s_object_script_decr_ref_count(s_object* obj);
 
-// The virtual operations, callable on a null object (false / nothing).
+// The virtual operations, callable on a null object (false).
 bool s_object_can_delete(s_object* obj);
-bool s_object_is_serializable(s_object* obj);
-void s_object_handle_move(s_object* obj);
 bool s_object_is_moveable(s_object* obj);
 
 // The class record of s_object.

@@ -1,5 +1,6 @@
 // The physics step of a racer (see phys_sim.h).
 #include "physics/phys_sim.h"
+#include "physics/hooks.h"
 
 #include "config/game_config.h"
 #include "config/game_state.h"
@@ -182,8 +183,8 @@ void solve_ode_system(s_player* p, float dt)
         s_player_adjust_for_surface_penetration(p);
         s_player_adjust_for_boundaries(p);
         P = p->position;
-        if (getparam_draw_particles() && s_player_get_race_hooks().generate_particles)
-            s_player_get_race_hooks().generate_particles(p, h, length(V));
+        const auto& generate_particles = physics_get_hooks().generate_particles;
+        if (getparam_draw_particles() && generate_particles) generate_particles(p, h, length(V));
         F = s_player_calc_net_force(p, h);
 
         if (!rejected && adaptive) {

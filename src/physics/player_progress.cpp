@@ -31,7 +31,7 @@ bool in_the_race(const s_player* p)
 bool s_player_place_is_free(const s_player* p, point at)
 {
     s_octree_node* tree = g_game.octree;
-    const sgnode_environment& env = s_sgnode_get_environment();
+    const scene_hooks& env = scene_get_hooks();
     if (!tree || !env.collidable_collide) return true;
     sphere s{{at.x, at.y + p->y_offset, at.z}, p->collision_radius};
     // A one-off question (a reset, not every step): every filed node is asked, no response runs.

@@ -48,7 +48,6 @@ struct racer_sample {
     vector velocity{0, 0, 0};
     bool jump = false;   // the frame released a jump charge
     bool brake = false;  // the frame braked
-    bool operator==(const racer_sample&) const = default;
 };
 
 // Advances the race by one frame of dt seconds. inputs[i] holds the controls

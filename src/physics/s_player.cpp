@@ -1,4 +1,5 @@
 #include "physics/s_player.h"
+#include "physics/hooks.h"
 
 #include "config/game_state.h"
 #include "core/error_util.h"
@@ -16,7 +17,6 @@
 namespace {
 
 s_class* g_class = nullptr;
-player_race_hooks g_hooks;
 bool g_warned_too_many = false;
 
 constexpr float k_paddle_rate = 1.1111111111111112f;
@@ -176,7 +176,8 @@ void racing_step(s_player* p, float dt)
     }
     if (!p->airborne) s_player_reset_tricks(p);
     s_player_update_sounds(p, speed);
-    if (dt > 1e-6f && g_hooks.add_track_mark) g_hooks.add_track_mark(p);
+    const auto& add_track_mark = physics_get_hooks().add_track_mark;
+    if (dt > 1e-6f && add_track_mark) add_track_mark(p);
 }
 
 void crashing_step(s_player* p, float dt)
@@ -191,7 +192,8 @@ void crashing_step(s_player* p, float dt)
     p->barrel_roll_left = p->barrel_roll_right = p->front_flip = p->back_flip = false;
     s_player_update_physics(p, dt);
     s_player_update_sounds(p, std::sqrt(dot_product(p->velocity, p->velocity)));
-    if (dt > 1e-6f && g_hooks.add_track_mark) g_hooks.add_track_mark(p);
+    const auto& add_track_mark = physics_get_hooks().add_track_mark;
+    if (dt > 1e-6f && add_track_mark) add_track_mark(p);
 }
 
 void blink(s_player* p)
@@ -286,7 +288,7 @@ void s_player::update(float dt)
         if (now() - reset_start_time > 0.5f) {
             point at;
             if (s_player_reset_position(this, &at)) position = at;
-            if (g_hooks.reinit_camera) g_hooks.reinit_camera(this);
+            if (const auto& reinit_camera = physics_get_hooks().reinit_camera) reinit_camera(this);
             s_player_reset_state(this);
             s_player_init_physical_simulation(this);
             s_player_update_physics(this, 0);
@@ -307,8 +309,6 @@ void s_player::update(float dt)
 
 // ---- hooks ----
 
-void s_player_set_race_hooks(player_race_hooks hooks) { g_hooks = std::move(hooks); }
-player_race_hooks& s_player_get_race_hooks() { return g_hooks; }
 
 // ---- players container ----
 
@@ -439,7 +439,7 @@ void s_player_begin_jump_to_reset_point(s_player* p)
 {
     // A crashing racer may be reset too: a crash that never ends must not hold it.
     if (p->mode != player_mode::racing && p->mode != player_mode::crashing) return;
-    if (g_hooks.break_track_marks) g_hooks.break_track_marks(p);
+    if (const auto& break_track_marks = physics_get_hooks().break_track_marks) break_track_marks(p);
     s_player_reset_tricks(p);
     p->reset_start_time = now();
     p->blink_counter = 0;
@@ -493,6 +493,7 @@ void s_player_update_statistics(s_player* p, float dt)
 
 void s_player_check_finish(s_player* p)
 {
+    const physics_hooks& hooks = physics_get_hooks();
     if (p->finished) return;
     s_heightmap* hm = physics_get_surface();
     if (!hm) return;
@@ -507,12 +508,12 @@ void s_player_check_finish(s_player* p)
     vector dir = p->velocity;
     if (normalize_vector(&dir) == 0) dir = {0, 0, -1};
     p->velocity = scale_vector(10, dir);
-    if (g_hooks.set_view_mode) g_hooks.set_view_mode(p, 4);
+    if (hooks.set_view_mode) hooks.set_view_mode(p, 4);
     // A finish at the start (a broken course) has no time to average over.
     p->weighted_speed = p->finish_time > 0 ? p->weighted_speed * 3.6f / p->finish_time : 0;
     p->max_speed *= 3.6f;
     p->place = ++g_game.num_finished;
-    if (g_hooks.update_score) g_hooks.update_score(p);
+    if (hooks.update_score) hooks.update_score(p);
 
     p->race_won = p->cup_won = false;
     if (p->is_ai || g_game.head_to_head) {
@@ -520,28 +521,29 @@ void s_player_check_finish(s_player* p)
         return;
     }
     if (!g_game.practicing) {
-        p->race_won = g_hooks.requirements_met && g_hooks.requirements_met(p);
-        if (p->race_won && g_hooks.cup_complete && !g_hooks.cup_complete() && g_hooks.last_race_of_cup &&
-            g_hooks.last_race_of_cup())
+        p->race_won = hooks.requirements_met && hooks.requirements_met(p);
+        if (p->race_won && hooks.cup_complete && !hooks.cup_complete() && hooks.last_race_of_cup &&
+            hooks.last_race_of_cup())
             p->cup_won = true;
     }
-    if (g_hooks.offer_high_score) g_hooks.offer_high_score(p);
+    if (hooks.offer_high_score) hooks.offer_high_score(p);
 }
 
 bool s_player_check_game_over(s_player* p)
 {
+    const physics_hooks& hooks = physics_get_hooks();
     if (!p->finished) return false;
     if (p->game_over) return true;
     if (g_game.animation_time - p->finish_real_time <= 2) return false;
     p->orientation = {0, 0, 0, 1};
     s_player_reset_state(p);
     s_player_set_standing(p);
-    bool cup_complete = g_hooks.cup_complete && g_hooks.cup_complete();
+    bool cup_complete = hooks.cup_complete && hooks.cup_complete();
     bool winner = p->is_ai || g_game.head_to_head || (!g_game.practicing && !cup_complete)
                       ? p->race_won
-                      : g_hooks.beat_best_results && g_hooks.beat_best_results(p);
+                      : hooks.beat_best_results && hooks.beat_best_results(p);
     s_player_start_anim(p, winner ? player_anim::end_win : player_anim::end_lose);
-    if (g_hooks.set_view_mode) g_hooks.set_view_mode(p, 2);
+    if (hooks.set_view_mode) hooks.set_view_mode(p, 2);
     p->game_over = true;
     return true;
 }

@@ -16,8 +16,9 @@
 // Racers live in ":players" (course loading creates them); at most eight
 // take part in a race. "now" is g_game.game_time unless animation_time is
 // named. Facilities above this layer (camera, view modes, scores, high
-// scores, particles, track marks) are reached through player_race_hooks;
-// an unset hook means the facility is absent and its step is skipped.
+// scores, particles, track marks) are reached through the physics hooks
+// (physics/hooks.h); an empty one means the facility is absent and its step
+// is skipped.
 #pragma once
 
 #include "math/alglib.h"
@@ -226,35 +227,6 @@ public:
     std::vector<s_ref<s_sgnode>> render_refs;
     bool render_list_valid = false;
 };
-
-// What racers need from the race, progression and camera modules above them.
-struct player_race_hooks {
-    // The camera following the racer starts afresh (after a reset jump).
-    std::function<void(s_player*)> reinit_camera;
-    // The view mode of the racer's camera (4 at the finish, 2 at the end of the race).
-    std::function<void(s_player*, int view_mode)> set_view_mode;
-    // Computes the racer's score at the finish.
-    std::function<void(s_player*)> update_score;
-    // Whether the current race's requirements are met by the racer.
-    std::function<bool(s_player*)> requirements_met;
-    // Whether the current cup is already complete.
-    std::function<bool()> cup_complete;
-    // Whether the current race is its cup's last.
-    std::function<bool()> last_race_of_cup;
-    // Offers the finished racer's result to the high-score table.
-    std::function<void(s_player*)> offer_high_score;
-    // Whether the racer beat its best results on this race.
-    std::function<bool(s_player*)> beat_best_results;
-    // Snow spray for an accepted step of length h at speed.
-    std::function<void(s_player*, float h, float speed)> generate_particles;
-    // One track mark for the frame; break_track_marks starts a new track.
-    std::function<void(s_player*)> add_track_mark;
-    std::function<void(s_player*)> break_track_marks;
-};
-
-// Installs the race hooks (replacing all of them).
-void s_player_set_race_hooks(player_race_hooks hooks);
-player_race_hooks& s_player_get_race_hooks();
 
 // ---- players container ----
 // The racers in ":players" in container order, at most MAX_PLAYERS (warns about more once per race).

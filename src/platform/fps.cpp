@@ -1,4 +1,5 @@
 #include "platform/fps.h"
+#include "platform/hooks.h"
 
 #include "core/clock.h"
 
@@ -20,7 +21,6 @@ constexpr int k_min_setting = 40;
 constexpr int k_max_setting = 100;
 
 fps_clock_func_t g_clock = nullptr;
-fog_clip_distance_func_t g_fog_hook = nullptr;
 uniform_random_func_t g_random = nullptr;
 
 struct fps_counter_t {
@@ -144,8 +144,6 @@ std::vector<std::string> benchmark_report_lines()
 
 int benchmark_get_last_frame_triangle_count() { return g_bench.last_frame_triangles; }
 
-void set_fog_clip_distance_hook(fog_clip_distance_func_t hook) { g_fog_hook = hook; }
-fog_clip_distance_func_t get_fog_clip_distance_hook() { return g_fog_hook; }
 
 void set_detail_random(uniform_random_func_t uniform01) { g_random = uniform01; }
 
@@ -186,5 +184,6 @@ void adjust_settings_for_desired_fps(double time_step)
         return;
     }
     setparam_forward_clip_distance(state.clip_distance);
-    if (g_fog_hook) g_fog_hook(static_cast<float>(old_distance), static_cast<float>(state.clip_distance));
+    if (const auto& rescale_fog = platform_get_hooks().fog_clip_distance)
+        rescale_fog(static_cast<float>(old_distance), static_cast<float>(state.clip_distance));
 }

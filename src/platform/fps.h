@@ -9,8 +9,8 @@
 // detail controller waits for a real measurement before it acts.
 //
 // The view-distance change has to re-scale the fog, which belongs to course
-// rendering: the program installs it with set_fog_clip_distance_hook. Until
-// then the fog is simply left alone.
+// rendering: it goes through the platform fog_clip_distance hook
+// (platform/hooks.h). Until that is installed the fog is simply left alone.
 #pragma once
 
 #include <string>
@@ -53,11 +53,6 @@ int benchmark_get_last_frame_triangle_count();
 // Triangles counted so far in the frame being drawn.
 int benchmark_get_frame_triangle_count();
 
-using fog_clip_distance_func_t = void (*)(float old_distance, float new_distance);
-// Installs the fog re-scaling run after each automatic view-distance change (nullptr: none).
-void set_fog_clip_distance_hook(fog_clip_distance_func_t hook);
-// The installed fog re-scaling, or null.
-fog_clip_distance_func_t get_fog_clip_distance_hook();
 
 // The controller's inputs and outputs for one frame.
 struct detail_state_t {

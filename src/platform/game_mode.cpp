@@ -1,4 +1,5 @@
 #include "platform/game_mode.h"
+#include "platform/hooks.h"
 #include "core/clock.h"
 
 #include "core/debug.h"
@@ -26,7 +27,6 @@ std::array<mode_entry_t, NUM_GAME_MODES> g_mode_funcs;
 int g_new_mode = -1;
 double g_clock_time = 0;           // the time-step clock: end of the last switch or frame
 clock_source_t g_clock_source = nullptr;
-pointer_source_t g_pointer_source = nullptr;
 bool g_switching = false;          // inside the switch loop (an init may redraw)
 bool g_in_frame = false;           // inside the current mode's loop
 
@@ -37,9 +37,10 @@ double now() { return g_clock_source ? g_clock_source() : get_monotonic_time(); 
 // Keeps the pointer inside the configured window area.
 void capture_pointer()
 {
-    if (!getparam_capture_mouse() || !g_pointer_source) return;
+    const auto& pointer_source = platform_get_hooks().capture_pointer;
+    if (!getparam_capture_mouse() || !pointer_source) return;
     int x = 0, y = 0;
-    g_pointer_source(&x, &y);
+    pointer_source(&x, &y);
     int w = getparam_x_resolution(), h = getparam_y_resolution();
     y = h - y;
     x = std::clamp(x, 0, std::max(0, w - 1));
@@ -151,9 +152,7 @@ double get_clock_time()
 
 void set_time_step_clock_source(clock_source_t source) { g_clock_source = source; }
 
-void set_capture_pointer_source(pointer_source_t source) { g_pointer_source = source; }
 
-pointer_source_t get_capture_pointer_source() { return g_pointer_source; }
 
 void reset_mode_table()
 {

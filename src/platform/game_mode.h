@@ -77,12 +77,6 @@ using clock_source_t = double (*)();
 // Replaces the time-step clock (null restores the monotonic clock); a seam for tests.
 void set_time_step_clock_source(clock_source_t source);
 
-using pointer_source_t = void (*)(int* x, int* y);
-// Sets where pointer capture reads the interface pointer (origin bottom-left);
-// the user-interface manager installs its own. Null: capture does nothing.
-void set_capture_pointer_source(pointer_source_t source);
-// The installed pointer source, or null.
-pointer_source_t get_capture_pointer_source();
 
 // Forgets every registration and request and returns to mode -1; for tests.
 void reset_mode_table();

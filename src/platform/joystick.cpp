@@ -1,4 +1,5 @@
 #include "platform/joystick.h"
+#include "platform/hooks.h"
 
 #include "core/debug.h"
 #include "core/error_util.h"
@@ -6,8 +7,6 @@
 #include "platform/game_mode.h"
 #include "platform/winsys.h"
 #include "config/game_config.h"
-
-#include <SDL/SDL.h>
 
 #include <array>
 #include <vector>
@@ -25,22 +24,6 @@ jbuttonmap_t& jbuttonmap()
     static jbuttonmap_t m;
     return m;
 }
-
-class sdl_joystick_device final : public joystick_device {
-public:
-    explicit sdl_joystick_device(SDL_Joystick* js)
-        : js_(js), axes_(SDL_JoystickNumAxes(js)), buttons_(SDL_JoystickNumButtons(js)) {}
-    // The joysticks stay open for the life of the process.
-    int num_axes() const override { return axes_; }
-    int num_buttons() const override { return buttons_; }
-    int axis(int index) const override { return SDL_JoystickGetAxis(js_, index); }
-    int button(int index) const override { return SDL_JoystickGetButton(js_, index); }
-
-private:
-    SDL_Joystick* js_;
-    int axes_;
-    int buttons_;
-};
 
 std::array<std::unique_ptr<joystick_device>, NUM_JOYSTICKS>& devices()
 {
@@ -63,35 +46,28 @@ bool axis_inverted(int index, bool y_axis)
     return y_axis ? getparam_joystick2_invert_y_axis() : getparam_joystick2_invert_x_axis();
 }
 
-void open_joystick(int index)
-{
-    print_debug(DEBUG_JOYSTICK, "Using joystick `%s' as joystick %d", SDL_JoystickName(index), index);
-    SDL_Joystick* js = SDL_JoystickOpen(index);
-    if (!js) {
-        print_debug(DEBUG_JOYSTICK, "Cannot open joystick %d", index);
-        return;
-    }
-    auto dev = std::make_unique<sdl_joystick_device>(js);
-    int buttons = dev->num_buttons(), axes = dev->num_axes();
-    print_debug(DEBUG_JOYSTICK, "Joystick %d has %d button%s", index, buttons, buttons == 1 ? "" : "s");
-    print_debug(DEBUG_JOYSTICK, "Joystick %d has %d ax%ss", index, axes, axes == 1 ? "i" : "e");
-    devices()[static_cast<size_t>(index)] = std::move(dev);
-}
-
 } // namespace
 
 void init_joystick()
 {
     winsys_set_joy_button_func(jbutton_handler);
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) {
-        // Callers already cope with absent joysticks; a game without them still plays.
-        print_warning(10, "Couldn't initialize SDL joystick support: %s", SDL_GetError());
-        return;
-    }
-    SDL_JoystickEventState(SDL_ENABLE);
-    int count = SDL_NumJoysticks();
+    const platform_hooks& src = platform_get_hooks();
+    if (!src.joystick_start || !src.joystick_open) return;
+    const int count = src.joystick_start();
+    // Callers already cope with absent joysticks; a game without them still plays.
+    if (count < 0) return;
     print_debug(DEBUG_JOYSTICK, "Found %d joysticks", count);
-    for (int i = 0; i < count && i < NUM_JOYSTICKS; ++i) open_joystick(i);
+    for (int i = 0; i < count && i < NUM_JOYSTICKS; ++i) {
+        std::unique_ptr<joystick_device> dev = src.joystick_open(i);
+        if (!dev) {
+            print_debug(DEBUG_JOYSTICK, "Cannot open joystick %d", i);
+            continue;
+        }
+        const int buttons = dev->num_buttons(), axes = dev->num_axes();
+        print_debug(DEBUG_JOYSTICK, "Joystick %d has %d button%s", i, buttons, buttons == 1 ? "" : "s");
+        print_debug(DEBUG_JOYSTICK, "Joystick %d has %d ax%ss", i, axes, axes == 1 ? "i" : "e");
+        devices()[static_cast<size_t>(i)] = std::move(dev);
+    }
 }
 
 void add_jbuttonmap_entry(int mode, binding_kind_t kind, int button, int joystick, button_func_t button_func,
@@ -119,6 +95,8 @@ void jbutton_handler(int button, int joystick, bool release)
 }
 
 bool was_joystick_detected(int index) { return device(index) != nullptr; }
+
+bool any_joystick_detected() { return was_joystick_detected(0) || was_joystick_detected(1); }
 
 namespace {
 // Scaled reading of one stick axis; 0 (with one warning) when the stick lacks it.

@@ -1,7 +1,9 @@
 // Joysticks: the two sticks' axes and buttons, and joystick-button bindings per game mode.
 //
-// At most two joysticks (index 0 and 1) are opened at start-up and kept for
-// the life of the process. Button bindings work like key bindings: in mode M
+// At most two joysticks (index 0 and 1) are opened at start-up, from the
+// joystick source the program installs in the platform hooks (SDL's joystick
+// layer; none in tests unless they install one), and kept for the life of
+// the process. Button bindings work like key bindings: in mode M
 // this button of this joystick (or of both, joystick -1), a configurable
 // button read from a parameter (-1 = unassigned), or every button not bound
 // otherwise, goes to this handler (mode_bindings.h); nothing is dispatched
@@ -29,9 +31,19 @@ public:
     virtual int button(int index) const = 0;
 };
 
-// Installs jbutton_handler and opens up to two joysticks; a joystick layer that
-// cannot start leaves the game without joysticks after a warning.
+// SDL 1.2's joystick layer, the game's joystick source (the platform hooks
+// joystick_start and joystick_open): starts it and returns the number of
+// sticks plugged in, -1 when it cannot start.
+int sdl_joystick_start();
+// Opens SDL's stick index; null when it cannot be opened.
+std::unique_ptr<joystick_device> sdl_joystick_open(int index);
+
+// Installs jbutton_handler and opens up to two joysticks from the source; a
+// layer that cannot start leaves the game without joysticks after a warning.
 void init_joystick();
+
+// True when at least one joystick is open.
+bool any_joystick_detected();
 
 // Appends a button binding (button for BINDING_FIXED, button_func for BINDING_CONFIGURABLE;
 // joystick -1 binds both sticks); dropped silently when the map is full.

@@ -1,4 +1,5 @@
 #include "platform/s_mode.h"
+#include "platform/hooks.h"
 
 #include "config/game_config.h"
 #include "objsys/s_class.h"
@@ -11,15 +12,16 @@ namespace {
 
 s_class* g_class = nullptr;
 
-void plain_viewport(int width, int height) { glViewport(0, 0, width, height); }
-
-winsys_reshape_func_t g_reshape = plain_viewport;
+// The installed projection, or a plain full-window viewport while none is.
+void apply_projection(int width, int height)
+{
+    if (const auto& reshape = platform_get_hooks().reshape)
+        reshape(width, height);
+    else
+        glViewport(0, 0, width, height);
+}
 
 } // namespace
-
-void s_mode_set_reshape_func(winsys_reshape_func_t reshape) { g_reshape = reshape ? reshape : plain_viewport; }
-
-winsys_reshape_func_t s_mode_get_reshape_func() { return g_reshape; }
 
 void s_mode_register(s_mode* mode_object)
 {
@@ -38,7 +40,7 @@ void s_mode_init(s_mode* object)
 {
     winsys_set_display_func(main_loop);
     winsys_set_idle_func(main_loop);
-    winsys_set_reshape_func(g_reshape);
+    winsys_set_reshape_func(apply_projection);
     winsys_set_motion_func([object](int x, int y) { object->motion_cb(x, y); });
     winsys_set_passive_motion_func([object](int x, int y) { object->passive_motion_cb(x, y); });
     winsys_set_mouse_func([object](int button, int state, int x, int y) { object->mouse_cb(button, state, x, y); });
@@ -49,7 +51,7 @@ void install_plain_mode_callbacks()
 {
     winsys_set_display_func(main_loop);
     winsys_set_idle_func(main_loop);
-    winsys_set_reshape_func(g_reshape);
+    winsys_set_reshape_func(apply_projection);
     winsys_set_mouse_func(nullptr);
     winsys_set_motion_func(nullptr);
     winsys_set_passive_motion_func(nullptr);
@@ -57,7 +59,7 @@ void install_plain_mode_callbacks()
 
 void s_mode_loop(s_mode* object, float time_step)
 {
-    g_reshape(getparam_x_resolution(), getparam_y_resolution());
+    apply_projection(getparam_x_resolution(), getparam_y_resolution());
     check_gl_error();
     object->loop(time_step);
 }

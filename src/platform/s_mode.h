@@ -42,19 +42,13 @@ public:
 void s_mode_register(s_mode* mode_object);
 
 // Mode init: main_loop becomes display and idle function, the projection the
-// reshape function, pointer events go to the object; then the init slot.
+// reshape function (the platform reshape hook), pointer events go to the object; then the init slot.
 void s_mode_init(s_mode* object);
 // For plain screen modes without pointer input: main_loop becomes display and idle
 // function, the installed projection the reshape function, and the pointer callbacks go.
 void install_plain_mode_callbacks();
 // Mode frame: re-applies the projection for the configured resolution, checks GL errors, then the loop slot.
 void s_mode_loop(s_mode* object, float time_step);
-
-// Installs the projection routine modes apply (the scene pass's reshape); null
-// restores the plain full-window viewport.
-void s_mode_set_reshape_func(winsys_reshape_func_t reshape);
-// The projection routine currently applied by mode objects.
-winsys_reshape_func_t s_mode_get_reshape_func();
 
 s_class* s_mode_get_class();
 void s_mode_register_class();

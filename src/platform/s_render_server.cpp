@@ -1,4 +1,5 @@
 #include "platform/s_render_server.h"
+#include "platform/hooks.h"
 
 #include "platform/winsys.h"
 #include "objsys/s_class.h"
@@ -6,7 +7,6 @@
 namespace {
 s_class* g_class = nullptr;
 bool g_redrawing = false;
-std::function<void(const std::string&)> g_loading_text_hook;
 }
 
 void s_render_server_redraw()
@@ -20,15 +20,8 @@ void s_render_server_redraw()
 void s_render_server_set_loading_text(const std::string& text)
 {
     // The splash screen's own loading text is a property of the splash object, not this.
-    if (g_loading_text_hook) g_loading_text_hook(text);
+    if (const auto& show = platform_get_hooks().loading_text) show(text);
 }
-
-void s_render_server_set_loading_text_hook(std::function<void(const std::string&)> hook)
-{
-    g_loading_text_hook = std::move(hook);
-}
-
-const std::function<void(const std::string&)>& s_render_server_get_loading_text_hook() { return g_loading_text_hook; }
 
 s_class* s_render_server_get_class() { return g_class; }
 

@@ -9,7 +9,6 @@
 
 #include "objsys/s_object.h"
 
-#include <functional>
 #include <string>
 
 class s_class;
@@ -19,11 +18,8 @@ class s_render_server : public s_object {};
 // One event-loop pass, unless a redraw is already running.
 void s_render_server_redraw();
 
-// Replaces the subtext of the loading screen (through the installed hook).
+// Replaces the subtext of the loading screen (through the platform loading_text hook).
 void s_render_server_set_loading_text(const std::string& text);
-// Installs where the loading screen takes its subtext (the screens module, above this one).
-void s_render_server_set_loading_text_hook(std::function<void(const std::string&)> hook);
-const std::function<void(const std::string&)>& s_render_server_get_loading_text_hook();
 
 s_class* s_render_server_get_class();
 void s_render_server_register_class();

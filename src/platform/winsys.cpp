@@ -1,6 +1,7 @@
 #include "platform/winsys.h"
 
 #include "core/error_util.h"
+#include "platform/hooks.h"
 #include "config/game_state.h"
 #include "config/game_config.h"
 #include "core/debug.h"
@@ -13,8 +14,6 @@
 #include <GL/glu.h>
 
 namespace {
-
-std::function<void()> g_before_swap;
 
 // Tcl events handled per pass: a script that re-arms "after 0" or
 // "after idle" from its own handler would otherwise keep the drain going for ever.
@@ -32,8 +31,6 @@ struct callbacks_t {
 };
 
 callbacks_t g_cb;
-std::array<void (*)(), static_cast<size_t>(winsys_context_step::count)> g_context_hooks{};
-void (*g_event_queues_func)() = nullptr;
 bool g_redisplay = false;
 SDL_Surface* g_screen = nullptr;
 
@@ -49,8 +46,12 @@ bool g_exiting = false;
 
 void rebuild_context()
 {
-    for (auto hook : g_context_hooks)
-        if (hook) hook();
+    const platform_hooks& hooks = platform_get_hooks();
+    for (const std::function<void()>* step :
+         {&hooks.context_check_stencil, &hooks.context_delete_textures, &hooks.context_reset_gl_state,
+          &hooks.context_init_extensions, &hooks.context_reload_textures, &hooks.context_rebuild_display_lists,
+          &hooks.context_clear_node_caches})
+        if (*step) (*step)();
 }
 
 bool try_video_mode(int bpp_mode, int width, int height, bool fullscreen)
@@ -93,7 +94,7 @@ void drain_tcl_events()
 // The real-time, game-time and animation-time event queues, in that order.
 void handle_event_queues()
 {
-    if (g_event_queues_func) g_event_queues_func();
+    if (const auto& serve_queues = platform_get_hooks().event_queues) serve_queues();
 }
 
 void dispatch_key(const SDL_KeyboardEvent& key, bool left_shift_down, int x, int y)
@@ -177,20 +178,6 @@ int winsys_try_video_mode_change(int bpp_mode, int width, int height, bool fulls
     return 0;
 }
 
-void winsys_set_context_hook(winsys_context_step step, void (*func)())
-{
-    size_t i = static_cast<size_t>(step);
-    if (i < g_context_hooks.size()) g_context_hooks[i] = func;
-}
-
-auto winsys_get_context_hook(winsys_context_step step) -> void (*)()
-{
-    size_t i = static_cast<size_t>(step);
-    return i < g_context_hooks.size() ? g_context_hooks[i] : nullptr;
-}
-
-void winsys_set_event_queues_func(void (*func)()) { g_event_queues_func = func; }
-void (*winsys_get_event_queues_func())() { return g_event_queues_func; }
 
 void winsys_set_display_func(winsys_display_func_t func) { g_cb.display = func; }
 void winsys_set_idle_func(winsys_idle_func_t func) { g_cb.idle = func; }
@@ -204,15 +191,13 @@ void winsys_set_passive_motion_func(winsys_motion_func_t func) { g_cb.passive_mo
 
 void winsys_post_redisplay() { g_redisplay = true; }
 
-void winsys_set_before_swap_hook(std::function<void()> hook) { g_before_swap = std::move(hook); }
 
-bool winsys_has_before_swap_hook() { return static_cast<bool>(g_before_swap); }
 
 void winsys_swap_buffers()
 {
     // The frame is complete in the back buffer: the one moment a requested
     // screenshot can be read on every driver.
-    if (g_before_swap) g_before_swap();
+    if (const auto& before_swap = platform_get_hooks().before_swap) before_swap();
     SDL_GL_SwapBuffers();
 }
 
@@ -317,8 +302,6 @@ void winsys_process_events()
 void winsys_reset_callbacks()
 {
     g_cb = {};
-    g_context_hooks = {};
-    g_event_queues_func = nullptr;
     g_redisplay = false;
     g_pressed_code.fill(-1);
 }

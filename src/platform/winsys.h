@@ -7,9 +7,10 @@
 // the registered callbacks. The current game mode and the user-interface
 // manager own the callbacks (std::function, so a mode object binds a lambda
 // carrying itself). After every new video
-// mode the lost GL resources are rebuilt through the context hooks, which
-// their owning modules install once they are initialised (an unset hook is
-// skipped). A key release always arrives with the code its press was
+// mode the lost GL resources are rebuilt through the platform context_* hooks
+// (platform/hooks.h), in the order they are declared there (an empty one is
+// skipped); each event-loop pass serves the event queues through its
+// event_queues hook. A key release always arrives with the code its press was
 // delivered with, even if the left Shift key changed in between.
 //
 // winsys_exit is the only way the process ends once it is running: it runs the
@@ -32,18 +33,6 @@ using winsys_joy_button_func_t = void (*)(int button, int joystick, bool release
 using winsys_mouse_func_t = std::function<void(int button, int state, int x, int y)>;
 using winsys_motion_func_t = std::function<void(int x, int y)>;
 
-// The steps that rebuild GL resources after a new video mode, in the order they run.
-enum class winsys_context_step {
-    check_stencil,
-    delete_textures,
-    reset_gl_state,
-    init_extensions,
-    reload_textures,
-    rebuild_display_lists,
-    clear_node_caches,
-    count
-};
-
 // Holds SDL to its X11 video driver unless the user named one in
 // SDL_VIDEODRIVER (so a console never gets a text-mode driver writing escape
 // codes to the terminal) and, with X11, starts SDL's video on the display
@@ -59,17 +48,6 @@ void setup_sdl_video_mode();
 // Tries a video mode; on failure restores the configured one and returns 0, else 1.
 int winsys_try_video_mode_change(int bpp_mode, int width, int height, bool fullscreen);
 
-// Installs the function run at one step of the GL rebuild (null removes it).
-void winsys_set_context_hook(winsys_context_step step, void (*func)());
-// The function installed for a step, or null.
-auto winsys_get_context_hook(winsys_context_step step) -> void (*)();
-
-// Installs the handler of the real-time, game-time and animation-time event queues,
-// called once per event-loop pass (null removes it).
-void winsys_set_event_queues_func(void (*func)());
-// The installed event-queue handler, or null.
-void (*winsys_get_event_queues_func())();
-
 // Callback setters; null clears the callback.
 void winsys_set_display_func(winsys_display_func_t func);
 void winsys_set_idle_func(winsys_idle_func_t func);
@@ -83,12 +61,8 @@ void winsys_set_passive_motion_func(winsys_motion_func_t func);
 // Requests one call of the display callback at the end of the next pass.
 void winsys_post_redisplay();
 
-// Presents the frame, running the before-swap hook first.
+// Presents the frame, running the platform before_swap hook first.
 void winsys_swap_buffers();
-// Installs what runs while the finished frame is still in the back buffer (the screenshot).
-void winsys_set_before_swap_hook(std::function<void()> hook);
-// True when a before-swap hook is installed.
-bool winsys_has_before_swap_hook();
 
 // Checks for pending OpenGL errors once per frame. Only while the debug mode "gl_info"
 // is on does it read and report them (one debug line each); always returns 0.
@@ -128,7 +102,7 @@ int winsys_key_event_code(int sym, bool release, bool left_shift_down);
 // Sends one SDL event to the callbacks (pointer position used for key events).
 void winsys_dispatch_event(const SDL_Event& event, bool left_shift_down, int pointer_x, int pointer_y);
 
-// Forgets every callback, hook and remembered key press; for tests.
+// Forgets every callback and remembered key press (not the platform hooks); for tests.
 void winsys_reset_callbacks();
 
 // Registers the handler that winsys_exit runs before ending the process.

@@ -26,6 +26,7 @@
 #include "race/hud.h"
 #include "race/part_sys.h"
 #include "race/replay.h"
+#include "race/track_marks.h"
 #include "race/view.h"
 #include "render/scene_pass.h"
 #include "scene/screenshot.h"
@@ -349,11 +350,10 @@ void racing_term()
         g_recorder.note_outcome(g_game.spectator ? nullptr : g_game.local_player);
         replay_keep(g_recorder.data(), &g_replay_path);
     }
-    auto& hooks = s_player_get_race_hooks();
     for (s_player* p : g_players) {
         if (skipped(p)) continue;
         s_player_end_sounds(p);
-        if (hooks.break_track_marks) hooks.break_track_marks(p);
+        s_player_break_track_marks(p);
     }
     ui_set_split_screen(false);
 }

@@ -1,4 +1,5 @@
 #include "render/scene_pass.h"
+#include "render/hooks.h"
 
 #include "platform/fps.h"
 #include "config/game_state.h"
@@ -36,7 +37,6 @@ constexpr double k_near_clip = 0.1;
 constexpr GLfloat k_background[4] = {0.48f, 0.63f, 0.9f, 1.0f};
 
 std::optional<scene_view> g_view;
-scene_pass_hooks g_hooks;
 std::vector<render_data> g_render_list;
 std::vector<std::pair<float, s_sgnode*>> g_opaque;  // the opaque records of a pass, nearest first
 int g_last_records = 0;
@@ -119,7 +119,8 @@ bool course_is_mirrored() { return g_game.course && s_course_get_mirroring(g_gam
 
 bool skip_racer(s_player* racer)
 {
-    return g_game.spectator && g_hooks.is_local_player && g_hooks.is_local_player(racer);
+    const auto& is_local_player = render_get_hooks().is_local_player;
+    return g_game.spectator && is_local_player && is_local_player(racer);
 }
 
 template <class F>
@@ -132,7 +133,7 @@ void for_each_racer(s_player* const* racers, int count, F&& f)
 // True when anything could be mirrored: a record asking for it or a racer.
 bool have_reflections(int count, int racer_count)
 {
-    if (racer_count > 0 && g_hooks.draw_racer_reflection) return true;
+    if (racer_count > 0 && render_get_hooks().draw_racer_reflection) return true;
     for (int i = 0; i < count; ++i)
         if (g_render_list[size_t(i)].flags & render_flag::draw_reflection) return true;
     return false;
@@ -147,8 +148,8 @@ void draw_reflections(int count, s_player* const* racers, int racer_count, const
             if (g_render_list[size_t(i)].flags & render_flag::draw_reflection)
                 s_sgnode_draw_reflection(g_render_list[size_t(i)].node, light);
     }
-    if (g_hooks.draw_racer_reflection)
-        for_each_racer(racers, racer_count, [&](s_player* r) { g_hooks.draw_racer_reflection(r, light); });
+    if (const auto& draw_reflection = render_get_hooks().draw_racer_reflection)
+        for_each_racer(racers, racer_count, [&](s_player* r) { draw_reflection(r, light); });
 }
 
 void draw_wire_frame()
@@ -210,7 +211,7 @@ void draw_lit_objects(bool lit, bool first, int view_type, int count, s_player* 
     draw_terrain(view_type, pass);
     phase_done(first ? "terrain" : "terrain, shadowed pass");
     set_gl_options(lit_twin(gl_set::track_marks, pass != 0));
-    if (g_hooks.draw_track_marks) for_each_racer(racers, racer_count, g_hooks.draw_track_marks);
+    if (const auto& draw_marks = render_get_hooks().draw_track_marks) for_each_racer(racers, racer_count, draw_marks);
     set_gl_options(lit_twin(gl_set::objects, pass != 0));
     std::vector<s_sgnode*> transparent;
     point eye = g_view ? g_view->view_pos : point{0, 0, 0};
@@ -237,8 +238,8 @@ void draw_lit_objects(bool lit, bool first, int view_type, int count, s_player* 
         for (const auto& [distance, node] : opaque) s_sgnode_draw_drawable(node, light);
         s_object3d_set_shadowed_pass_light_alone(false);
     }
-    if (g_hooks.draw_racer)
-        for_each_racer(racers, racer_count, [&](s_player* r) { g_hooks.draw_racer(r, light); });
+    if (const auto& draw_racer = render_get_hooks().draw_racer)
+        for_each_racer(racers, racer_count, [&](s_player* r) { draw_racer(r, light); });
     phase_done(first ? "objects" : "objects, shadowed pass");
     if (first) {
         // Hands what is sent so far to the renderer now: a software renderer then
@@ -277,8 +278,9 @@ void draw_shadow_volumes(int count, s_player* const* racers, int racer_count, co
     for (gl_set set : {gl_set::shadow_front, gl_set::shadow_back}) {
         set_gl_options(set);
         draw_volumes_with_flag(count, render_flag::draw_shadow_volume, light, 0);
-        if (getparam_draw_player_shadows() && g_hooks.draw_racer_shadow_volume)
-            for_each_racer(racers, racer_count, [&](s_player* r) { g_hooks.draw_racer_shadow_volume(r, light); });
+        const auto& draw_volume = render_get_hooks().draw_racer_shadow_volume;
+        if (getparam_draw_player_shadows() && draw_volume)
+            for_each_racer(racers, racer_count, [&](s_player* r) { draw_volume(r, light); });
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -443,8 +445,6 @@ void draw_billboard(float x, float y, float z, float width, float height, bool u
     benchmark_incr_triangle_count(2);
 }
 
-void set_scene_pass_hooks(scene_pass_hooks hooks) { g_hooks = std::move(hooks); }
-const scene_pass_hooks& get_scene_pass_hooks() { return g_hooks; }
 
 void draw_scene(s_player* const* racers, int racer_count, int view_type)
 {
@@ -502,9 +502,9 @@ void draw_scene(s_player* const* racers, int racer_count, int view_type)
         set_gl_shadowed_only(false);
         if (course) s_course_setup_lighting(course, false);
     }
-    if (getparam_draw_particles() && g_game.mode != GAME_OVER && g_hooks.draw_particles) {
+    if (getparam_draw_particles() && g_game.mode != GAME_OVER && render_get_hooks().draw_particles) {
         set_gl_options(gl_set::particles);
-        g_hooks.draw_particles();
+        render_get_hooks().draw_particles();
         phase_done("particles");
     }
     if (g_profile.on && g_profile.query) g_profile.end(GL_SAMPLES_PASSED);

@@ -8,7 +8,7 @@
 // volumes and particles. It reads the current view through scene_view, which
 // the camera records once per frame with set_scene_view; without a current
 // view draw_scene draws nothing. Racers and particles belong to other modules
-// and are reached through scene_pass_hooks (unset hooks draw nothing).
+// and are reached through the render hooks (render/hooks.h; empty ones draw nothing).
 // Everything here needs a current OpenGL context except the viewport arithmetic.
 #pragma once
 
@@ -69,20 +69,6 @@ void set_material(float dr, float dg, float db, float da, float sr, float sg, fl
 // A camera-facing textured quad centred on (x, y, z); upright keeps it vertical.
 void draw_billboard(float x, float y, float z, float width, float height, bool upright, float s0, float t0, float s1,
                     float t1);
-
-// The racer and particle drawing the scene pass calls; unset members draw nothing.
-struct scene_pass_hooks {
-    std::function<void(s_player* racer, const vector& light_dir)> draw_racer;
-    std::function<void(s_player* racer, const vector& light_dir)> draw_racer_reflection;
-    std::function<void(s_player* racer, const vector& light_dir)> draw_racer_shadow_volume;
-    std::function<void(s_player* racer)> draw_track_marks;
-    std::function<void()> draw_particles;
-    // True for the local player (skipped in spectator mode).
-    std::function<bool(s_player* racer)> is_local_player;
-};
-// Installs the hooks (replacing all of them).
-void set_scene_pass_hooks(scene_pass_hooks hooks);
-const scene_pass_hooks& get_scene_pass_hooks();
 
 // Terrain view types of draw_scene.
 enum terrain_view_type : int { TERRAIN_TEXTURED = 0, TERRAIN_WIREFRAME = 1, TERRAIN_TEXTURED_WIREFRAME = 2,

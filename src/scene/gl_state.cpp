@@ -1,6 +1,7 @@
 #include "scene/gl_state.h"
 
 #include "core/debug.h"
+#include "scene/hooks.h"
 #include "core/error_util.h"
 
 #include <GL/glext.h>
@@ -29,7 +30,6 @@ bool g_active_unit_known = false;
 unsigned long g_calls = 0;
 GLfloat g_bump_ambient[4] = {0, 0, 0, 1};
 GLfloat g_bump_diffuse[4] = {1, 1, 1, 1};
-gl_fog_hooks g_fog;
 
 // ---- counted OpenGL calls ---------------------------------------------------
 
@@ -45,8 +45,8 @@ void gl_switch(GLenum cap, bool on)
 void fog_setup()
 {
     ++g_calls;
-    if (g_fog.setup)
-        g_fog.setup();
+    if (const auto& setup = scene_get_hooks().fog_setup)
+        setup();
     else
         glEnable(GL_FOG);
 }
@@ -54,13 +54,17 @@ void fog_setup()
 void fog_disable()
 {
     ++g_calls;
-    if (g_fog.disable)
-        g_fog.disable();
+    if (const auto& disable = scene_get_hooks().fog_disable)
+        disable();
     else
         glDisable(GL_FOG);
 }
 
-bool fog_needs_reinit() { return g_fog.needs_reinit && g_fog.needs_reinit(); }
+bool fog_needs_reinit()
+{
+    const auto& needs_reinit = scene_get_hooks().fog_needs_reinit;
+    return needs_reinit && needs_reinit();
+}
 
 void select_unit(int unit)
 {
@@ -722,8 +726,6 @@ void set_bump_map_lighting(const GLfloat ambient[4], const GLfloat diffuse[4])
     copy_to_glfloat_array(g_bump_diffuse, diffuse, 4);
 }
 
-void set_gl_fog_hooks(const gl_fog_hooks& hooks) { g_fog = hooks; }
-const gl_fog_hooks& get_gl_fog_hooks() { return g_fog; }
 
 void copy_to_glfloat_array(GLfloat* destination, const GLfloat* source, int count)
 {

@@ -200,17 +200,6 @@ int tglGetActiveTextureUnit();
 // Stores the light colours the diffuse combiner set-ups use (4 components each).
 void set_bump_map_lighting(const GLfloat ambient[4], const GLfloat diffuse[4]);
 
-// Fog operations the manager runs when a set switches fog; the fog module installs its own.
-struct gl_fog_hooks {
-    void (*setup)() = nullptr;          // apply the fog settings (enables fog)
-    void (*disable)() = nullptr;        // switch fog off
-    bool (*needs_reinit)() = nullptr;   // the settings changed since last applied
-};
-// Installs the fog operations; null members fall back to plain enable/disable of GL_FOG.
-void set_gl_fog_hooks(const gl_fog_hooks& hooks);
-// The installed fog operations.
-const gl_fog_hooks& get_gl_fog_hooks();
-
 // Copies count floats.
 void copy_to_glfloat_array(GLfloat* destination, const GLfloat* source, int count);
 // Fills the first count floats of destination from the values (converted from double).

@@ -1,6 +1,7 @@
 #include "scene/s_bounding_volume.h"
 
 #include "objsys/s_class.h"
+#include "scene/hooks.h"
 #include "objsys/s_script.h"
 
 #include <GL/gl.h>
@@ -13,7 +14,6 @@ namespace {
 s_class* g_volume_class = nullptr;
 s_class* g_box_class = nullptr;
 s_class* g_sphere_class = nullptr;
-frustum_clip_fn g_frustum_clip = nullptr;
 
 float length_of(vector v) { return std::sqrt(dot_product(v, v)); }
 
@@ -21,7 +21,8 @@ float distance_between(point a, point b) { return length_of(subtract_points(a, b
 
 frustum_clip clip_box(const point& min, const point& max)
 {
-    return g_frustum_clip ? g_frustum_clip(min, max) : frustum_clip::inside;
+    const auto& clip = scene_get_hooks().clip_to_frustum;
+    return clip ? clip(min, max) : frustum_clip::inside;
 }
 
 bool same_point(point a, point b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
@@ -348,8 +349,6 @@ s_bounding_sphere* s_bounding_sphere_create()
     return s_script_objnew_as<s_bounding_sphere>(nullptr, nullptr, g_sphere_class);
 }
 
-void s_bounding_volume_set_frustum_clip(frustum_clip_fn fn) { g_frustum_clip = fn; }
-frustum_clip_fn s_bounding_volume_get_frustum_clip() { return g_frustum_clip; }
 
 s_class* s_bounding_volume_get_class() { return g_volume_class; }
 s_class* s_bounding_box_get_class() { return g_box_class; }

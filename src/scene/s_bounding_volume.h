@@ -15,8 +15,8 @@
 // another volume by that volume's axis-aligned box (conservative), a sphere by
 // the other volume's closest point to its centre.
 //
-// The view frustum belongs to the scene pass; until one is installed with
-// s_bounding_volume_set_frustum_clip every volume counts as inside it.
+// The view frustum belongs to the scene pass; until its test is installed in
+// the scene's clip_to_frustum hook every volume counts as inside it.
 #pragma once
 
 #include "objsys/s_object.h"
@@ -131,10 +131,6 @@ s_bounding_box* s_bounding_box_create();
 // A new unnamed empty sphere (owned by the caller).
 s_bounding_sphere* s_bounding_sphere_create();
 
-// Installs the view-frustum box test (null: every volume counts as inside).
-void s_bounding_volume_set_frustum_clip(frustum_clip_fn fn);
-// The installed frustum test, or null.
-frustum_clip_fn s_bounding_volume_get_frustum_clip();
 
 s_class* s_bounding_volume_get_class();
 s_class* s_bounding_box_get_class();

@@ -272,13 +272,13 @@ float s_model_obj::shadow_reach(const matrix& world, vector light_direction, flo
 {
     vector away = scale_vector(-1, light_direction);
     if (!mesh.box.defined || !(normalize_vector(&away) > 0)) return max_length;
-    return ::shadow_reach(world, mesh.box.min, mesh.box.max, away, max_length, s_sgnode_get_environment().terrain_height);
+    return ::shadow_reach(world, mesh.box.min, mesh.box.max, away, max_length, scene_get_hooks().terrain_height);
 }
 
 void s_model_obj::draw_shadow_volume(const matrix& world, vector light_direction, bool cap, s_object** shadow_slot)
 {
     if (mesh.faces.empty()) return;
-    const sgnode_environment& env = s_sgnode_get_environment();
+    const scene_hooks& env = scene_get_hooks();
     slot_or_scratch slot(shadow_slot);
     s_shadow_cache* cache = s_shadow_cache_obtain(slot.get(), this, generation);
     bool rebuilt = false;

@@ -23,7 +23,6 @@ namespace {
 sim_random g_size_random;
 
 s_class* g_class = nullptr;
-object3d_environment g_env;
 std::uint32_t g_next_serial = 0;
 
 constexpr double RAD_TO_DEG = 57.29577951308232;
@@ -354,8 +353,6 @@ s_class* instance_class(const s_object3d* obj)
 
 } // namespace
 
-void s_object3d_set_environment(object3d_environment env) { g_env = std::move(env); }
-object3d_environment& s_object3d_get_environment() { return g_env; }
 
 void s_object3d::on_create()
 {
@@ -414,11 +411,11 @@ s_sgnode* s_object3d_create_instance_rel(s_object3d* obj, s_container* parent, c
 {
     point eye{0, 0, 0};
     vector dir{0, 0, -1};
-    if (!g_env.editor_camera || !g_env.editor_camera(&eye, &dir)) return nullptr;
+    if (!scene_get_hooks().editor_camera || !scene_get_hooks().editor_camera(&eye, &dir)) return nullptr;
     float x = eye.x + 10 * dir.x;
     float z = eye.z + 10 * dir.z;
     float ground = 0;
-    auto& sg = s_sgnode_get_environment();
+    auto& sg = scene_get_hooks();
     if (sg.terrain_height) sg.terrain_height(x, z, &ground);
     return s_object3d_create_instance(obj, parent, name, x, ground + obj->height, z);
 }
@@ -426,7 +423,7 @@ s_sgnode* s_object3d_create_instance_rel(s_object3d* obj, s_container* parent, c
 void s_object3d_advance_anim_texture(s_object3d* obj)
 {
     if (!obj->anim_texture || obj->anim_texture_list.empty()) return;
-    double now = g_env.real_time ? g_env.real_time() : get_monotonic_time();
+    double now = scene_get_hooks().real_time ? scene_get_hooks().real_time() : get_monotonic_time();
     int count = static_cast<int>(obj->anim_texture_list.size());
     if (obj->anim_current < 0 || obj->anim_current >= count) {
         obj->anim_current = 0;

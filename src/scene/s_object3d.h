@@ -13,10 +13,11 @@
 // Collidables, collision responses, sound actions, the octree, the view and
 // the editor camera belong to other modules: reference setters check those
 // classes by name at set time (a class that is not registered accepts only
-// null), and the rest is reached through the object3d_environment hooks.
+// null), and the rest is reached through the scene hooks (scene/hooks.h).
 #pragma once
 
 #include "objsys/s_class.h"
+#include "scene/hooks.h"
 #include "math/alglib.h"
 
 #include <cstdint>
@@ -26,32 +27,6 @@
 class s_model;
 class s_texture;
 class s_sgnode;
-
-// What templates and instances need from modules built elsewhere. Unset hooks
-// mean "not available".
-struct object3d_environment {
-    // Squared distance from the eye to a corner of the far clipping plane; false without a view.
-    std::function<bool(float* distance_sq)> far_corner_distance_sq;
-    // The current view matrix (world to eye); false without a view.
-    std::function<bool(matrix* view)> view_matrix;
-    // The current camera-to-world matrix; false without a view.
-    std::function<bool(matrix* camera_to_world)> camera_to_world;
-    // Direction towards the light in world space; false without a course light.
-    std::function<bool(vector* towards_light)> light_direction;
-    // The course editor's camera eye and unit viewing direction; false when there is no editor camera.
-    std::function<bool(point* eye, vector* direction)> editor_camera;
-    // Files a node with a collidable in the scene octree ":octree" (the one call site).
-    std::function<void(s_sgnode* node)> insert_into_octree;
-    // The OpenGL selection name of a node while the course editor is active (the editor maps it back).
-    std::function<unsigned(s_sgnode* node)> selection_name;
-    // The real-time clock in seconds (unset: the monotonic clock).
-    std::function<double()> real_time;
-};
-
-// Installs the hooks (replacing all of them).
-void s_object3d_set_environment(object3d_environment env);
-// The installed hooks.
-object3d_environment& s_object3d_get_environment();
 
 // One element of an animated texture list.
 struct object3d_anim_frame {

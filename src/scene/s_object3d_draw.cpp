@@ -91,7 +91,7 @@ void draw_envmap_pass(s_object3d* obj)
     gl_set saved = get_gl_options_mode();
     bool b = in_lit_pass();
     matrix cam;
-    auto& env = s_object3d_get_environment();
+    auto& env = scene_get_hooks();
     if (obj->cubemap_texture && have_texture_cube_map_ext() && env.camera_to_world && env.camera_to_world(&cam)) {
         cam[3][0] = cam[3][1] = cam[3][2] = 0;
         glMatrixMode(GL_TEXTURE);

@@ -18,14 +18,14 @@ s_class* g_class = nullptr;
 
 bool editor_active()
 {
-    auto& env = s_sgnode_get_environment();
-    return env.editor_active ? env.editor_active() : g_game.mode == EDITOR;
+    const auto& active = scene_get_hooks().editor_active;
+    return active && active();
 }
 
 // The vector from the instance to the eye, in world space; false without a view.
 bool eye_offset(s_object3dinst* inst, vector* v)
 {
-    auto& env = s_sgnode_get_environment();
+    auto& env = scene_get_hooks();
     point eye{0, 0, 0};
     if (!env.eye_point || !env.eye_point(&eye)) return false;
     point p = s_sgnode_get_world_position(inst);
@@ -37,7 +37,7 @@ bool eye_offset(s_object3dinst* inst, vector* v)
 bool apply_billboard(s_object3dinst* inst, const vector& to_eye)
 {
     matrix view;
-    auto& env = s_object3d_get_environment();
+    auto& env = scene_get_hooks();
     if (!env.view_matrix || !env.view_matrix(&view)) return false;
     matrix bb, mv;
     s_object3d_billboard_matrix(bb, s_sgnode_get_world_position(inst), inst->scale,
@@ -59,7 +59,7 @@ bool to_model_space(s_object3dinst* inst, vector world_dir, vector* out)
 bool light_faces(s_object3dinst* inst, object3d_light_faces* out)
 {
     if (!gl_shadowed_only() || !s_object3d_shadowed_pass_light_alone()) return false;
-    auto& env = s_object3d_get_environment();
+    auto& env = scene_get_hooks();
     vector light{0, 1, 0};
     if (!env.light_direction || !env.light_direction(&light)) return false;
     if (!to_model_space(inst, light, &out->towards_light)) return false;
@@ -78,7 +78,7 @@ void draw_hires(s_object3dinst* inst, s_object3d* obj, const vector& to_eye)
         return;
     }
     vector light{0, 1, 0};
-    auto& env = s_object3d_get_environment();
+    auto& env = scene_get_hooks();
     if (s_object3d_will_be_bump_mapped(obj) && get_gl_options_mode() != gl_set::reflections && env.light_direction &&
         env.light_direction(&light)) {
         vector model_light{0, 0, 0}, model_eye{0, 0, 0};
@@ -142,7 +142,7 @@ bool s_object3dinst_use_hires_version(s_object3dinst* inst)
 {
     vector v{0, 0, 0};
     float corner_sq = 0;
-    auto& env = s_object3d_get_environment();
+    auto& env = scene_get_hooks();
     if (!inst->object3d || !eye_offset(inst, &v) || !env.far_corner_distance_sq ||
         !env.far_corner_distance_sq(&corner_sq))
         return true;
@@ -168,7 +168,7 @@ void s_object3dinst::draw_drawable_hook(const vector&)
 {
     s_object3d* obj = object3d.get();
     if (!obj) return;
-    auto& env = s_object3d_get_environment();
+    auto& env = scene_get_hooks();
     bool naming = editor_active() && env.selection_name;
     if (naming) glPushName(env.selection_name(this));
     vector to_eye{0, 0, 1};
@@ -229,7 +229,7 @@ void s_object3dinst_set_object3d(s_object3dinst* inst, s_object3d* obj)
 {
     inst->object3d = s_ref<s_object3d>(obj);
     if (obj && !inst->in_octree && s_object3d_get_collidable_object(obj)) {
-        auto& env = s_object3d_get_environment();
+        auto& env = scene_get_hooks();
         // The scene octree files the node once; it follows the node's moves through update listeners.
         if (env.insert_into_octree) {
             env.insert_into_octree(inst);

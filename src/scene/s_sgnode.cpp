@@ -14,7 +14,6 @@
 
 namespace {
 s_class* g_sgnode_class = nullptr;
-sgnode_environment g_env;
 
 constexpr double RAD_TO_DEG = 57.29577951308232;
 
@@ -93,11 +92,12 @@ void compute_local_matrix(s_sgnode* node)
 // The terrain plane under a reflecting node, when the node is close enough to mirror in it.
 bool terrain_mirror(const point& p, matrix& mirror)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     float h = 0;
     vector n{0, 1, 0};
-    if (!g_env.terrain_height || !g_env.terrain_height(p.x, p.z, &h)) return false;
+    if (!hooks.terrain_height || !hooks.terrain_height(p.x, p.z, &h)) return false;
     if (p.y - h >= 5.0f) return false;
-    if (!g_env.terrain_normal || !g_env.terrain_normal(p.x, p.z, &n)) return false;
+    if (!hooks.terrain_normal || !hooks.terrain_normal(p.x, p.z, &n)) return false;
     if (n.y <= 0.5f) return false;
     point on_plane{p.x, h, p.z};
     p_make_reflect_in_plane_matrix(mirror, &n, &on_plane);
@@ -148,7 +148,6 @@ void s_sgnode::on_destroy()
     replace_volume(collidable_bv, static_cast<s_bounding_volume*>(nullptr));
     node_children.clear();
     node_children.shrink_to_fit();
-    node_children_capacity = 0;
     delete_caches(this);
     s_container::on_destroy();
 }
@@ -166,10 +165,6 @@ void s_sgnode::add_child(s_object* obj)
     s_container::add_child(obj);
     auto* child = dynamic_cast<s_sgnode*>(obj);
     if (!child) return;
-    if (static_cast<int>(node_children.size()) == node_children_capacity) {
-        node_children_capacity = node_children_capacity == 0 ? 8 : node_children_capacity * 2;
-        node_children.reserve(node_children_capacity);
-    }
     node_children.push_back(child);
 }
 
@@ -180,12 +175,6 @@ void s_sgnode::remove_child(s_object* obj)
     auto it = std::find(node_children.begin(), node_children.end(), obj);
     if (it == node_children.end()) return;
     node_children.erase(it);  // later entries move down: drawing order is insertion order
-    int count = static_cast<int>(node_children.size());
-    if (count < node_children_capacity / 4 && node_children_capacity > 8) {
-        node_children_capacity /= 2;
-        node_children.shrink_to_fit();
-        node_children.reserve(node_children_capacity);
-    }
 }
 
 s_bounding_volume* s_sgnode::create_local_drawable_bv() { return s_bounding_box_create(); }
@@ -195,8 +184,6 @@ bool s_sgnode_has_hook(const s_sgnode* node, sgnode_hook hook)
     return (node->provided_hooks() & sgnode_hook_bit(hook)) != 0;
 }
 
-void s_sgnode_set_environment(sgnode_environment env) { g_env = std::move(env); }
-sgnode_environment& s_sgnode_get_environment() { return g_env; }
 
 // ---- transform -------------------------------------------------------------------
 
@@ -275,8 +262,9 @@ void s_sgnode_scale_uniformly(s_sgnode* node, float f)
 
 void s_sgnode_mirror(s_sgnode* node)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     float width = 0;
-    if (!g_env.course_width || !g_env.course_width(&width)) return;
+    if (!hooks.course_width || !hooks.course_width(&width)) return;
     node->position.x = width - node->position.x;
     node->scale.x = -node->scale.x;
     s_sgnode_set_cached_matrix_dirty(node);
@@ -391,11 +379,12 @@ s_bounding_volume* s_sgnode_get_drawable_bv(s_sgnode* node)
 
 s_bounding_volume* s_sgnode_get_collidable_bv(s_sgnode* node)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     if (!node->collidable_bv_dirty) return node->collidable_bv.get();
     s_object* collidable = node->get_collidable_object();
     s_bounding_volume* bv = nullptr;
-    if (collidable && g_env.collidable_create_bv)
-        bv = g_env.collidable_create_bv(collidable, s_sgnode_get_world_matrix(node));
+    if (collidable && hooks.collidable_create_bv)
+        bv = hooks.collidable_create_bv(collidable, s_sgnode_get_world_matrix(node));
     replace_volume(node->collidable_bv, bv);
     node->collidable_bv_dirty = false;
     return bv;
@@ -403,13 +392,14 @@ s_bounding_volume* s_sgnode_get_collidable_bv(s_sgnode* node)
 
 s_bounding_box* s_sgnode_get_shadow_volume_bv(s_sgnode* node, const vector& light_dir)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     s_bounding_box* box = node->shadow_volume_bv.get();
     if (!node->shadow_volume_bv_dirty) return box;
     s_bounding_volume* dbv = s_sgnode_get_drawable_bv(node);
     if (dbv->is_defined()) {
         point lo, hi;
         dbv->get_aabb(&lo, &hi);
-        float len = g_env.shadow_length ? g_env.shadow_length() : 0.0f;
+        float len = hooks.shadow_length ? hooks.shadow_length() : 0.0f;
         // A volume cut short under the ground needs no box to its full length;
         // the box of a node with children must hold their volumes as well.
         if (node->node_children.empty()) len = node->shadow_reach_hook(light_dir, len);
@@ -463,10 +453,11 @@ void s_sgnode_draw_collidable_bv(s_sgnode* node)
 
 void s_sgnode_draw_collidable(s_sgnode* node)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     s_object* collidable = node->get_collidable_object();
-    if (!collidable || !g_env.collidable_draw) return;
+    if (!collidable || !hooks.collidable_draw) return;
     push_and_multiply(s_sgnode_get_world_matrix(node));
-    g_env.collidable_draw(collidable);
+    hooks.collidable_draw(collidable);
     glPopMatrix();
 }
 
@@ -513,25 +504,26 @@ void s_sgnode_mute(s_sgnode* node, bool on)
 
 int s_sgnode_collide(s_sgnode* node, const sphere& s, s_player* player, bool* deleted)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     if (deleted) *deleted = false;
     if (!node->collisions_enabled) return 0;
     s_object* collidable = node->get_collidable_object();
-    if (!collidable || !g_env.collidable_collide) return 0;
+    if (!collidable || !hooks.collidable_collide) return 0;
     s_bounding_volume* bv = s_sgnode_get_collidable_bv(node);
     if (!bv || !s_bounding_volume_intersect_with_sphere(bv, s)) return 0;
     sgnode_contact contact;
-    if (!g_env.collidable_collide(collidable, s, s_sgnode_get_world_matrix(node), &node->vertex_cache, &contact))
+    if (!hooks.collidable_collide(collidable, s, s_sgnode_get_world_matrix(node), &node->vertex_cache, &contact))
         return 0;
     bool delete_node = false;
-    if (g_env.perform_response) {
-        float friction = g_env.collidable_friction ? g_env.collidable_friction(collidable, contact) : 0.0f;
+    if (hooks.perform_response) {
+        float friction = hooks.collidable_friction ? hooks.collidable_friction(collidable, contact) : 0.0f;
         for (s_object* response : node->get_collision_response_list())
-            g_env.perform_response(response, node, contact, friction, player, &delete_node);
+            hooks.perform_response(response, node, contact, friction, player, &delete_node);
     }
     if (!delete_node) return 1;
     // Whoever files the node (the octree) lets go of it first; a node still
     // held elsewhere is only switched off, never freed under its holder.
-    if (g_env.before_collision_delete) g_env.before_collision_delete(node);
+    if (hooks.before_collision_delete) hooks.before_collision_delete(node);
     if (s_object_can_delete(node)) {
         s_script_objdel(node);
         if (deleted) *deleted = true;
@@ -545,12 +537,13 @@ int s_sgnode_collide(s_sgnode* node, const sphere& s, s_player* player, bool* de
 
 bool s_sgnode_camera_collide(s_sgnode* node, const ray& r, float* distance)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     s_object* collidable = node->get_collidable_object();
-    if (!collidable || !g_env.collidable_collides_with_camera || !g_env.collidable_camera_collide) return false;
-    if (!g_env.collidable_collides_with_camera(collidable)) return false;
+    if (!collidable || !hooks.collidable_collides_with_camera || !hooks.collidable_camera_collide) return false;
+    if (!hooks.collidable_collides_with_camera(collidable)) return false;
     s_bounding_volume* bv = s_sgnode_get_collidable_bv(node);
     if (!bv || !bv->intersect_with_ray(r)) return false;
-    return g_env.collidable_camera_collide(collidable, r, s_sgnode_get_world_matrix(node), &node->vertex_cache,
+    return hooks.collidable_camera_collide(collidable, r, s_sgnode_get_world_matrix(node), &node->vertex_cache,
                                            distance);
 }
 
@@ -582,17 +575,19 @@ void s_sgnode_remove_delete_listener(s_sgnode* node, s_object* listener)
 
 float s_sgnode_get_height_above_terrain(s_sgnode* node)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     point p = s_sgnode_get_world_position(node);
     float h = 0;
-    if (!g_env.terrain_height || !g_env.terrain_height(p.x, p.z, &h)) return 0;
+    if (!hooks.terrain_height || !hooks.terrain_height(p.x, p.z, &h)) return 0;
     return p.y - h;
 }
 
 void s_sgnode_set_height_above_terrain(s_sgnode* node, float height)
 {
+    const scene_hooks& hooks = scene_get_hooks();
     point p = s_sgnode_get_world_position(node);
     float h = 0;
-    if (!g_env.terrain_height || !g_env.terrain_height(p.x, p.z, &h)) return;
+    if (!hooks.terrain_height || !hooks.terrain_height(p.x, p.z, &h)) return;
     s_sgnode_translate(node, 0, height - (p.y - h), 0);
 }
 

@@ -21,9 +21,10 @@
 // the node while they are in one of its tables.
 //
 // Facilities built elsewhere (terrain, course, camera, collidables, collision
-// responses, octree) are reached through the sgnode_environment hooks.
+// responses, octree) are reached through the scene hooks (scene/hooks.h).
 #pragma once
 
+#include "scene/hooks.h"
 #include "scene/s_bounding_volume.h"
 #include "objsys/s_container.h"
 #include "math/alglib.h"
@@ -52,57 +53,6 @@ constexpr unsigned sgnode_hook_bit(sgnode_hook h) { return static_cast<unsigned>
 
 // Called as callback(listener, node).
 using sgnode_listener_fn = void (*)(s_object* listener, s_sgnode* node);
-
-// A contact between a racer's sphere and a node's collidable geometry.
-struct sgnode_contact {
-    point pt{0, 0, 0};
-    float depth = 0;
-    vector normal{0, 1, 0};
-};
-
-// What the scene graph needs from other subsystems. Unset hooks mean "not
-// available": no course loaded, no view, no collidables.
-struct sgnode_environment {
-    // Terrain height at (x, z); false when no course is loaded.
-    std::function<bool(float x, float z, float* height)> terrain_height;
-    // Terrain normal at (x, z); false when no course is loaded.
-    std::function<bool(float x, float z, vector* normal)> terrain_normal;
-    // The course's width (for mirroring); false when no course is loaded.
-    std::function<bool(float* width)> course_width;
-    // The course's shadow length (0 when unset).
-    std::function<float()> shadow_length;
-    // The eye point of the current view; false when there is none.
-    std::function<bool(point* eye)> eye_point;
-    // Whether the course editor is active (unset: the game mode is EDITOR).
-    std::function<bool()> editor_active;
-    // A new world-space volume of the collidable under world (owned by the caller), or null.
-    std::function<s_bounding_volume*(s_object* collidable, const matrix& world)> collidable_create_bv;
-    // Collides the sphere with the collidable's geometry under world.
-    std::function<bool(s_object* collidable, const sphere& s, const matrix& world, s_object** vertex_cache,
-                       sgnode_contact* contact)>
-        collidable_collide;
-    // Friction coefficient of the collidable at the contact.
-    std::function<float(s_object* collidable, const sgnode_contact& contact)> collidable_friction;
-    // Whether the collidable blocks the camera.
-    std::function<bool(s_object* collidable)> collidable_collides_with_camera;
-    // Camera ray test; lowers *distance to the nearest hit.
-    std::function<bool(s_object* collidable, const ray& r, const matrix& world, s_object** vertex_cache,
-                       float* distance)>
-        collidable_camera_collide;
-    // Draws the collidable's geometry (the world matrix is already applied).
-    std::function<void(s_object* collidable)> collidable_draw;
-    // Performs one collision response; sets *delete_node to ask for the node's deletion.
-    std::function<void(s_object* response, s_sgnode* node, const sgnode_contact& contact, float friction,
-                       s_player* player, bool* delete_node)>
-        perform_response;
-    // Called before a node is deleted by a collision (e.g. to take it out of the octree).
-    std::function<void(s_sgnode* node)> before_collision_delete;
-};
-
-// Installs the environment hooks (replacing all of them).
-void s_sgnode_set_environment(sgnode_environment env);
-// The installed environment hooks.
-sgnode_environment& s_sgnode_get_environment();
 
 // Render-list record flags.
 namespace render_flag {
@@ -198,7 +148,6 @@ public:
     std::vector<listener_entry> delete_listeners;
     int picked = 0;
     std::vector<s_sgnode*> node_children;
-    int node_children_capacity = 0;  // grows 0, 8, 16, ...; halves when a quarter full
     bool allow_quadtreeify = true;
     bool collisions_enabled = true;
     bool draw_reflection = false;

@@ -127,15 +127,15 @@ void build_aux(list_walk& w, s_sgnode* node, bool reflect, cull_states cull)
 
 bool editor_is_active()
 {
-    const sgnode_environment& env = s_sgnode_get_environment();
-    return env.editor_active ? env.editor_active() : g_game.mode == EDITOR;
+    const auto& active = scene_get_hooks().editor_active;
+    return active && active();
 }
 
 int build(s_sgnode* root, render_data* list, int capacity, const vector& light_dir, unsigned request, int start)
 {
     if (!root || capacity <= 0) return 0;
     list_walk w{list, capacity, 0, light_dir, request, editor_is_active(), getparam_draw_shadows(), false, {}};
-    const sgnode_environment& env = s_sgnode_get_environment();
+    const scene_hooks& env = scene_get_hooks();
     if (env.eye_point) w.have_eye = env.eye_point(&w.eye);
     build_aux(w, root, false, {start, start, start});
     return w.count;
@@ -156,7 +156,7 @@ int s_sgnode_build_render_list_no_cull(s_sgnode* root, render_data* list, int ca
 
 void s_sgnode_sort_render_list(render_data* list, int count)
 {
-    const sgnode_environment& env = s_sgnode_get_environment();
+    const scene_hooks& env = scene_get_hooks();
     point eye{0, 0, 0};
     bool have_eye = env.eye_point && env.eye_point(&eye);
     for (int i = 0; i < count; ++i) {

@@ -1,6 +1,7 @@
 #include "scene/stencil_probe.h"
 
 #include "config/game_config.h"
+#include "platform/hooks.h"
 #include "core/debug.h"
 #include "core/error_util.h"
 #include "scene/gl_caps.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-void (*g_reshape_hook)(int, int) = nullptr;
-
 void default_reshape(int w, int h)
 {
     glViewport(0, 0, w, h);
@@ -27,8 +26,9 @@ void default_reshape(int w, int h)
 
 void draw_stencil_test_frame()
 {
-    (g_reshape_hook ? g_reshape_hook : default_reshape)(getparam_x_resolution(),
-                                                        getparam_y_resolution());
+    // The projection the modes apply, or a plain one while none is installed.
+    const auto& reshape = platform_get_hooks().reshape;
+    (reshape ? reshape : default_reshape)(getparam_x_resolution(), getparam_y_resolution());
     glLoadIdentity();
     tglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     const GLfloat blue[4] = {0, 0, 1, 1};
@@ -94,8 +94,6 @@ bool stencil_rates_mean_hardware(const stencil_rates& rates)
     return rates.rate_on >= 10 && rates.rate_on >= 0.1 * rates.rate_off;
 }
 
-void set_gl_reshape_hook(void (*reshape)(int width, int height)) { g_reshape_hook = reshape; }
-auto get_gl_reshape_hook() -> void (*)(int width, int height) { return g_reshape_hook; }
 
 void determine_if_have_hw_accel_stencil_buffer()
 {

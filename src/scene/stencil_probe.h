@@ -23,11 +23,5 @@ stencil_rates measure_stencil_rates(const stencil_frame_timer_t& time_frames);
 // The decision on measured rates: rate_on >= 10 and rate_on >= 0.1 * rate_off.
 bool stencil_rates_mean_hardware(const stencil_rates& rates);
 
-// The projection set-up of a test frame; the scene pass installs its `reshape`. Until then a
-// plain viewport and perspective are used. Null restores that default.
-void set_gl_reshape_hook(void (*reshape)(int width, int height));
-// The installed projection routine, or null.
-auto get_gl_reshape_hook() -> void (*)(int width, int height);
-
 // Measures the current context and records whether it has a fast stencil buffer.
 void determine_if_have_hw_accel_stencil_buffer();

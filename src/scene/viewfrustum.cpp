@@ -68,18 +68,18 @@ void setup_view_frustum(const matrix& inv_view_mat, float near_dist, float far_d
     g_frustum.set_up = true;
 }
 
-clip_result_t clip_aabb_to_view_frustum(const point& min, const point& max)
+frustum_clip clip_aabb_to_view_frustum(const point& min, const point& max)
 {
-    if (!g_frustum.set_up) return NotClipped;
+    if (!g_frustum.set_up) return frustum_clip::inside;
     bool partly = false;
     for (const frustum_plane& fp : g_frustum.planes) {
         // The corner deepest inside the plane, and the one farthest out.
         point in{(fp.mask & 4) ? min.x : max.x, (fp.mask & 2) ? min.y : max.y, (fp.mask & 1) ? min.z : max.z};
         point out{(fp.mask & 4) ? max.x : min.x, (fp.mask & 2) ? max.y : min.y, (fp.mask & 1) ? max.z : min.z};
-        if (distance_to_plane(fp.pl, in) > 0) return NoOverlap;
+        if (distance_to_plane(fp.pl, in) > 0) return frustum_clip::outside;
         if (distance_to_plane(fp.pl, out) > 0) partly = true;
     }
-    return partly ? SomeClip : NotClipped;
+    return partly ? frustum_clip::partly_inside : frustum_clip::inside;
 }
 
 void get_near_clip_plane(plane* out) { *out = g_frustum.planes[0].pl; }
@@ -100,8 +100,3 @@ double get_squared_distance_to_frustum_corner()
 }
 
 bool view_frustum_is_set_up() { return g_frustum.set_up; }
-
-frustum_clip view_frustum_clip(const point& min, const point& max)
-{
-    return static_cast<frustum_clip>(static_cast<int>(clip_aabb_to_view_frustum(min, max)));
-}

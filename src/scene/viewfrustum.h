@@ -9,9 +9,9 @@
 // n·p + d > 0. Plane order: near, far, left, right, top, bottom. Each plane
 // carries an octant mask (4 when nx > 0, + 2 when ny > 0, + 1 when nz > 0)
 // that picks the box corner nearest to the inside of the plane.
-// view_frustum_clip is the same test in the bounding volumes' terms, which
-// the program installs as the culling test of volumes, the quadtree and the
-// fog band; before any setup_view_frustum every box counts as inside.
+// The program installs that test as the scene's clip_to_frustum hook, the
+// culling test of volumes and the quadtree; before any setup_view_frustum
+// every box counts as inside.
 #pragma once
 
 #include "math/alglib.h"
@@ -28,17 +28,15 @@ struct frustum_plane {
     int mask = 0;
 };
 
-// Result of the box test: 0 inside, 1 partly inside, 2 outside.
-enum clip_result_t : int { NotClipped = 0, SomeClip = 1, NoOverlap = 2 };
-
 // Stores the viewport's size for the horizontal half angle and the corner distance.
 void set_frustum_aspect(int width, int height);
 // Builds the six world planes from the option fov, the stored aspect and the view's camera-to-world matrix.
 void setup_view_frustum(const matrix& inv_view_mat, float near_dist, float far_dist);
 // The octant mask of a normal: 4 for x > 0, 2 for y > 0, 1 for z > 0.
 int frustum_octant_mask(const vector& normal);
-// 0 when the box [min, max] lies inside every plane, 2 when it lies wholly outside one, else 1.
-clip_result_t clip_aabb_to_view_frustum(const point& min, const point& max);
+// Inside when the box [min, max] lies inside every plane, outside when it lies
+// wholly outside one, else partly inside; inside before any setup_view_frustum.
+frustum_clip clip_aabb_to_view_frustum(const point& min, const point& max);
 // The single planes (world space, outward normals).
 void get_near_clip_plane(plane* out);
 void get_far_clip_plane(plane* out);
@@ -54,5 +52,3 @@ void get_view_frustum(std::array<frustum_plane, NUM_FRUSTUM_PLANES>* out);
 double get_squared_distance_to_frustum_corner();
 // True once setup_view_frustum has run.
 bool view_frustum_is_set_up();
-// clip_aabb_to_view_frustum as the culling hooks take it.
-frustum_clip view_frustum_clip(const point& min, const point& max);

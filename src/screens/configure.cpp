@@ -57,7 +57,7 @@ void mute_scene(bool on)
 
 void open_settings(int mode)
 {
-    if (!mode_has_funcs(mode)) return;
+    if (!mode_has_funcs(mode) || (mode == CONFIGURE_JOYSTICK && !any_joystick_detected())) return;
     menu_click_sound();
     set_game_mode(mode);
 }
@@ -101,12 +101,12 @@ void configure_init()
     menu_release_at_exit(configure_term);
     mute_scene(true);
     if (!is_settings_mode(g_game.prev_mode)) g_screen.return_mode = g_game.prev_mode;
-    // The falling snow turns back into menu snow here once the snow module exists.
     for (const menu_entry& e : k_settings) {
         const int mode = e.mode;
         auto b = menu_button(0, 0, k_button_width, k_button_height, "button_label", e.message,
                              [mode] { open_settings(mode); });
-        button_set_enabled(b.get(), mode_has_funcs(mode));
+        // The joystick screen has nothing to set without a stick: its button is shown faded.
+        button_set_enabled(b.get(), mode_has_funcs(mode) && (mode != CONFIGURE_JOYSTICK || any_joystick_detected()));
         g_screen.settings.push_back(std::move(b));
     }
     const int back_message = g_screen.return_mode == RACING ? 7 : 14;  // "Quit" or "Back"

@@ -58,17 +58,7 @@ struct controls_screen {
 };
 controls_screen g_screen;
 
-struct column {
-    int left;
-    int width;
-};
-
-column layout()
-{
-    const int w = get_ui_x_resolution();
-    if (std::string(getparam_language()) == "english") return {w / 2 - 185, 370};
-    return {w / 2 - 240, 480};
-}
+screen_column layout() { return controls_column(getparam_language(), get_ui_x_resolution()); }
 
 int first_key(const char* keys)
 {
@@ -106,13 +96,14 @@ void controls_init()
     menu_release_at_exit(controls_term);
     g_screen.buttons = configure_settings_buttons(store);
     for (size_t i = 0; i < std::size(k_other_keys); ++i) g_screen.other_keys[i] = k_other_keys[i].get();
-    const column c = layout();
+    const screen_column c = layout();
     const int b = configure_base_line();
     for (size_t row = 0; row < k_row_count; ++row)
         for (int player = 0; player < 2; ++player) {
-            const float x = float(c.left + c.width - (player == 0 ? 210 : 100));
+            const float x = float(controls_key_box_x(c, player));
             const float y = float(b + 305 - 32 * int(row));
-            auto kb = keybox_create(x, y, 100, 30, "configure_listbox_item", first_key(k_rows[row].players[player].get()));
+            auto kb = keybox_create(x, y, k_key_box_width, 30, "configure_listbox_item",
+                                    first_key(k_rows[row].players[player].get()));
             const size_t index = g_screen.boxes.size();
             keybox_set_item_change_event_cb(kb.get(), [index](keybox_t*, void*) { key_changed(index); }, nullptr);
             keybox_set_visible(kb.get(), true);
@@ -127,7 +118,7 @@ void controls_init()
 void controls_loop(float)
 {
     menu_begin_frame(false);
-    const column c = layout();
+    const screen_column c = layout();
     configure_draw_title(66, c.left + c.width / 2);
     for (size_t row = 0; row < k_row_count; ++row) configure_draw_label(k_rows[row].label, c.left, 305 - 32 * int(row));
     menu_end_frame();

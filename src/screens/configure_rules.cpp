@@ -121,3 +121,80 @@ std::string key_string_without(const std::string& keys, int key)
     }
     return out;
 }
+
+std::array<stick_player, 2> joystick_players(int player1_joystick, int player2_joystick)
+{
+    std::array<stick_player, 2> players{stick_player::none, stick_player::none};
+    if (player1_joystick == 0 || player1_joystick == 1) players[size_t(player1_joystick)] = stick_player::first;
+    if (player2_joystick == 0 || player2_joystick == 1) players[size_t(player2_joystick)] = stick_player::second;
+    resolve_player_conflict(players, 0);
+    return players;
+}
+
+void resolve_player_conflict(std::array<stick_player, 2>& players, int changed)
+{
+    if (changed < 0 || changed > 1) return;
+    stick_player& other = players[size_t(1 - changed)];
+    const stick_player mine = players[size_t(changed)];
+    if (mine == stick_player::none || other != mine) return;
+    other = mine == stick_player::first ? stick_player::second : stick_player::first;
+}
+
+std::array<int, 2> joystick_players_to_store(const std::array<stick_player, 2>& players)
+{
+    std::array<int, 2> out{-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        if (players[size_t(i)] == stick_player::first) out[0] = i;
+        if (players[size_t(i)] == stick_player::second) out[1] = i;
+    }
+    return out;
+}
+
+int joystick_button_from_text(const std::string& text, int button_count)
+{
+    if (text.empty() || text.size() > 9) return -1;
+    size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    if (i == text.size()) return -1;
+    for (size_t k = i; k < text.size(); ++k)
+        if (text[k] < '0' || text[k] > '9') return -1;
+    const int n = std::stoi(text) - 1;
+    return std::max(-1, std::min(n, button_count - 1));
+}
+
+std::string joystick_button_text(int button) { return button < 0 ? "" : std::to_string(button + 1); }
+
+int highest_held_button(int button_count, const std::function<bool(int button)>& down)
+{
+    for (int b = button_count - 1; b >= 0; --b)
+        if (down(b)) return b;
+    return -1;
+}
+
+screen_column audio_column(const std::string& language, int ui_width)
+{
+    const int e = language == "english" ? 380 : 480;
+    return {ui_width / 2 - e / 2, e};
+}
+
+screen_column controls_column(const std::string& language, int ui_width)
+{
+    const int width = language == "english" ? 440 : 520;
+    return {ui_width / 2 - width / 2, width};
+}
+
+int controls_key_box_x(const screen_column& column, int player)
+{
+    const int right = column.left + column.width;
+    return player == 0 ? right - 2 * k_key_box_width - 8 : right - k_key_box_width;
+}
+
+screen_column joystick_column(const std::string& language, int ui_width)
+{
+    const int width = language == "english" ? 400 : 485;
+    return {ui_width / 2 - width / 2, width};
+}
+
+int joystick_widget_x(const screen_column& column, int stick)
+{
+    return column.left + column.width - (stick == 0 ? 170 : 76);
+}

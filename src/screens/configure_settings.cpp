@@ -111,7 +111,7 @@ void graphics_init()
     const graphics_caps caps{have_hw_accel_stencil_buffer(), have_multitexture(), have_bump_map_support()};
     const auto states = graphics_box_states(stored_graphics(), caps);
     const int b = configure_base_line();
-    const float x = float(get_ui_x_resolution() / 2 + 113);
+    const float x = float(get_ui_x_resolution() / 2 + k_graphics_box_x);
     for (int i = 0; i < k_graphics_boxes; ++i) {
         auto& box = g_graphics.boxes[size_t(i)];
         box = shown_checkbox(x, float(b + k_graphics_rows[i]), states[size_t(i)].checked, k_graphics_names[i]);
@@ -127,7 +127,7 @@ void graphics_init()
         },
         nullptr);
     g_graphics.detail =
-        shown_slider(float(get_ui_x_resolution() / 2 + 23), float(b + 60), getparam_low_detail_distance(), 10, "detail");
+        shown_slider(float(get_ui_x_resolution() / 2 + k_graphics_slider_x), float(b + 60), getparam_low_detail_distance(), 10, "detail");
     init_widget_focus();
 }
 
@@ -135,8 +135,8 @@ void graphics_texts()
 {
     const int w = get_ui_x_resolution();
     configure_draw_title(46, w / 2);
-    for (int i = 0; i < k_graphics_boxes; ++i) configure_draw_label(k_graphics_labels[i], w / 2 - 142, k_graphics_rows[i]);
-    configure_draw_label(103, w / 2 - 142, 60);  // "Detail:"
+    for (int i = 0; i < k_graphics_boxes; ++i) configure_draw_label(k_graphics_labels[i], w / 2 + k_graphics_label_x, k_graphics_rows[i]);
+    configure_draw_label(103, w / 2 + k_graphics_label_x, 60);  // "Detail:"
 }
 
 void graphics_term()
@@ -160,16 +160,7 @@ struct audio_screen {
 };
 audio_screen g_audio;
 
-struct audio_column {
-    int left;
-    int width;
-};
-
-audio_column audio_layout()
-{
-    const int e = std::string(getparam_language()) == "german" ? 480 : 380;
-    return {get_ui_x_resolution() / 2 - e / 2, e};
-}
+screen_column audio_layout() { return audio_column(getparam_language(), get_ui_x_resolution()); }
 
 // A volume slider is shown only while its switch is on.
 void show_volumes()
@@ -195,7 +186,7 @@ void audio_init()
     menu_install_input();
     menu_release_at_exit(audio_term);
     g_audio.buttons = configure_settings_buttons(store_audio);
-    const audio_column c = audio_layout();
+    const screen_column c = audio_layout();
     const int b = configure_base_line();
     const float x = float(c.left + c.width - 200);
     g_audio.sound = shown_checkbox(x, float(b + 250), getparam_sound_enabled(), "sound effects");
@@ -210,7 +201,7 @@ void audio_init()
 
 void audio_texts()
 {
-    const audio_column c = audio_layout();
+    const screen_column c = audio_layout();
     configure_draw_title(61, c.left + c.width / 2);
     configure_draw_label(62, c.left, 250);
     configure_draw_label(63, c.left, 210);
@@ -275,7 +266,7 @@ void video_init()
     g_video.status_message = -1;
     g_video.buttons = configure_settings_buttons(store_video);
     const int b = configure_base_line();
-    const float x = float(get_ui_x_resolution() / 2 + 20);
+    const float x = float(get_ui_x_resolution() / 2 + k_video_widget_x);
 
     g_video.resolution_list = resolution_items();
     std::vector<std::string> texts;
@@ -284,14 +275,14 @@ void video_init()
         texts.push_back(g_video.resolution_list[i].text);
         if (g_video.resolution_list[i].index == resolution_index(getparam_x_resolution())) selected = int(i);
     }
-    g_video.resolutions = listbox_create(x, float(b + 230), 140, 30, "configure_listbox_item", int(texts.size()),
+    g_video.resolutions = listbox_create(x, float(b + 230), k_video_list_width, 30, "configure_listbox_item", int(texts.size()),
                                          listbox_default_list_elem_to_string_func(texts));
     listbox_set_current_item(g_video.resolutions.get(), selected);
 
     g_video.depth_list = depth_items(gl_renderer());
     texts.clear();
     for (const depth_item& d : g_video.depth_list) texts.push_back(d.text);
-    g_video.depths = listbox_create(x, float(b + 190), 140, 30, "configure_listbox_item", int(texts.size()),
+    g_video.depths = listbox_create(x, float(b + 190), k_video_list_width, 30, "configure_listbox_item", int(texts.size()),
                                     listbox_default_list_elem_to_string_func(texts));
     listbox_set_current_item(g_video.depths.get(), depth_index(g_video.depth_list, getparam_bpp_mode()));
     for (listbox_t* lb : {g_video.resolutions.get(), g_video.depths.get()}) {
@@ -308,9 +299,9 @@ void video_texts()
 {
     const int w = get_ui_x_resolution();
     configure_draw_title(56, w / 2);
-    configure_draw_label(57, w / 2 - 160, 230);
-    configure_draw_label(58, w / 2 - 160, 190);
-    configure_draw_label(59, w / 2 - 160, 150);
+    configure_draw_label(57, w / 2 + k_video_label_x, 230);
+    configure_draw_label(58, w / 2 + k_video_label_x, 190);
+    configure_draw_label(59, w / 2 + k_video_label_x, 150);
     if (g_video.status_message >= 0) configure_draw_centred_label(get_language_string(g_video.status_message), w / 2, 90);
 }
 

@@ -232,7 +232,6 @@ void cup_won_init()
     });
     winsys_set_motion_func(ui_event_motion_func);
     play_music("cup_won");
-    // The falling snow restarts around the fixed view here (unless the race had it) once it exists.
 }
 
 void cup_won_loop(float dt)

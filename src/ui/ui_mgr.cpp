@@ -1,4 +1,5 @@
 #include "ui/ui_mgr.h"
+#include "ui/hooks.h"
 
 #include "config/game_config.h"
 #include "core/error_util.h"
@@ -37,7 +38,6 @@ bool g_dirty = false;
 bool g_split_screen = false;
 int g_cursor_x = 0, g_cursor_y = 0;
 bool g_button_down[3] = {};
-std::function<bool()> g_loading_done;
 
 widget_entry* find_entry(const ui_widget* widget)
 {
@@ -347,6 +347,9 @@ void draw_quad(int x, int y, int width, int height)
     glEnd();
 }
 
-void ui_set_loading_done_source(std::function<bool()> source) { g_loading_done = std::move(source); }
 
-bool ui_loading_done() { return g_loading_done && g_loading_done(); }
+bool ui_loading_done()
+{
+    const auto& loading_done = ui_get_hooks().loading_done;
+    return loading_done && loading_done();
+}

@@ -109,8 +109,5 @@ void ui_draw_menu_decorations(bool with_title);
 // A textured rectangle, texture (0, 0) at its lower left and (1, 1) at its upper right.
 void draw_quad(int x, int y, int width, int height);
 
-// Where the manager learns whether the splash screen has finished loading
-// (the missing-cursor warning waits for that); unset: not finished.
-void ui_set_loading_done_source(std::function<bool()> source);
-// What that source says now.
+// Whether the splash screen has finished loading (the ui loading_done hook; empty: not finished).
 bool ui_loading_done();

@@ -1,4 +1,5 @@
 #include "ui/ui_snow.h"
+#include "ui/hooks.h"
 
 #include "config/game_config.h"
 #include "config/game_state.h"
@@ -21,7 +22,6 @@ constexpr float k_menu_colour[4] = {1, 1, 1, 0.4f};
 constexpr float k_billboard_half = 0.1f;  // game-mode flakes are 0.2 x 0.2 world units
 constexpr const char* k_texture = "snow_particle";
 
-std::function<std::array<float, 4>()> g_particle_colour;
 
 snow_camera camera_for(const snow_view& view)
 {
@@ -67,7 +67,8 @@ void draw_game_flakes(const snow_pool& pool)
 {
     const scene_view* view = get_scene_view();
     if (!view) return;
-    const std::array<float, 4> colour = g_particle_colour ? g_particle_colour() : std::array<float, 4>{1, 1, 1, 1};
+    const auto& snow_colour = ui_get_hooks().snow_colour;
+    const std::array<float, 4> colour = snow_colour ? snow_colour() : std::array<float, 4>{1, 1, 1, 1};
     set_gl_options(gl_set::particles);
     bind_flake_texture();
     glColor4fv(colour.data());
@@ -152,10 +153,3 @@ void move_snow_frame(float dt, const snow_view& view)
 void switch_to_ui_snow() { ui_snow_pool().switch_to_menu(); }
 
 void convert_particle_to_3d(int i, const snow_view& view) { ui_snow_pool().place_in_world(i, camera_for(view)); }
-
-void ui_snow_set_particle_colour_source(std::function<std::array<float, 4>()> source)
-{
-    g_particle_colour = std::move(source);
-}
-
-const std::function<std::array<float, 4>()>& ui_snow_get_particle_colour_source() { return g_particle_colour; }

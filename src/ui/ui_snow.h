@@ -44,7 +44,3 @@ void convert_particle_to_3d(int i, const snow_view& view);
 
 // The pool itself (tests and benchmarks look at and seed the flakes).
 snow_pool& ui_snow_pool();
-
-// Where game-mode flakes get their colour (the course's particle colour); installed by the program.
-void ui_snow_set_particle_colour_source(std::function<std::array<float, 4>()> source);
-const std::function<std::array<float, 4>()>& ui_snow_get_particle_colour_source();

@@ -2,6 +2,7 @@
 // hierarchy (and so the three event queues), and a hand-driven real-time clock.
 #pragma once
 
+#include "anim/hooks.h"
 #include "anim/s_event.h"
 #include "app/startup.h"
 #include "config/game_state.h"
@@ -31,7 +32,7 @@ inline void ensure_world()
                  " if {$parent eq {}} {set parent :}; objnew $cls $parent [string range $path [expr {$i+1}] end]}");
         built = true;
     }
-    s_event_set_real_time_source(fake_real_time);
+    anim_set_hooks({.real_time = fake_real_time});
 }
 
 // The result text of a script that must succeed.

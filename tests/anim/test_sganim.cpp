@@ -213,13 +213,13 @@ TEST(SceneGraphAnimation, FewerBindingsDropTheirPlayingEntriesFirst)
 TEST(SceneGraphAnimation, TerrainChannelsKeepTheParentsHeightAboveTheTerrain)
 {
     world w;
-    sgnode_environment saved = s_sgnode_get_environment();
-    sgnode_environment env;
+    scene_hooks saved = scene_get_hooks();
+    scene_hooks env;
     env.terrain_height = [](float x, float, float* h) {
         *h = 0.5f * x + 1;
         return true;
     };
-    s_sgnode_set_environment(env);
+    scene_set_hooks(env);
     constant("two", 2);
     ok("new s_sganim :sga:alone; objset :sga:alone -bound_animations {{( :anim:k:two , x_terrain , 1 )}}");
     ok("new s_sgnode :sga:parent; objset :sga:parent -position {0 5 0}");
@@ -231,7 +231,7 @@ TEST(SceneGraphAnimation, TerrainChannelsKeepTheParentsHeightAboveTheTerrain)
     s_sgnode_update(node_at(":sga:parent:child"));
     EXPECT_EQ(ok("objget :sga:alone position"), "2.0 2.0 0.0") << "on the terrain";
     EXPECT_EQ(ok("objget :sga:parent:child position"), "2.0 1.0 0.0") << "4 m above the terrain like its parent";
-    s_sgnode_set_environment(saved);
+    scene_set_hooks(saved);
 }
 
 TEST(SceneGraphAnimation, MalformedSettingsAreRefusedWithTheirMessages)

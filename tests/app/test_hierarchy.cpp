@@ -1,5 +1,6 @@
 // The fixed object hierarchy, the splash screen's input rules and the game's
 // `source` command, in-process (no window: nothing here draws).
+#include "platform/hooks.h"
 #include "collision/s_collision_accum.h"
 #include "anim/s_event.h"
 #include "app/wiring.h"
@@ -87,6 +88,7 @@ TEST(FixedHierarchy, ThreeEventQueuesServicedByTheWindowLoopAfterWiring)
         EXPECT_FALSE(g_game.event_queues[clock]->name().has_value()) << "queues live outside the named tree";
     }
     winsys_reset_callbacks();
+    const platform_hooks before = platform_get_hooks();
     install_program_hooks();  // the event queues' pass and the real-time clock
     g_game.game_time = 3;
     for (const char* clock : {"real time", "game time", "animation time"}) {
@@ -101,6 +103,7 @@ TEST(FixedHierarchy, ThreeEventQueuesServicedByTheWindowLoopAfterWiring)
               "0 0 0");
     g_game.game_time = 0;
     winsys_reset_callbacks();
+    platform_set_hooks(before);
 }
 
 TEST(FixedHierarchy, SplashPropertiesAndRenderServerMethods)

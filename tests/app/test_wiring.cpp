@@ -2,48 +2,59 @@
 // tool start it has every hook of every subsystem installed, and the hooks
 // reach the real facilities (a height asked through the scene graph is the
 // heightmap's height on a loaded bundled course).
+#include "anim/hooks.h"
 #include "anim/s_event.h"
 #include "app/startup.h"
 #include "audio/audio.h"
 #include "audio/mixer.h"
+#include "collision/hooks.h"
 #include "collision/s_collision_response.h"
 #include "collision/s_octree_node.h"
 #include "config/course_mgr.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
-#include "objsys/s_script.h"
-#include "physics/phys_sim.h"
-#include "physics/s_character_server.h"
-#include "physics/s_player.h"
+#include "config/hooks.h"
+#include "core/clock.h"
 #include "core/error_util.h"
+#include "core/hooks.h"
 #include "course/course_render.h"
+#include "course/hooks.h"
 #include "course/quadtree.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
+#include "objsys/s_script.h"
+#include "physics/hooks.h"
+#include "physics/phys_sim.h"
+#include "physics/s_character_server.h"
+#include "physics/s_player.h"
 #include "platform/fps.h"
 #include "platform/game_mode.h"
+#include "platform/hooks.h"
+#include "platform/joystick.h"
 #include "platform/s_mode.h"
 #include "platform/s_render_server.h"
-#include "race/view.h"
-#include "screens/loading.h"
 #include "platform/winsys.h"
 #include "race/part_sys.h"
+#include "race/view.h"
+#include "render/hooks.h"
 #include "render/scene_pass.h"
 #include "scene/gl_caps.h"
-#include "scene/stencil_probe.h"
 #include "scene/gl_state.h"
+#include "scene/hooks.h"
 #include "scene/s_bounding_volume.h"
 #include "scene/s_model_obj.h"
 #include "scene/s_object3d.h"
 #include "scene/s_sgnode.h"
+#include "scene/stencil_probe.h"
 #include "scene/texture_bindings.h"
+#include "screens/loading.h"
 #include "screens/s_splash_screen.h"
-#include "support/test_env.h"
-#include "core/clock.h"
 #include "ui/fonts.h"
+#include "ui/hooks.h"
 #include "ui/ui_mgr.h"
 #include "ui/ui_painter.h"
 #include "ui/ui_snow.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -90,9 +101,9 @@ bool Wiring::started_ = false;
 
 // ---- every slot of every hook record ----
 //
-// The hook records are the structs named *_hooks and *_environment under src/.
-// Each of their slots is listed here with how to see whether it is filled;
-// a slot the program leaves empty is listed with the reason. HookSlots
+// The hook records are the structs named <folder>_hooks in src/<folder>/hooks.h.
+// Each of their slots is listed here; a slot the program leaves empty is
+// listed with the reason. HookSlots
 // reads the headers, so a new slot that is not listed fails; Wiring checks
 // that every slot without a reason is installed and that no slot with a
 // reason has meanwhile been installed (its reason would be stale).
@@ -102,70 +113,95 @@ struct hook_slot {
     const char* left_empty_because = nullptr;
 };
 
-#define ZV_SLOT(record, getter, member) \
-    hook_slot { #record "." #member, [] { return static_cast<bool>(getter().member); } }
-#define ZV_EMPTY_SLOT(record, getter, member, why) \
-    hook_slot { #record "." #member, [] { return static_cast<bool>(getter().member); }, why }
+#define ZV_SLOT(folder, member) \
+    hook_slot { #folder "_hooks." #member, [] { return static_cast<bool>(folder##_get_hooks().member); } }
+#define ZV_EMPTY_SLOT(folder, member, why) \
+    hook_slot { #folder "_hooks." #member, [] { return static_cast<bool>(folder##_get_hooks().member); }, why }
 
 const char* const k_editor = "filled by the course editor, which is not written yet";
 
 std::vector<hook_slot> hook_slots()
 {
     return {
-        ZV_SLOT(collision_racer_hooks, s_collision_get_racer_hooks, as_player),
-        ZV_SLOT(collision_racer_hooks, s_collision_get_racer_hooks, player_object),
-        ZV_SLOT(collision_racer_hooks, s_collision_get_racer_hooks, velocity),
-        ZV_SLOT(collision_racer_hooks, s_collision_get_racer_hooks, add_herring),
-        ZV_SLOT(collision_racer_hooks, s_collision_get_racer_hooks, spring_force),
-        ZV_SLOT(collision_racer_hooks, s_collision_get_racer_hooks, add_collision_force),
-        ZV_SLOT(collision_racer_hooks, s_collision_get_racer_hooks, accum_rebound_force),
-        ZV_SLOT(collision_sound_hooks, s_collision_get_sound_hooks, play_at),
-        ZV_SLOT(course_octree_hooks, s_course_get_octree_hooks, set_bounds),
-        ZV_SLOT(course_octree_hooks, s_course_get_octree_hooks, flush),
-        ZV_SLOT(course_player_hooks, s_course_get_player_hooks, release_players),
-        ZV_SLOT(course_player_hooks, s_course_get_player_hooks, create_players),
-        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, reinit_camera),
-        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, set_view_mode),
-        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, update_score),
-        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, requirements_met),
-        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, cup_complete),
-        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, last_race_of_cup),
-        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, offer_high_score),
-        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, beat_best_results),
-        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, generate_particles),
-        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, add_track_mark),
-        ZV_SLOT(player_race_hooks, s_player_get_race_hooks, break_track_marks),
-        ZV_SLOT(scene_pass_hooks, get_scene_pass_hooks, draw_racer),
-        ZV_SLOT(scene_pass_hooks, get_scene_pass_hooks, draw_racer_reflection),
-        ZV_SLOT(scene_pass_hooks, get_scene_pass_hooks, draw_racer_shadow_volume),
-        ZV_SLOT(scene_pass_hooks, get_scene_pass_hooks, draw_track_marks),
-        ZV_SLOT(scene_pass_hooks, get_scene_pass_hooks, draw_particles),
-        ZV_SLOT(scene_pass_hooks, get_scene_pass_hooks, is_local_player),
-        ZV_SLOT(gl_fog_hooks, get_gl_fog_hooks, setup),
-        ZV_SLOT(gl_fog_hooks, get_gl_fog_hooks, disable),
-        ZV_SLOT(gl_fog_hooks, get_gl_fog_hooks, needs_reinit),
-        ZV_SLOT(object3d_environment, s_object3d_get_environment, far_corner_distance_sq),
-        ZV_SLOT(object3d_environment, s_object3d_get_environment, view_matrix),
-        ZV_SLOT(object3d_environment, s_object3d_get_environment, camera_to_world),
-        ZV_SLOT(object3d_environment, s_object3d_get_environment, light_direction),
-        ZV_EMPTY_SLOT(object3d_environment, s_object3d_get_environment, editor_camera, k_editor),
-        ZV_SLOT(object3d_environment, s_object3d_get_environment, insert_into_octree),
-        ZV_EMPTY_SLOT(object3d_environment, s_object3d_get_environment, selection_name, k_editor),
-        ZV_SLOT(object3d_environment, s_object3d_get_environment, real_time),
-        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, terrain_height),
-        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, terrain_normal),
-        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, course_width),
-        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, shadow_length),
-        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, eye_point),
-        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, editor_active),
-        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, collidable_create_bv),
-        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, collidable_collide),
-        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, collidable_friction),
-        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, collidable_collides_with_camera),
-        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, collidable_camera_collide),
-        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, collidable_draw),
-        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, perform_response),
-        ZV_SLOT(sgnode_environment, s_sgnode_get_environment, before_collision_delete),
+        ZV_SLOT(core, warning_level),
+        ZV_SLOT(core, fatal_exit),
+        ZV_SLOT(config, bind_icon),
+        ZV_SLOT(platform, context_check_stencil),
+        ZV_SLOT(platform, context_delete_textures),
+        ZV_SLOT(platform, context_reset_gl_state),
+        ZV_SLOT(platform, context_init_extensions),
+        ZV_SLOT(platform, context_reload_textures),
+        ZV_SLOT(platform, context_rebuild_display_lists),
+        ZV_SLOT(platform, context_clear_node_caches),
+        ZV_SLOT(platform, event_queues),
+        ZV_SLOT(platform, before_swap),
+        ZV_SLOT(platform, reshape),
+        ZV_SLOT(platform, fog_clip_distance),
+        ZV_SLOT(platform, capture_pointer),
+        ZV_SLOT(platform, loading_text),
+        ZV_SLOT(platform, joystick_start),
+        ZV_SLOT(platform, joystick_open),
+        ZV_SLOT(scene, terrain_height),
+        ZV_SLOT(scene, terrain_normal),
+        ZV_SLOT(scene, course_width),
+        ZV_SLOT(scene, shadow_length),
+        ZV_SLOT(scene, eye_point),
+        ZV_SLOT(scene, editor_active),
+        ZV_SLOT(scene, collidable_create_bv),
+        ZV_SLOT(scene, collidable_collide),
+        ZV_SLOT(scene, collidable_friction),
+        ZV_SLOT(scene, collidable_collides_with_camera),
+        ZV_SLOT(scene, collidable_camera_collide),
+        ZV_SLOT(scene, collidable_draw),
+        ZV_SLOT(scene, perform_response),
+        ZV_SLOT(scene, before_collision_delete),
+        ZV_SLOT(scene, far_corner_distance_sq),
+        ZV_SLOT(scene, view_matrix),
+        ZV_SLOT(scene, camera_to_world),
+        ZV_SLOT(scene, light_direction),
+        ZV_EMPTY_SLOT(scene, editor_camera, k_editor),
+        ZV_SLOT(scene, insert_into_octree),
+        ZV_EMPTY_SLOT(scene, selection_name, k_editor),
+        ZV_SLOT(scene, real_time),
+        ZV_SLOT(scene, clip_to_frustum),
+        ZV_SLOT(scene, fog_setup),
+        ZV_SLOT(scene, fog_disable),
+        ZV_SLOT(scene, fog_needs_reinit),
+        ZV_SLOT(anim, real_time),
+        ZV_SLOT(course, octree_set_bounds),
+        ZV_SLOT(course, octree_flush),
+        ZV_SLOT(course, release_players),
+        ZV_SLOT(course, unload_characters),
+        ZV_SLOT(course, create_players),
+        ZV_SLOT(course, reset_surface_effects),
+        ZV_SLOT(course, fog_frustum_planes),
+        ZV_SLOT(collision, as_player),
+        ZV_SLOT(collision, player_object),
+        ZV_SLOT(collision, velocity),
+        ZV_SLOT(collision, add_herring),
+        ZV_SLOT(collision, spring_force),
+        ZV_SLOT(collision, add_collision_force),
+        ZV_SLOT(collision, accum_rebound_force),
+        ZV_SLOT(collision, play_sound_at),
+        ZV_SLOT(render, draw_racer),
+        ZV_SLOT(render, draw_racer_reflection),
+        ZV_SLOT(render, draw_racer_shadow_volume),
+        ZV_SLOT(render, draw_track_marks),
+        ZV_SLOT(render, draw_particles),
+        ZV_SLOT(render, is_local_player),
+        ZV_SLOT(physics, reinit_camera),
+        ZV_SLOT(physics, set_view_mode),
+        ZV_SLOT(physics, update_score),
+        ZV_SLOT(physics, requirements_met),
+        ZV_SLOT(physics, cup_complete),
+        ZV_SLOT(physics, last_race_of_cup),
+        ZV_SLOT(physics, offer_high_score),
+        ZV_SLOT(physics, beat_best_results),
+        ZV_SLOT(physics, generate_particles),
+        ZV_SLOT(physics, add_track_mark),
+        ZV_SLOT(physics, break_track_marks),
+        ZV_SLOT(ui, loading_done),
+        ZV_SLOT(ui, snow_colour),
     };
 }
 
@@ -173,7 +209,7 @@ std::vector<hook_slot> hook_slots()
 std::set<std::string> declared_hook_slots()
 {
     namespace fs = std::filesystem;
-    const std::regex record_re(R"(struct (\w+_(?:hooks|environment))\s*\{([\s\S]*?)\n\};)");
+    const std::regex record_re(R"(struct (\w+_hooks)\s*\{([\s\S]*?)\n\};)");
     const std::regex function_re(R"(std::function<[^;]*>\s+(\w+)\s*(?:=[^;]*)?;)");
     const std::regex pointer_re(R"(\(\s*\*\s*(\w+)\s*\)\s*\()");
     std::set<std::string> slots;
@@ -213,40 +249,15 @@ TEST_F(Wiring, EveryHookIsInstalled)
         else
             EXPECT_TRUE(slot.installed()) << slot.name << " is installed by nothing";
     }
-    EXPECT_TRUE(s_collision_get_sound_hooks().play_at);
-    const sgnode_environment& sg = s_sgnode_get_environment();
-    EXPECT_TRUE(sg.terrain_height);
-    EXPECT_TRUE(sg.terrain_normal);
-    EXPECT_TRUE(sg.course_width);
-    EXPECT_TRUE(sg.shadow_length);
-    EXPECT_TRUE(sg.eye_point);
-    EXPECT_TRUE(sg.editor_active);
-    EXPECT_TRUE(sg.collidable_create_bv);
-    EXPECT_TRUE(sg.collidable_collide);
-    EXPECT_TRUE(sg.collidable_friction);
-    EXPECT_TRUE(sg.collidable_collides_with_camera);
-    EXPECT_TRUE(sg.collidable_camera_collide);
-    EXPECT_TRUE(sg.collidable_draw);
-    EXPECT_TRUE(sg.perform_response);
-    EXPECT_TRUE(sg.before_collision_delete);
-    EXPECT_TRUE(s_course_get_octree_hooks().set_bounds);
-    EXPECT_TRUE(s_course_get_octree_hooks().flush);
-    EXPECT_TRUE(s_course_get_unload_characters_hook());
-    const scene_pass_hooks& pass = get_scene_pass_hooks();
-    EXPECT_TRUE(pass.draw_racer && pass.draw_racer_reflection && pass.draw_racer_shadow_volume);
+    // Modes and the stencil probe project through the scene pass's reshape.
+    auto* projection = platform_get_hooks().reshape.target<void (*)(int, int)>();
+    ASSERT_NE(projection, nullptr);
+    EXPECT_EQ(*projection, &reshape);
 
-    const object3d_environment& obj = s_object3d_get_environment();
-    EXPECT_TRUE(obj.far_corner_distance_sq);
-    EXPECT_TRUE(obj.view_matrix);
-    EXPECT_TRUE(obj.camera_to_world);
-    EXPECT_TRUE(obj.light_direction);
-    EXPECT_TRUE(obj.real_time);
-    EXPECT_TRUE(obj.insert_into_octree);
     // Falling snow takes the colour the course's script gives its particles.
-    ASSERT_TRUE(ui_snow_get_particle_colour_source());
     const std::array<float, 4> kept = get_particle_colour();
     ASSERT_EQ(Tcl_Eval(g_game.tcl_interp, "zib_particle_colour {0.25 0.5 0.75 1}"), TCL_OK);
-    EXPECT_EQ(ui_snow_get_particle_colour_source()(), (std::array<float, 4>{0.25f, 0.5f, 0.75f, 1}));
+    EXPECT_EQ(ui_get_hooks().snow_colour(), (std::array<float, 4>{0.25f, 0.5f, 0.75f, 1}));
     const std::string restore = "zib_particle_colour {" + std::to_string(kept[0]) + " " + std::to_string(kept[1]) + " " +
                                 std::to_string(kept[2]) + " " + std::to_string(kept[3]) + "}";
     EXPECT_EQ(Tcl_Eval(g_game.tcl_interp, restore.c_str()), TCL_OK);
@@ -255,43 +266,6 @@ TEST_F(Wiring, EveryHookIsInstalled)
     EXPECT_EQ(std::string(get_audio_mixer().name()), "SDL_mixer");
     EXPECT_TRUE(is_audio_open());
 
-    const gl_fog_hooks& fog = get_gl_fog_hooks();
-    EXPECT_TRUE(fog.setup && fog.disable && fog.needs_reinit);
-    EXPECT_NE(get_fog_clip_distance_hook(), nullptr);
-    EXPECT_NE(get_fog_plane_frustum_source(), nullptr);
-    EXPECT_NE(s_bounding_volume_get_frustum_clip(), nullptr);
-    EXPECT_NE(course_quadtree_get_frustum_clip(), nullptr);
-    EXPECT_EQ(get_gl_reshape_hook(), &reshape);
-    EXPECT_EQ(s_mode_get_reshape_func(), &reshape);
-    EXPECT_TRUE(winsys_has_before_swap_hook());
-    for (winsys_context_step step : {winsys_context_step::check_stencil, winsys_context_step::delete_textures,
-                                     winsys_context_step::reset_gl_state, winsys_context_step::init_extensions,
-                                     winsys_context_step::reload_textures, winsys_context_step::rebuild_display_lists,
-                                     winsys_context_step::clear_node_caches})
-        EXPECT_NE(winsys_get_context_hook(step), nullptr) << static_cast<int>(step);
-    EXPECT_NE(get_capture_pointer_source(), nullptr);
-    EXPECT_TRUE(course_mgr_get_icon_binder());
-    EXPECT_EQ(winsys_get_event_queues_func(), &s_event_handle_all_queues);
-    EXPECT_EQ(s_event_get_real_time_source(), &s_event_process_real_time);
-    const player_race_hooks& racer = s_player_get_race_hooks();
-    EXPECT_TRUE(racer.reinit_camera);
-    EXPECT_TRUE(racer.set_view_mode);
-    EXPECT_TRUE(racer.update_score);
-    EXPECT_TRUE(racer.requirements_met);
-    EXPECT_TRUE(racer.cup_complete);
-    EXPECT_TRUE(racer.last_race_of_cup);
-    EXPECT_TRUE(racer.offer_high_score);
-    EXPECT_TRUE(racer.beat_best_results);
-    EXPECT_TRUE(s_course_get_player_hooks().release_players);
-    EXPECT_TRUE(s_course_get_player_hooks().create_players);
-    EXPECT_TRUE(s_render_server_get_loading_text_hook());
-    EXPECT_TRUE(get_scene_pass_hooks().is_local_player);
-    EXPECT_TRUE(get_scene_pass_hooks().draw_particles);
-    EXPECT_TRUE(get_scene_pass_hooks().draw_track_marks);
-    EXPECT_TRUE(s_player_get_race_hooks().generate_particles);
-    EXPECT_TRUE(s_player_get_race_hooks().add_track_mark);
-    EXPECT_TRUE(s_player_get_race_hooks().break_track_marks);
-    EXPECT_TRUE(s_course_get_reset_surface_effects_hook());
     Tcl_CmdInfo info;
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_load_model", &info));
     EXPECT_TRUE(Tcl_GetCommandInfo(g_game.tcl_interp, "zib_unload_model", &info));
@@ -315,7 +289,7 @@ TEST_F(Wiring, InterfaceLearnsWhenLoadingIsOverAndPointerCaptureReadsItsPosition
     setparam_y_resolution(768);
     ui_event_motion_func(512, 768 - 192);  // interface (320, 120)
     int x = -1, y = -1;
-    get_capture_pointer_source()(&x, &y);
+    platform_get_hooks().capture_pointer(&x, &y);
     EXPECT_EQ(x, 512);
     EXPECT_EQ(y, 192);  // y up, as capture expects
     setparam_x_resolution(w);
@@ -586,7 +560,7 @@ TEST_F(Wiring, BundledCharactersLoadAndACourseResetClearsThem)
 
 TEST_F(Wiring, CollisionResponsesReachTheRacers)
 {
-    collision_racer_hooks& hooks = s_collision_get_racer_hooks();
+    const collision_hooks& hooks = collision_get_hooks();
     ASSERT_TRUE(hooks.as_player && hooks.player_object && hooks.velocity && hooks.add_herring && hooks.spring_force &&
                 hooks.add_collision_force && hooks.accum_rebound_force);
 
@@ -622,9 +596,9 @@ TEST_F(Wiring, CoursesCreateTheSelectedPlayerWhoseCameraTheRacerResetsAndScripts
     EXPECT_STREQ(s_object_get_name(g_game.local_player), ":players:Tester");
     s_player* p = g_game.local_player;
     p->view.view_initialised = true;
-    s_player_get_race_hooks().reinit_camera(p);
+    physics_get_hooks().reinit_camera(p);
     EXPECT_FALSE(p->view.view_initialised);
-    s_player_get_race_hooks().set_view_mode(p, 4);
+    physics_get_hooks().set_view_mode(p, 4);
     EXPECT_EQ(get_view_mode(p), 4);
     // A new load lets go of the player first (the course reset flushes ":players").
     g_game.player_name.clear();

@@ -1,3 +1,4 @@
+#include "anim/hooks.h"
 #include "audio_world.h"
 
 #include "anim/s_event.h"
@@ -26,7 +27,7 @@ void ensure_audio_world()
     initialize_object_hierarchy();
     register_sound_tcl_callbacks(interp);
     register_sound_data_tcl_callbacks(interp);
-    s_event_set_real_time_source(read_fake_now);
+    anim_set_hooks({.real_time = read_fake_now});
 }
 
 double fake_now() { return g_now; }

@@ -25,7 +25,7 @@ void collision_setup(std::vector<standin_racer*> racers)
         install_program_hooks();
     }
     g_racers = std::move(racers);
-    collision_racer_hooks hooks;
+    collision_hooks hooks = collision_get_hooks();
     hooks.as_player = [](s_object* obj) -> s_player* {
         for (standin_racer* r : g_racers)
             if (r->object == obj) return as_player(*r);
@@ -45,7 +45,7 @@ void collision_setup(std::vector<standin_racer*> racers)
         racer(p)->rebound_impulse = add_vectors(racer(p)->rebound_impulse, impulse);
         racer(p)->rebound_time += dt;
     };
-    s_collision_set_racer_hooks(std::move(hooks));
+    collision_set_hooks(std::move(hooks));
 }
 
 std::string run(const std::string& script)

@@ -3,6 +3,7 @@
 // directly, and a stand-in racer record behind the racer hooks.
 #pragma once
 
+#include "collision/hooks.h"
 #include "collision/s_collidable.h"
 #include "collision/s_collision_response.h"
 #include "collision/s_octree_node.h"

@@ -207,10 +207,10 @@ TEST_F(Octree, QueriesMatchABruteForceScanOverRandomScenes)
     s_object* shapes[] = {ball, find<s_object>(":oshapes:big"), find<s_object>(":oshapes:fish"),
                           find<s_object>(":oshapes:wall")};
     // Record which nodes reach the shape test (they passed the volume test) ...
-    sgnode_environment& env = s_sgnode_get_environment();
+    scene_hooks env = scene_get_hooks();
     struct restore {
-        sgnode_environment saved;
-        ~restore() { s_sgnode_get_environment() = saved; }
+        scene_hooks saved;
+        ~restore() { scene_set_hooks(saved); }
     } keep{env};
     std::set<s_object**> reached;
     env.collidable_collide = [&reached](s_object*, const sphere&, const matrix&, s_object** cache, sgnode_contact*) {
@@ -222,6 +222,7 @@ TEST_F(Octree, QueriesMatchABruteForceScanOverRandomScenes)
     env.collidable_camera_collide = [](s_object*, const ray& r, const matrix& world, s_object**, float* best) {
         return ray_sphere(r, {float(world[3][0]), float(world[3][1]), float(world[3][2])}, 1.0f, best);
     };
+    scene_set_hooks(env);
 
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> coord(-80, 80), unit(0, 1);

@@ -120,7 +120,9 @@ TEST_F(Responses, PhysicsContactsReachTheRacersAccumulator)
 TEST_F(Responses, SoundPlaysOncePerDelayForEachNodeAndRacer)
 {
     std::vector<point> played;
-    s_collision_get_sound_hooks().play_at = [&played](s_object*, point p) { played.push_back(p); };
+    collision_hooks hooks = collision_get_hooks();
+    hooks.play_sound_at = [&played](s_object*, point p) { played.push_back(p); };
+    collision_set_hooks(hooks);
     run("objnew s_collision_response_sound3d :rparts thud; objset :rparts:thud -delay 2 -min_speed 1");
     auto* thud = find<s_collision_response_sound3d>(":rparts:thud");
     EXPECT_FALSE(zv_test::eval("objset :rparts:thud -action :rparts:a").ok) << "only sound actions";
@@ -157,7 +159,8 @@ TEST_F(Responses, SoundPlaysOncePerDelayForEachNodeAndRacer)
     EXPECT_TRUE(thud->last_played.empty()) << "a deleted node's times go with it";
     g_game.game_time = saved_time;
     thud->action.reset();
-    s_collision_get_sound_hooks().play_at = nullptr;
+    hooks.play_sound_at = nullptr;
+    collision_set_hooks(hooks);
 }
 
 TEST_F(Responses, ReboundConservesMomentumBetweenTwoRacers)

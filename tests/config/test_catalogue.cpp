@@ -1,6 +1,7 @@
 // The course catalogue as the data scripts use it: zib_events,
 // zib_open_courses and zib_get_race_conditions through Tcl, their messages,
 // what stays after a failure, and the progress questions the menus ask.
+#include "config/hooks.h"
 #include "config/course_mgr.h"
 #include "config/game_state.h"
 #include "support/tcl_harness.h"
@@ -30,12 +31,12 @@ struct Catalogue : ::testing::Test {
         register_course_manager_callbacks(ip);
         ASSERT_TRUE(zv_test::eval(k_procs).ok);
         init_course_manager();
-        course_mgr_set_icon_binder(nullptr);
+        config_set_hooks({});
     }
     void TearDown() override
     {
         init_course_manager();
-        course_mgr_set_icon_binder(nullptr);
+        config_set_hooks({});
         g_game.current_race = race_data_t{};
     }
 };
@@ -155,7 +156,7 @@ TEST_F(Catalogue, OpenCourseMessagesKeepEarlierCourses)
 TEST_F(Catalogue, ValuesAsTheScriptsMeanThem)
 {
     std::vector<std::pair<std::string, std::string>> bound;
-    course_mgr_set_icon_binder([&](const char* b, const char* t) { bound.emplace_back(b, t); });
+    config_set_hooks({.bind_icon = [&](const char* b, const char* t) { bound.emplace_back(b, t); }});
     testing::internal::CaptureStderr();
     zv_test::TclResult r = zv_test::eval(R"(zib_events {
         {-name "Frost Tour" -icon ev_frost -cups {

@@ -63,12 +63,13 @@ TEST_F(SaveTest, KilledWriterNeverLeavesAMissingOrTruncatedFile)
 
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> delay_us(0, 20000);
-    int rounds = kill_rounds();
     int seen_new = 0;
-    for (int round = 0; round < rounds; ++round) {
+    // One writer killed after the given delay; false once a test assertion failed.
+    auto round_with_delay = [&](int round, useconds_t delay) {
         std::fflush(nullptr);
         pid_t child = fork();
-        ASSERT_GE(child, 0);
+        EXPECT_GE(child, 0);
+        if (child < 0) return false;
         if (child == 0) {
             for (int i = 0;; ++i) {
                 make_state(i % 2 == 0 ? 1 : 0);
@@ -76,20 +77,28 @@ TEST_F(SaveTest, KilledWriterNeverLeavesAMissingOrTruncatedFile)
                 write_high_scores();
             }
         }
-        usleep(static_cast<useconds_t>(delay_us(random)));
+        usleep(delay);
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself in round " << round;
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself in round " << round;
         for (const expected& f : files) {
-            ASSERT_TRUE(exists(f.file)) << f.file << " is missing after round " << round;
+            EXPECT_TRUE(exists(f.file)) << f.file << " is missing after round " << round;
             std::string now = get(f.file);
-            ASSERT_TRUE(now == f.states[0] || now == f.states[1])
+            EXPECT_TRUE(now == f.states[0] || now == f.states[1])
                 << f.file << " is neither the old nor the new file after round " << round << " (" << now.size()
                 << " bytes)";
             if (now == f.states[1]) ++seen_new;
         }
-    }
+        return !HasFailure();
+    };
+    const int rounds = kill_rounds();
+    for (int round = 0; round < rounds; ++round)
+        if (!round_with_delay(round, static_cast<useconds_t>(delay_us(random)))) return;
+    // On a busy machine the writer may never get far in 20 ms: give it longer
+    // until it has finished a file at least once.
+    for (useconds_t delay = 40000; seen_new == 0 && delay <= 5000000; delay *= 2)
+        if (!round_with_delay(rounds, delay)) return;
     EXPECT_GT(seen_new, 0) << "the writer never finished a file before being killed";
 }
 

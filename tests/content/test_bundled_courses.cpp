@@ -128,13 +128,14 @@ void check_octree_against_scan(s_heightmap* hm)
     EXPECT_EQ(tree->filed.size(), collidable.size());
     for (s_sgnode* n : collidable) EXPECT_EQ(tree->filed.count(n), 1u) << s_object_get_name(n);
 
-    sgnode_environment& env = s_sgnode_get_environment();
-    sgnode_environment saved = env;
+    scene_hooks env = scene_get_hooks();
+    scene_hooks saved = env;
     std::set<s_object**> reached;
     env.collidable_collide = [&reached](s_object*, const sphere&, const matrix&, s_object** cache, sgnode_contact*) {
         reached.insert(cache);
         return false;  // nothing is collected or pushed while checking
     };
+    scene_set_hooks(env);
     float width = 0, length = 0;
     s_heightmap_get_dimensions(hm, &width, &length);
     std::mt19937 rng(99);
@@ -158,7 +159,7 @@ void check_octree_against_scan(s_heightmap* hm)
         for (s_sgnode* n : collidable) s_sgnode_camera_collide(n, r, &want);
         ray_mismatches += got != want;
     }
-    env = saved;
+    scene_set_hooks(saved);
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(ray_mismatches, 0);
     EXPECT_GT(hits, 0);

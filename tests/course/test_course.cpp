@@ -180,14 +180,14 @@ float world_x(const char* path)
 TEST(Course, MirroringCarriesEverythingPlacedOnTheCourse)
 {
     s_course* c = fixed_course();
-    sgnode_environment saved = s_sgnode_get_environment();
-    sgnode_environment env = saved;
+    scene_hooks saved = scene_get_hooks();
+    scene_hooks env = saved;
     env.course_width = [c](float* width) {
         float length = 0;
         s_heightmap_get_dimensions(s_course_get_heightmap(c), width, &length);
         return true;
     };
-    s_sgnode_set_environment(env);
+    scene_set_hooks(env);
     course_data data;
     write_fixture(data, "hill");
     const char* roots[] = {":scene", ":start_points", ":reset_points", ":ai_targets"};
@@ -207,7 +207,7 @@ TEST(Course, MirroringCarriesEverythingPlacedOnTheCourse)
     s_course_set_mirroring(c, true);
     load_capturing(c, "hill");
     all_at(10);
-    s_sgnode_set_environment(saved);
+    scene_set_hooks(saved);
 }
 
 // The nodes of ":scene" with an update hook are collected at load and updated

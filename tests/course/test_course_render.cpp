@@ -1,5 +1,6 @@
 // A small course's terrain drawn from above under the virtual display, read back:
 // lit terrain in the middle, the sky box's colour around it.
+#include "course/hooks.h"
 #include "course/course_render.h"
 #include "course/fog.h"
 #include "course_fixture.h"
@@ -209,22 +210,24 @@ protected:
         course_ = gl_course();
         if (!have_multitexture() || !have_texture_edge_clamp_ext())
             GTEST_SKIP() << "no second texture unit to fold the band into";
-        program_source_ = get_fog_plane_frustum_source();
-        set_fog_plane_frustum_source(frustum_from_gl_matrices);
+        program_hooks_ = course_get_hooks();
+        course_hooks hooks = program_hooks_;
+        hooks.fog_frustum_planes = frustum_from_gl_matrices;
+        course_set_hooks(std::move(hooks));
         installed_ = true;
         ASSERT_NO_FATAL_FAILURE(load_banded_course(course_, data_));
     }
     void TearDown() override
     {
         if (!installed_) return;
-        set_fog_plane_frustum_source(program_source_);
+        course_set_hooks(program_hooks_);
         s_course_reset(course_);
     }
 
 private:
     s_course* course_ = nullptr;
     course_data data_;
-    fog_frustum_source_fn program_source_ = nullptr;
+    course_hooks program_hooks_;
     bool installed_ = false;
 };
 

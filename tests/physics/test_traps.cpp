@@ -59,8 +59,8 @@ probe_result probe_course(const std::vector<s_sgnode*>& nodes, const std::vector
     s_heightmap_get_dimensions(physics_get_surface(), &width, &length);
     std::map<s_object**, s_sgnode*> by_cache;
     for (s_sgnode* n : nodes) by_cache[&n->vertex_cache] = n;
-    sgnode_environment& env = s_sgnode_get_environment();
-    sgnode_environment saved = env;
+    scene_hooks env = scene_get_hooks();
+    scene_hooks saved = env;
     probe_result out;
     int probe = 0;
     env.collidable_collide = [&](s_object* c, const sphere& s, const matrix& world, s_object** cache,
@@ -70,6 +70,7 @@ probe_result probe_course(const std::vector<s_sgnode*>& nodes, const std::vector
         if (it != by_cache.end()) out[{probe, it->second}] = {contact->depth, contact->normal};
         return false;  // nothing responds while probing
     };
+    scene_set_hooks(env);
     const float rings[] = {0.2f, 0.5f, 0.8f, 1.1f, 1.6f};
     const float heights[] = {0.3f, 1.2f, 2.5f};
     for (point c : plain_centres) {
@@ -83,7 +84,7 @@ probe_result probe_course(const std::vector<s_sgnode*>& nodes, const std::vector
                     ++probe;
                 }
     }
-    env = saved;
+    scene_set_hooks(saved);
     return out;
 }
 

@@ -1,5 +1,6 @@
 // Frame-rate counter, benchmark counters and the automatic detail controller,
 // driven by a fake clock and a fixed random source.
+#include "platform/hooks.h"
 #include "platform/fps.h"
 #include "config/game_config.h"
 
@@ -25,14 +26,14 @@ protected:
         g_fog_calls.clear();
         set_fps_clock(fake_clock);
         set_detail_random(fixed_random);
-        set_fog_clip_distance_hook(record_fog);
+        platform_set_hooks({.fog_clip_distance = record_fog});
         fps_reset_for_mode_init();
     }
     void TearDown() override
     {
         set_fps_clock(nullptr);
         set_detail_random(nullptr);
-        set_fog_clip_distance_hook(nullptr);
+        platform_set_hooks({});
         fps_reset_for_mode_init();
         init_game_configuration();
     }

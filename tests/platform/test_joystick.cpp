@@ -1,10 +1,13 @@
-// Joystick-button tables and axis reads over a fake device.
+// Joystick-button tables, axis reads over a fake device, and the sticks
+// opened from the installed source at start-up.
+#include "platform/hooks.h"
 #include "platform/game_mode.h"
 #include "config/game_config.h"
 #include "platform/joystick.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,46 @@ TEST(JoystickAxes, ScaleInvertAndWarnOnce)
               "warnings of this type will be suppressed\n");
     set_joystick_device(0, nullptr);
     set_joystick_device(1, nullptr);
+}
+
+// Start-up opens at most two sticks from the source, skips one that cannot be
+// opened, and a source that cannot start (or none installed) leaves the game without sticks.
+TEST(JoystickSource, StartUpOpensAtMostTwoSticksFromTheSource)
+{
+    struct source_case {
+        const char* what;
+        int plugged;  // -1: the layer cannot start
+        int unopenable;  // index open refuses, -1 none
+        bool detected[2];
+    };
+    const source_case cases[] = {
+        {"none plugged in", 0, -1, {false, false}},
+        {"one", 1, -1, {true, false}},
+        {"three: the first two", 3, -1, {true, true}},
+        {"the first cannot be opened", 2, 0, {false, true}},
+        {"the layer cannot start", -1, -1, {false, false}},
+    };
+    std::vector<int> opened;
+    for (const source_case& c : cases) {
+        opened.clear();
+        platform_hooks hooks;
+        hooks.joystick_start = [&c] { return c.plugged; };
+        hooks.joystick_open = [&c, &opened](int index) -> std::unique_ptr<joystick_device> {
+            opened.push_back(index);
+            if (index == c.unopenable) return nullptr;
+            return std::make_unique<fake_stick>(2, 4);
+        };
+        platform_set_hooks(std::move(hooks));
+        init_joystick();
+        for (int j = 0; j < 2; ++j) EXPECT_EQ(was_joystick_detected(j), c.detected[j]) << c.what << " " << j;
+        EXPECT_EQ(any_joystick_detected(), c.detected[0] || c.detected[1]) << c.what;
+        EXPECT_LE(opened.size(), 2u) << c.what;
+        set_joystick_device(0, nullptr);
+        set_joystick_device(1, nullptr);
+    }
+    platform_set_hooks({});
+    init_joystick();
+    EXPECT_FALSE(any_joystick_detected()) << "no source installed";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The window system: event translation, the orderly exit and a real GL window.
+#include "platform/hooks.h"
 #include "platform/winsys.h"
 #include "platform/game_mode.h"
 #include "config/game_config.h"
@@ -180,6 +181,7 @@ protected:
     {
         ASSERT_TRUE(zv_test::ensure_display());
         winsys_reset_callbacks();
+        platform_set_hooks({});
         setparam_fullscreen(false);
         setparam_x_resolution(320);
         setparam_y_resolution(240);
@@ -212,10 +214,12 @@ TEST_F(WinsysWindow, InvalidBppModeFallsBackAndContextIsRebuiltInOrder)
     setparam_bpp_mode(7);
     static std::vector<std::string>* log = &hooks();
     log->clear();
-    winsys_set_context_hook(winsys_context_step::clear_node_caches, [] { log->push_back("caches"); });
-    winsys_set_context_hook(winsys_context_step::check_stencil, [] { log->push_back("stencil"); });
-    winsys_set_context_hook(winsys_context_step::reload_textures, [] { log->push_back("reload"); });
-    winsys_set_context_hook(winsys_context_step::delete_textures, [] { log->push_back("delete"); });
+    platform_hooks hooks;
+    hooks.context_clear_node_caches = [] { log->push_back("caches"); };
+    hooks.context_check_stencil = [] { log->push_back("stencil"); };
+    hooks.context_reload_textures = [] { log->push_back("reload"); };
+    hooks.context_delete_textures = [] { log->push_back("delete"); };
+    platform_set_hooks(std::move(hooks));
     winsys_init(0, nullptr, "Zelvaro test", "Zelvaro test");
     EXPECT_EQ(getparam_bpp_mode(), 0);
     EXPECT_EQ(*log, (std::vector<std::string>{"stencil", "delete", "reload", "caches"}));
@@ -250,7 +254,7 @@ TEST_F(WinsysWindow, PassServicesRedisplayElseIdle)
     log->clear();
     winsys_set_display_func([] { log->push_back("display"); });
     winsys_set_idle_func([] { log->push_back("idle"); });
-    winsys_set_event_queues_func([] { log->push_back("queues"); });
+    platform_set_hooks({.event_queues = [] { log->push_back("queues"); }});
     winsys_post_redisplay();
     winsys_process_events_once();
     winsys_process_events_once();

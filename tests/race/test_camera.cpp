@@ -218,8 +218,8 @@ TEST_F(Camera, ObstaclesPullTheCameraInButNeverNearerThanOneMetre)
     ASSERT_TRUE(s_script_lookup_object(":camshapes:ball", &ball));
     ASSERT_TRUE(s_script_lookup_object(":camshapes:half", &half));
     // Spheres stop the camera here as the meshes of trees do in the game.
-    sgnode_environment& env = s_sgnode_get_environment();
-    const sgnode_environment saved = env;
+    scene_hooks env = scene_get_hooks();
+    const scene_hooks saved = env;
     env.collidable_collides_with_camera = [ball](s_object* c) { return c == ball; };
     env.collidable_camera_collide = [](s_object*, const ray& r, const matrix& world, s_object**, float* best) {
         point c{float(world[3][0]), float(world[3][1]), float(world[3][2])};
@@ -233,6 +233,7 @@ TEST_F(Camera, ObstaclesPullTheCameraInButNeverNearerThanOneMetre)
         *best = t;
         return true;
     };
+    scene_set_hooks(env);
 
     point base = racer->position;
     base.y += racer->sgnode_y_correction;
@@ -265,7 +266,7 @@ TEST_F(Camera, ObstaclesPullTheCameraInButNeverNearerThanOneMetre)
         EXPECT_NEAR(angle_between(subtract_points(pos, base), d), 0, 0.01) << c.name;
         if (node) s_script_objdel(node);
     }
-    env = saved;
+    scene_set_hooks(saved);
     zv_test::eval("objdel :camshapes");
 }
 

@@ -1,6 +1,7 @@
 // Snow spray without a window: how much a racer's sides throw up, the pools'
 // limits and reuse, a particle's life, and the colour command as course
 // scripts call it.
+#include "core/hooks.h"
 #include "core/error_util.h"
 #include "race/part_sys.h"
 
@@ -134,7 +135,7 @@ class ParticleColour : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        set_warning_level_source([] { return 100; });
+        core_set_hooks({.warning_level = [] { return 100; }});
         ip = Tcl_CreateInterp();
         register_particle_callbacks(ip);
         reset_particles();

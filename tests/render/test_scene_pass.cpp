@@ -1,5 +1,7 @@
 // Projection and viewports on a real context: reshape, split screen, interface
 // viewports, the split frame, and a scene pass without a course.
+#include "render/hooks.h"
+#include "platform/hooks.h"
 #include "config/game_state.h"
 #include "platform/game_mode.h"
 #include "platform/s_mode.h"
@@ -158,12 +160,14 @@ TEST_F(SceneGl, InterfaceViewportUsesTheInterfaceAspect)
 TEST_F(SceneGl, InstallPutsReshapeInPlace)
 {
     install_program_hooks();
-    EXPECT_EQ(s_mode_get_reshape_func(), &reshape);
+    auto* projection = platform_get_hooks().reshape.target<void (*)(int, int)>();
+    ASSERT_NE(projection, nullptr);
+    EXPECT_EQ(*projection, &reshape);
     point eye{};
-    ASSERT_TRUE(s_sgnode_get_environment().eye_point);
-    EXPECT_FALSE(s_sgnode_get_environment().eye_point(&eye));
+    ASSERT_TRUE(scene_get_hooks().eye_point);
+    EXPECT_FALSE(scene_get_hooks().eye_point(&eye));
     set_scene_view(make_scene_view({1, 2, 3}, {0, 0, -1}, {0, 1, 0}));
-    ASSERT_TRUE(s_sgnode_get_environment().eye_point(&eye));
+    ASSERT_TRUE(scene_get_hooks().eye_point(&eye));
     EXPECT_EQ(eye.x, 1);
     EXPECT_EQ(eye.z, 3);
 }
@@ -241,14 +245,14 @@ std::vector<std::string> record_scene(bool spectator, int mode)
     auto note = [&log](const std::string& what) {
         log.push_back(what + "@" + std::to_string(int(get_gl_options_mode())));
     };
-    scene_pass_hooks hooks;
+    render_hooks hooks;
     hooks.draw_racer = [&](s_player* r, const vector&) { note("racer" + racer_name(r)); };
     hooks.draw_racer_reflection = [&](s_player* r, const vector&) { note("reflection" + racer_name(r)); };
     hooks.draw_racer_shadow_volume = [&](s_player* r, const vector&) { note("volume" + racer_name(r)); };
     hooks.draw_track_marks = [&](s_player* r) { note("marks" + racer_name(r)); };
     hooks.draw_particles = [&]() { note("particles"); };
     hooks.is_local_player = [](s_player* r) { return reinterpret_cast<std::uintptr_t>(r) == 1; };
-    set_scene_pass_hooks(hooks);
+    render_set_hooks(hooks);
     bool old_spectator = g_game.spectator;
     int old_mode = g_game.mode;
     g_game.spectator = spectator;
@@ -257,7 +261,7 @@ std::vector<std::string> record_scene(bool spectator, int mode)
     draw_scene(racers, spectator ? 2 : 1, TERRAIN_TEXTURED);
     g_game.spectator = old_spectator;
     g_game.mode = old_mode;
-    set_scene_pass_hooks({});
+    render_set_hooks({});
     return log;
 }
 

@@ -1,5 +1,6 @@
 // Bounding boxes and spheres: growth, transforms, intersection tests, the
 // points they report, and the frustum test through an installed clip function.
+#include "scene/hooks.h"
 #include "scene/s_bounding_volume.h"
 
 #include "objsys/s_script.h"
@@ -316,13 +317,13 @@ TEST(BoundingVolume, FrustumTestGoesThroughTheInstalledClip)
     auto beyond = ball(20, 0, 0, 5);
     auto empty_ball = ball(0, 0, 0, 0);
     EXPECT_EQ(beyond->intersect_with_view_frustum(), frustum_clip::inside) << "no frustum: everything is inside";
-    s_bounding_volume_set_frustum_clip(cube_clip);
+    scene_set_hooks({.clip_to_frustum = cube_clip});
     EXPECT_EQ(inside->intersect_with_view_frustum(), frustum_clip::inside);
     EXPECT_EQ(across->intersect_with_view_frustum(), frustum_clip::partly_inside);
     EXPECT_EQ(beyond->intersect_with_view_frustum(), frustum_clip::outside);
     EXPECT_EQ(ball(14, 0, 0, 5)->intersect_with_view_frustum(), frustum_clip::partly_inside) << "sphere by its box";
     EXPECT_EQ(empty_ball->intersect_with_view_frustum(), frustum_clip::outside) << "an empty sphere is never seen";
-    s_bounding_volume_set_frustum_clip(nullptr);
+    scene_set_hooks({});
 }
 
 TEST(BoundingVolume, ClassesAndCopiesThroughScripts)

@@ -264,10 +264,10 @@ struct ShadowCacheGl : ::testing::Test {
         init_opengl_extensions();
         init_gl_states();
         reset_gl_state();
-        saved_env = s_sgnode_get_environment();
-        sgnode_environment env = saved_env;
+        saved_env = scene_get_hooks();
+        scene_hooks env = saved_env;
         env.shadow_length = [] { return 10.0f; };
-        s_sgnode_set_environment(env);
+        scene_set_hooks(env);
         model = s_script_objnew_as<s_model_obj>(s_script_get_root(), "cache_box", s_model_obj_get_class());
         ASSERT_TRUE(s_model_obj_load(model, fixture("box.obj.strip")));
         s_cache_reset_rebuilds();
@@ -276,7 +276,7 @@ struct ShadowCacheGl : ::testing::Test {
     {
         if (slot) s_script_objdel(slot);
         if (model) s_script_objdel(model);
-        s_sgnode_set_environment(saved_env);
+        scene_set_hooks(saved_env);
     }
     // Triangles counted for one shadow-volume draw.
     int draw(const matrix& world, vector light, bool caps)
@@ -287,7 +287,7 @@ struct ShadowCacheGl : ::testing::Test {
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         return benchmark_get_last_frame_triangle_count();
     }
-    sgnode_environment saved_env;
+    scene_hooks saved_env;
     s_model_obj* model = nullptr;
     s_object* slot = nullptr;
 };
@@ -366,13 +366,11 @@ TEST_F(ShadowCacheGl, AFarNodeCastsWithTheModelItIsDrawnWith)
         EXPECT_TRUE(r.ok) << script << ": " << r.text;
     };
     point eye{0, 0, 0};
-    sgnode_environment sg = s_sgnode_get_environment();
-    sg.eye_point = [&eye](point* p) { return *p = eye, true; };
-    s_sgnode_set_environment(sg);
-    object3d_environment o3 = s_object3d_get_environment();
-    object3d_environment env;
+    const scene_hooks saved = scene_get_hooks();
+    scene_hooks env = saved;
+    env.eye_point = [&eye](point* p) { return *p = eye, true; };
     env.far_corner_distance_sq = [](float* d) { return *d = 100.0f * 100.0f, true; };
-    s_object3d_set_environment(env);
+    scene_set_hooks(env);
     ev("objnew s_container : cache_scene; objnew s_model_obj : cache_quad; "
        "objset :cache_quad -filename " + fixture("quad.obj.strip") + "; "
        "objnew s_object3d : cache_tpl; objset :cache_tpl -drawable_model :cache_box -lowres_model :cache_quad "
@@ -393,7 +391,7 @@ TEST_F(ShadowCacheGl, AFarNodeCastsWithTheModelItIsDrawnWith)
     ev("objset :cache_tpl -lowres_billboard 1");
     EXPECT_EQ(volume_model(), model);
     ev("objdel :cache_scene; objdel :cache_tpl; objdel :cache_quad");
-    s_object3d_set_environment(o3);
+    scene_set_hooks(saved);
 }
 
 // The box that culls a node's shadow ends where its volume, cut short under the
@@ -407,10 +405,10 @@ TEST_F(ShadowCacheGl, AShadowBoxEndsWhereTheVolumeIsCutUnderTheGround)
         EXPECT_TRUE(r.ok) << script << ": " << r.text;
     };
     bool ground = true;
-    sgnode_environment env = s_sgnode_get_environment();
+    scene_hooks env = scene_get_hooks();
     env.shadow_length = [] { return 40.0f; };
     env.terrain_height = [&ground](float, float, float* h) { return *h = 0, ground; };
-    s_sgnode_set_environment(env);
+    scene_set_hooks(env);
     ev("objnew s_container : cache_scene; objnew s_object3d : cache_tpl; "
        "objset :cache_tpl -drawable_model :cache_box -cast_shadow 1; "
        "objcall :cache_tpl create_instance :cache_scene a; objset :cache_scene:a -position {0 0.5 0}");

@@ -24,13 +24,11 @@ protected:
     {
         zv_test::objsys_interp();
         ASSERT_TRUE(zv_test::eval("objnew s_container : o3d; objnew s_sgnode : o3d_scene").ok);
-        s_object3d_set_environment({});
-        s_sgnode_set_environment({});
+        scene_set_hooks({});
     }
     void TearDown() override
     {
-        s_object3d_set_environment({});
-        s_sgnode_set_environment({});
+        scene_set_hooks({});
         // Instances first (they hold their templates), then templates, models and textures.
         for (const char* path : {":o3d_scene", ":o3d"}) {
             s_object* obj = nullptr;
@@ -176,12 +174,10 @@ TEST_F(Object3d, LevelOfDetailSwitchDistances)
 
     // Through an instance: eye and far-plane corner from the view hooks, uids per version.
     point eye{0, 0, 0};
-    sgnode_environment sg;
-    sg.eye_point = [&eye](point* p) { return *p = eye, true; };
-    s_sgnode_set_environment(sg);
-    object3d_environment env;
+    scene_hooks env;
+    env.eye_point = [&eye](point* p) { return *p = eye, true; };
     env.far_corner_distance_sq = [](float* d) { return *d = 100.0f * 100.0f, true; };
-    s_object3d_set_environment(env);
+    scene_set_hooks(env);
     ev("objnew s_object3d :o3d a; objset :o3d:a -lowres_distance 25; objnew s_object3d :o3d b");
     ev("objcall :o3d:a create_instance :o3d_scene a1; objcall :o3d:a create_instance :o3d_scene a2");
     ev("objcall :o3d:b create_instance :o3d_scene b1");
@@ -310,9 +306,9 @@ TEST_F(Object3d, AnimatedTextureListParsesAndAdvancesByTheClock)
     EXPECT_EQ(ev("objget :o3d:a anim_texture_list"), "{:o3d:t0 0.5000} {:o3d:t1 0.2500}");
 
     double now = 10.0;
-    object3d_environment env;
+    scene_hooks env;
     env.real_time = [&now] { return now; };
-    s_object3d_set_environment(env);
+    scene_set_hooks(env);
     s_object3d* a = templ(":o3d:a");
     s_object3d_advance_anim_texture(a);  // animation off: nothing
     EXPECT_EQ(ev("objget :o3d:a texture"), "null");
@@ -333,9 +329,9 @@ TEST_F(Object3d, AnimatedTextureListParsesAndAdvancesByTheClock)
 TEST_F(Object3d, CollidableTemplateFilesTheInstanceInTheOctreeOnceAndResponsesOverride)
 {
     int inserted = 0;
-    object3d_environment env;
+    scene_hooks env;
     env.insert_into_octree = [&inserted](s_sgnode*) { ++inserted; };
-    s_object3d_set_environment(env);
+    scene_set_hooks(env);
     ev("objnew s_object3d :o3d plain; objnew s_object3d :o3d solid; objnew s_container :o3d shape; "
        "objnew s_container :o3d r1; objnew s_container :o3d r2");
     s_object *shape, *r1, *r2;

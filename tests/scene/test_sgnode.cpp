@@ -55,8 +55,7 @@ void init()
                                 .member("half", "half size of the local box", &test_node::half)
                                 .register_class();
     }
-    s_sgnode_set_environment({});
-    s_bounding_volume_set_frustum_clip(nullptr);
+    scene_set_hooks({});
     setparam_draw_shadows(false);
 }
 
@@ -213,9 +212,9 @@ TEST(SceneGraph, DerivedValuesAreRecomputedOnlyAfterChanges)
     EXPECT_FALSE(find(":dv:mid")->world_matrix_dirty);
 
     // The shadow box reaches from the volume along the light, shadow_length long.
-    sgnode_environment env;
+    scene_hooks env = scene_get_hooks();
     env.shadow_length = [] { return 10.0f; };
-    s_sgnode_set_environment(env);
+    scene_set_hooks(env);
     s_bounding_box* sb = s_sgnode_get_shadow_volume_bv(root, light);
     EXPECT_FLOAT_EQ(sb->min.y, 2);
     EXPECT_FLOAT_EQ(sb->max.y, 14) << "the volume moved by -10 * light, then joined with itself";
@@ -273,19 +272,16 @@ TEST(SceneGraph, ListenersFireOncePerChange)
     run("objdel :lsa; objdel :lsb");
 }
 
-TEST(SceneGraph, ChildArrayGrowsAndShrinksButNotBelowEight)
+TEST(SceneGraph, NodeChildrenKeepInsertionOrderThroughAdditionsAndDeletions)
 {
     init();
     run("objnew s_sgnode : ca; objnew s_container :ca plain");
     auto* ca = find(":ca");
     for (int i = 0; i < 20; ++i) run("objnew s_sgnode :ca n" + std::to_string(i));
     EXPECT_EQ(ca->node_children.size(), 20u);
-    EXPECT_EQ(ca->node_children_capacity, 32);
     EXPECT_EQ(run("objget :ca num_children"), "21") << "the container keeps every child";
-    for (int i = 0; i < 13; ++i) run("objdel :ca:n" + std::to_string(i));
-    EXPECT_EQ(ca->node_children_capacity, 16) << "7 < 32/4 halves once";
-    for (int i = 13; i < 20; ++i) run("objdel :ca:n" + std::to_string(i));
-    EXPECT_EQ(ca->node_children_capacity, 8);
+    for (int i = 0; i < 20; ++i) run("objdel :ca:n" + std::to_string(i));
+    EXPECT_TRUE(ca->node_children.empty());
     run("objnew s_sgnode :ca x; objnew s_sgnode :ca y; objnew s_sgnode :ca z; objdel :ca:y");
     ASSERT_EQ(ca->node_children.size(), 2u);
     EXPECT_EQ(ca->node_children[0], find(":ca:x"));
@@ -319,7 +315,7 @@ std::string flags_of(render_data* list, int n, s_sgnode* node)
 TEST(SceneGraph, RenderListFlags)
 {
     init();
-    s_bounding_volume_set_frustum_clip(below_100);
+    scene_set_hooks({.clip_to_frustum = below_100});
     run("objnew s_sgnode : rl; objnew s_test_sgnode :rl near; objnew s_test_sgnode :rl far;"
         "objset :rl:far -position {200 0 0}; objnew s_test_sgnode :rl:near kid; objnew s_sgnode :rl empty;"
         "objnew s_test_sgnode :rl glass; objnew s_test_sgnode :rl nouid; objnew s_test_sgnode :rl hidden;"
@@ -343,10 +339,10 @@ TEST(SceneGraph, RenderListFlags)
     // With shadows: a culled caster whose shadow box reaches into view is listed
     // for its shadow only; the eye-in-box bound is inclusive.
     setparam_draw_shadows(true);
-    sgnode_environment env;
+    scene_hooks env = scene_get_hooks();
     env.shadow_length = [] { return 150.0f; };
     env.eye_point = [](point* e) { return *e = {48.9f, 0, 0}, true; };
-    s_sgnode_set_environment(env);
+    scene_set_hooks(env);
     auto* far = find<test_node>(":rl:far");
     far->hooks |= sgnode_hook_bit(sgnode_hook::draw_shadow_volume);
     run("objset :rl:far -cast_shadow 1");
@@ -354,7 +350,7 @@ TEST(SceneGraph, RenderListFlags)
     n = s_sgnode_build_render_list(find(":rl"), list.data(), 16, sideways, 1);
     EXPECT_EQ(flags_of(list.data(), n, far), "4") << "shadow only, the eye just outside the box";
     env.eye_point = [](point* e) { return *e = {49, 1, 1}, true; };
-    s_sgnode_set_environment(env);
+    scene_set_hooks(env);
     n = s_sgnode_build_render_list(find(":rl"), list.data(), 16, sideways, 1);
     EXPECT_EQ(flags_of(list.data(), n, far), "12") << "eye on the box's bounds counts as inside";
     n = s_sgnode_build_render_list(find(":rl"), list.data(), 16, sideways, 0);
@@ -366,7 +362,7 @@ TEST(SceneGraph, RenderListFlags)
 TEST(SceneGraph, RenderListCullingIsHierarchical)
 {
     init();
-    s_bounding_volume_set_frustum_clip(counting_clip);
+    scene_set_hooks({.clip_to_frustum = counting_clip});
     run("objnew s_sgnode : hc; objnew s_test_sgnode :hc a; objnew s_test_sgnode :hc:a b;"
         "objnew s_test_sgnode :hc:a:b c");
     std::vector<render_data> list(8);
@@ -402,9 +398,9 @@ TEST(SceneGraph, RenderListCullingIsHierarchical)
 TEST(SceneGraph, RenderListSortOrder)
 {
     init();
-    sgnode_environment env;
+    scene_hooks env = scene_get_hooks();
     env.eye_point = [](point* e) { return *e = {0, 0, 0}, true; };
-    s_sgnode_set_environment(env);
+    scene_set_hooks(env);
     run("objnew s_sgnode : so; objnew s_sgnode :so off; objset :so:off -position {100 0 0}");
     struct Node {
         const char* name;
@@ -441,11 +437,11 @@ TEST(SceneGraph, ReflectionsMirrorAndTerrainHeight)
     EXPECT_FALSE(valid) << "no reflecting ancestor";
     EXPECT_EQ(run("objget :rf:obj height_above_terrain"), "0.0") << "no course: 0";
 
-    sgnode_environment env;
+    scene_hooks env = scene_get_hooks();
     env.terrain_height = [](float, float, float* h) { return *h = 2, true; };
     env.terrain_normal = [](float, float, vector* n) { return *n = {0, 1, 0}, true; };
     env.course_width = [](float* w) { return *w = 50, true; };
-    s_sgnode_set_environment(env);
+    scene_set_hooks(env);
     run("objset :rf:obj -position {10 6 -3}; objset :rf:obj -draw_reflection 1");
     s_sgnode_set_position(part, {0, 1, 0});
     const matrix& m = s_sgnode_get_reflection_matrix(part, &valid);
@@ -458,7 +454,7 @@ TEST(SceneGraph, ReflectionsMirrorAndTerrainHeight)
     s_sgnode_get_reflection_matrix(part, &valid);
     EXPECT_FALSE(valid) << "5 above the terrain is too high";
     env.terrain_normal = [](float, float, vector* n) { return *n = {0.8f, 0.5f, 0}, true; };
-    s_sgnode_set_environment(env);
+    scene_set_hooks(env);
     run("objset :rf:obj -position {10 3 -3}");
     s_sgnode_get_reflection_matrix(obj, &valid);
     EXPECT_FALSE(valid) << "too steep";
@@ -508,7 +504,7 @@ TEST(SceneGraph, CollisionsRunResponsesAndMayDeleteTheNode)
     sphere s{{0, 0, 0}, 1};
     EXPECT_EQ(s_sgnode_collide(node, s, nullptr), 0) << "no collidable";
 
-    sgnode_environment env;
+    scene_hooks env = scene_get_hooks();
     env.collidable_create_bv = [](s_object*, const matrix& w) -> s_bounding_volume* {
         s_bounding_sphere* b = s_bounding_sphere_create();
         s_bounding_sphere_set(b, float(w[3][0]), float(w[3][1]), float(w[3][2]), 1);
@@ -522,7 +518,7 @@ TEST(SceneGraph, CollisionsRunResponsesAndMayDeleteTheNode)
         responses_run.push_back(s_object_get_basename(resp));
         if (resp == r2) *del = true;
     };
-    s_sgnode_set_environment(env);
+    scene_set_hooks(env);
     node->collidable = shape;
     responses_run.clear();
     EXPECT_EQ(s_sgnode_collide(node, s, nullptr), 1) << "a contact without responses still counts";

@@ -1,5 +1,6 @@
 // The view frustum: planes from known views, the box test against a table and
 // against a brute-force corner test, the corner distance, the bounding-volume hook.
+#include "scene/hooks.h"
 #include "scene/s_bounding_volume.h"
 #include "config/game_config.h"
 #include "objsys/s_script.h"
@@ -32,7 +33,7 @@ struct FrustumTest : ::testing::Test {
 struct box_case {
     const char* what;
     point min, max;
-    clip_result_t want;
+    frustum_clip want;
 };
 
 TEST_F(FrustumTest, BoxesAgainstKnownViews)
@@ -40,28 +41,28 @@ TEST_F(FrustumTest, BoxesAgainstKnownViews)
     // Origin, looking down -z (the direction races run).
     look({0, 0, 0}, {0, 0, -1});
     const box_case straight[] = {
-        {"wholly inside", {-1, -1, -11}, {1, 1, -9}, NotClipped},
-        {"a point inside", {0, 0, -50}, {0, 0, -50}, NotClipped},
-        {"behind the far plane", {-1, -1, -150}, {1, 1, -120}, NoOverlap},
-        {"across the far plane", {-1, -1, -110}, {1, 1, -90}, SomeClip},
-        {"behind the eye", {-1, -1, 5}, {1, 1, 10}, NoOverlap},
-        {"across the near plane", {-1, -1, -1}, {1, 1, 1}, SomeClip},
-        {"across the left plane", {-30, -1, -21}, {-10, 1, -19}, SomeClip},
-        {"left of the left plane", {-60, -1, -21}, {-40, 1, -19}, NoOverlap},
-        {"right of the right plane", {40, -1, -21}, {60, 1, -19}, NoOverlap},
-        {"above the top plane", {-1, 30, -21}, {1, 40, -19}, NoOverlap},
-        {"across the bottom plane", {-1, -15, -21}, {1, -5, -19}, SomeClip},
+        {"wholly inside", {-1, -1, -11}, {1, 1, -9}, frustum_clip::inside},
+        {"a point inside", {0, 0, -50}, {0, 0, -50}, frustum_clip::inside},
+        {"behind the far plane", {-1, -1, -150}, {1, 1, -120}, frustum_clip::outside},
+        {"across the far plane", {-1, -1, -110}, {1, 1, -90}, frustum_clip::partly_inside},
+        {"behind the eye", {-1, -1, 5}, {1, 1, 10}, frustum_clip::outside},
+        {"across the near plane", {-1, -1, -1}, {1, 1, 1}, frustum_clip::partly_inside},
+        {"across the left plane", {-30, -1, -21}, {-10, 1, -19}, frustum_clip::partly_inside},
+        {"left of the left plane", {-60, -1, -21}, {-40, 1, -19}, frustum_clip::outside},
+        {"right of the right plane", {40, -1, -21}, {60, 1, -19}, frustum_clip::outside},
+        {"above the top plane", {-1, 30, -21}, {1, 40, -19}, frustum_clip::outside},
+        {"across the bottom plane", {-1, -15, -21}, {1, -5, -19}, frustum_clip::partly_inside},
     };
     for (const box_case& c : straight) EXPECT_EQ(clip_aabb_to_view_frustum(c.min, c.max), c.want) << c.what;
 
     // Elsewhere, looking along +x: the eye-to-world transform must carry position and turn.
     look({10, 5, 20}, {1, 0, 0});
     const box_case turned[] = {
-        {"ahead", {29, 4, 19}, {31, 6, 21}, NotClipped},
-        {"behind", {-11, 4, 19}, {-9, 6, 21}, NoOverlap},
-        {"left is -z when looking along +x", {29, 4, -20}, {31, 6, -10}, NoOverlap},
-        {"across the left plane", {29, 4, 2}, {31, 6, 10}, SomeClip},
-        {"beyond the far plane", {115, 4, 19}, {120, 6, 21}, NoOverlap},
+        {"ahead", {29, 4, 19}, {31, 6, 21}, frustum_clip::inside},
+        {"behind", {-11, 4, 19}, {-9, 6, 21}, frustum_clip::outside},
+        {"left is -z when looking along +x", {29, 4, -20}, {31, 6, -10}, frustum_clip::outside},
+        {"across the left plane", {29, 4, 2}, {31, 6, 10}, frustum_clip::partly_inside},
+        {"beyond the far plane", {115, 4, 19}, {120, 6, 21}, frustum_clip::outside},
     };
     for (const box_case& c : turned) EXPECT_EQ(clip_aabb_to_view_frustum(c.min, c.max), c.want) << c.what;
 }
@@ -73,11 +74,11 @@ TEST_F(FrustumTest, HorizontalHalfAngleFollowsTheAspect)
     point p{10, 0, -10};
     set_frustum_aspect(1, 1);
     look({0, 0, 0}, {0, 0, -1});
-    EXPECT_EQ(clip_aabb_to_view_frustum(p, p), NoOverlap);
+    EXPECT_EQ(clip_aabb_to_view_frustum(p, p), frustum_clip::outside);
     viewport_rect half = split_viewport_rect(640, 640, true);
     set_frustum_aspect(half.w, half.h);
     look({0, 0, 0}, {0, 0, -1});
-    EXPECT_EQ(clip_aabb_to_view_frustum(p, p), NotClipped);
+    EXPECT_EQ(clip_aabb_to_view_frustum(p, p), frustum_clip::inside);
 }
 
 TEST_F(FrustumTest, PlanesAndMasks)
@@ -190,7 +191,9 @@ TEST_F(FrustumTest, BoundingVolumesUseTheInstalledTest)
     EXPECT_EQ(s_bounding_volume_intersect_with_view_frustum(ball), frustum_clip::outside);
     s_script_objdel(box);
     s_script_objdel(ball);
-    s_bounding_volume_set_frustum_clip(nullptr);
+    scene_hooks hooks = scene_get_hooks();
+    hooks.clip_to_frustum = nullptr;
+    scene_set_hooks(std::move(hooks));
 }
 
 TEST(Viewports, SplitScreenHalvesRoundDown)

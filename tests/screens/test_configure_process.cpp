@@ -1,15 +1,17 @@
 // The configuration menu, the settings screens and the pause screen, played
 // by the real game on the bundled data: a race paused and resumed, the
 // configuration menu over a running race, Cancel leaving the options file as
-// it was, Accept writing it, and a switch of the window to 800 x 600.
+// it was, Accept writing it, a switch of the window to 800 x 600, and keys and
+// joystick buttons bound anew in a race taking effect when it goes on.
 #include "scene/image.h"
+#include "support/step_script.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,21 @@ namespace {
 namespace fs = std::filesystem;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The pixels of a screenshot inside [x0, x1) x [y0, y1) (window pixels, y down) that pass test(r, g, b).
+template <class Test>
+int count_pixels(const image_t& shot, int x0, int y0, int x1, int y1, Test test)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::uint8_t* p = shot.row(shot.height - 1 - y) + size_t(x) * shot.bpp;
+            n += test(p[0], p[1], p[2]) ? 1 : 0;
+        }
+    return n;
+}
+
+bool white(int r, int g, int b) { return r > 235 && g > 235 && b > 235; }
 
 zv_test::ProcessResult run_script(const zv_test::TempDir& home, const zv_test::TempDir& work, const std::string& script,
                                   std::vector<std::string> args = {})
@@ -36,48 +53,10 @@ zv_test::ProcessResult run_script(const zv_test::TempDir& home, const zv_test::T
     return zv_test::run_game(run);
 }
 
-// Steps wait for their mode, then run their body; "note" reports, "options"
-// is the options file's text now.
-const char* const k_steps = R"(
-set ::step 0
-set ::waited 0
-proc note {args} { puts stderr "note: [join $args]" }
-proc press {key} { zv_test key $key press; zv_test key $key release }
-proc options {} {
-    set f [open $::env(ZELVARO_HOME)/.zelvaro-v1/options rb]
-    set text [read $f]
-    close $f
-    return $text
-}
-proc click {x y} {
-    zv_test mouse motion $x $y
-    zv_test mouse press 1 $x $y
-    zv_test mouse release 1 $x $y
-}
-proc run_steps {} {
-    if {$::step >= [llength $::steps]} return
-    lassign [lindex $::steps $::step] mode body
-    if {[zv_test mode] != $mode} {
-        if {[incr ::waited] > 400} { note stuck at step $::step in mode [zv_test mode]; exit 3 }
-        after 100 run_steps
-        return
-    }
-    set ::waited 0
-    incr ::step
-    after 500 [list apply [list {} $body]]
-    after 1500 run_steps
-}
-after 100 run_steps
-)";
+// A mode may take 40 s to come on a busy machine; a step's body runs half a
+// second after it came, the next step is looked for a second later.
+const zv_test::step_timing k_timing{40000, 500, 1500};
 
-std::vector<std::string> notes(const std::string& err)
-{
-    std::vector<std::string> out;
-    std::regex note("note: ([^\n]*)");
-    for (auto it = std::sregex_iterator(err.begin(), err.end(), note); it != std::sregex_iterator(); ++it)
-        out.push_back((*it)[1]);
-    return out;
-}
 
 // Pause freezes the race and any key resumes it; a key let go during the
 // pause does not stay held; Escape opens the configuration menu over the race
@@ -104,9 +83,9 @@ TEST(ConfigureProcess, PauseFreezesTheRaceAndTheConfigurationMenuResumesOrQuitsI
 {
     if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
     zv_test::TempDir home, work;
-    auto r = run_script(home, work, std::string(k_steps) + k_race_steps, {"--race", "forest_run"});
+    auto r = run_script(home, work, zv_test::step_runner(k_timing) + k_race_steps, {"--race", "forest_run"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(notes(r.err), (std::vector<std::string>{"frozen 1", "moving 1", "menu Graphics"})) << r.err;
+    EXPECT_EQ(zv_test::script_notes(r.err), (std::vector<std::string>{"frozen 1", "moving 1", "menu Graphics"})) << r.err;
     for (const char* step : {"mode 16 -> 19", "mode 19 -> 16", "mode 16 -> 2", "mode 2 -> 16", "mode 16 -> 17", "mode 17 -> 13"})
         EXPECT_TRUE(has(r.err, step)) << step;
 
@@ -117,18 +96,21 @@ TEST(ConfigureProcess, PauseFreezesTheRaceAndTheConfigurationMenuResumesOrQuitsI
     fs::create_directories(ZELVARO_TEST_OUTPUT);
     fs::copy_file(work.path() + "/zib00000.png", std::string(ZELVARO_TEST_OUTPUT) + "/paused.png",
                   fs::copy_options::overwrite_existing);
-    int white_middle = 0, white_top = 0;
-    for (int y = 200; y < 300; ++y)
-        for (int x = 200; x < 440; ++x) {
-            const std::uint8_t* p = shot->row(y) + size_t(x) * shot->bpp;
-            if (p[0] > 235 && p[1] > 235 && p[2] > 235) ++white_middle;
-        }
-    for (int y = 380; y < 480; ++y)
-        for (int x = 200; x < 440; ++x) {
-            const std::uint8_t* p = shot->row(y) + size_t(x) * shot->bpp;
-            if (p[0] > 235 && p[1] > 235 && p[2] > 235) ++white_top;
-        }
+    const int white_middle = count_pixels(*shot, 200, 180, 440, 280, white);
+    const int white_top = count_pixels(*shot, 200, 0, 440, 100, white);
     EXPECT_GT(white_middle, 4 * white_top + 100) << "the word stands out in the middle";
+
+    // The configuration menu over the race, without a joystick: the label of
+    // Joysticks (the fifth button, 40 high with its top 167 units up) faded,
+    // never white, where Controls above it is white.
+    auto menu = LoadPNG((work.path() + "/zib00001.png").c_str());
+    ASSERT_TRUE(menu);
+    fs::copy_file(work.path() + "/zib00001.png", std::string(ZELVARO_TEST_OUTPUT) + "/configure_menu_race.png",
+                  fs::copy_options::overwrite_existing);
+    auto faded = [](int r, int g, int b) { return r > 180 && r < 225 && g > 195 && g < 235 && b > 230; };
+    EXPECT_GT(count_pixels(*menu, 220, 268, 420, 308, white), 50) << "Controls";
+    EXPECT_EQ(count_pixels(*menu, 220, 313, 420, 353, white), 0) << "Joysticks";
+    EXPECT_GT(count_pixels(*menu, 220, 313, 420, 353, faded), 50) << "Joysticks";
 }
 
 // Edits cancelled leave the options file byte for byte; an accepted change is
@@ -160,9 +142,9 @@ TEST(ConfigureProcess, CancelKeepsTheOptionsFileAcceptWritesItAndTheWindowChange
 {
     if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
     zv_test::TempDir home, work;
-    auto r = run_script(home, work, std::string(k_steps) + k_settings_steps);
+    auto r = run_script(home, work, zv_test::step_runner(k_timing) + k_settings_steps);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(notes(r.err), (std::vector<std::string>{"menu Graphics", "cancel_graphics 1", "cancel_audio 1",
+    EXPECT_EQ(zv_test::script_notes(r.err), (std::vector<std::string>{"menu Graphics", "cancel_graphics 1", "cancel_audio 1",
                                                       "accept_graphics 1", "video resolution", "accept_video 1 1"}))
         << r.err;
     auto shot = LoadPNG((work.path() + "/zib00000.png").c_str());
@@ -172,6 +154,93 @@ TEST(ConfigureProcess, CancelKeepsTheOptionsFileAcceptWritesItAndTheWindowChange
     fs::create_directories(ZELVARO_TEST_OUTPUT);
     fs::copy_file(work.path() + "/zib00000.png", std::string(ZELVARO_TEST_OUTPUT) + "/configure_800.png",
                   fs::copy_options::overwrite_existing);
+}
+
+// In a race with a stick plugged in (a scripted one: this machine has none):
+// the joystick screen gives the stick to player 1, takes its jump button from
+// the buttons held (the highest, 5th) and its brake button from a typed 9 (the
+// stick has 6 buttons: the 6th); the controls screen binds player
+// 1's jump to j. Back in the race, j charges a jump and jumps, the old key
+// (space) does nothing, and the stick's 5th button charges a jump too.
+const char* const k_rebind_steps = R"(
+proc racer {field} { objget :players:Zib $field }
+proc stick {button how} { zv_test joystick button 0 $button $how }
+set ::steps {
+    {16 { zv_test joystick attach 0 6; press escape }}
+    {2 { foreach k {down down down down} { press $k }; note menu [zv_test focus]; press enter }}
+    {7 {
+        click 370 125
+        press down
+        click 370 158
+        note box [zv_test focus]
+        stick 1 press
+        stick 4 press
+        after 400 {
+            zv_test shot
+            after 400 { stick 1 release; stick 4 release; click 370 191; press 9; click 415 418 }
+        }
+    }}
+    {2 {
+        set o [options]
+        note joystick [regexp {set player1_joystick 0\n} $o] [regexp {set joystick1_jump_button 4\n} $o] \
+            [regexp {set joystick1_brake_button 5\n} $o]
+        press c
+    }}
+    {6 { click 328 246; press j; note rebound [zv_test focus]; zv_test shot; after 400 { click 415 418 } }}
+    {2 { note jump_key [regexp {set player1_jump_key [{"]?j[}"]?\n} [options]]; press escape }}
+    {16 {
+        zv_test key space press
+        after 400 {
+            note space [racer jump_charging]
+            zv_test key space release
+            zv_test key j press
+            after 400 {
+                note j [racer jump_charging]
+                set ::t0 [racer jump_start_time]
+                zv_test key j release
+                after 400 {
+                    note jumped [expr {[racer jump_start_time] > $::t0}]
+                    stick 4 press
+                    after 400 { note stick [racer jump_charging]; stick 4 release; press escape }
+                }
+            }
+        }
+    }}
+    {2 { press q }}
+}
+)";
+
+TEST(ConfigureProcess, KeysAndJoystickButtonsBoundInARaceTakeEffectWhenItGoesOn)
+{
+    if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
+    zv_test::TempDir home, work;
+    auto r = run_script(home, work, zv_test::step_runner(k_timing) + k_rebind_steps, {"--race", "forest_run"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(zv_test::script_notes(r.err),
+              (std::vector<std::string>{"menu Joysticks", "box Jump Button: 1", "joystick 1 1 1", "rebound Jump: 1",
+                                        "jump_key 1", "space 0", "j 1", "jumped 1", "stick 1"}))
+        << r.err;
+    fs::create_directories(ZELVARO_TEST_OUTPUT);
+    fs::copy_file(work.path() + "/zib00000.png", std::string(ZELVARO_TEST_OUTPUT) + "/configure_joystick.png",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(work.path() + "/zib00001.png", std::string(ZELVARO_TEST_OUTPUT) + "/configure_controls.png",
+                  fs::copy_options::overwrite_existing);
+
+    // The joystick screen (window pixels, y down): the focused jump box of
+    // stick 1 framed in the highlight colour around its captured number, the
+    // other boxes of stick 1 framed in white, the widgets of the absent stick 2
+    // faded (never pure white), the labels white in their column.
+    auto stick_screen = LoadPNG((work.path() + "/zib00000.png").c_str());
+    ASSERT_TRUE(stick_screen);
+    auto count = [&](int x0, int y0, int x1, int y1, auto test) {
+        return count_pixels(*stick_screen, x0, y0, x1, y1, test);
+    };
+    auto highlight = [](int r, int g, int b) { return r > 230 && g > 200 && g < 245 && b < 60; };
+    EXPECT_GT(count(350, 143, 402, 173, highlight), 150) << "the focused box and its number";
+    EXPECT_GT(count(350, 176, 402, 372, white), 600) << "stick 1's other boxes";
+    EXPECT_EQ(count(440, 100, 530, 372, white), 0) << "stick 2's widgets are disabled";
+    // Outlined letters: only their cores are pure white, about 30 pixels a label here.
+    EXPECT_GT(count(115, 110, 300, 372, white), 120) << "the labels";
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The configuration screens' decisions without a window: the menu's button
 // stack, which graphics boxes a display allows and what Accept stores from
-// them, the video lists, and the rule that one key serves one binding.
+// them, the video lists, the rule that one key serves one binding, and the
+// joystick screen's player lists and button numbers.
 #include "platform/game_mode.h"
 #include "platform/keyboard.h"
 #include "screens/configure_rules.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 
 #include <string>
 #include <vector>
@@ -121,6 +125,66 @@ TEST(ControlsScreen, AKeyStringLosesOnlyTheTakenKey)
     EXPECT_EQ(key_string_without("q f12", q.code), character_name(f12.code));
     EXPECT_EQ(key_string_without("q", q.code), "");
     EXPECT_EQ(key_string_without("q f12", 'x'), std::string("q ") + character_name(f12.code));
+}
+
+TEST(JoystickScreen, ButtonBoxesHoldNumbersToTheSticksButtons)
+{
+    struct text_case {
+        const char* text;
+        int buttons;
+        int button;  // stored
+        const char* shown;
+    };
+    const text_case cases[] = {
+        {"", 4, -1, ""},   {"x", 4, -1, ""},  {"1x", 4, -1, ""}, {"-", 4, -1, ""},
+        {"0", 4, -1, ""},  {"-5", 4, -1, ""}, {"1", 4, 0, "1"},  {"4", 4, 3, "4"},
+        {"9", 4, 3, "4"},  {"12", 4, 3, "4"}, {"12", 16, 11, "12"}, {"03", 4, 2, "3"},
+        {"3", 0, -1, ""},  // a stick without buttons (or none at all) keeps none
+    };
+    for (const text_case& c : cases) {
+        const int b = joystick_button_from_text(c.text, c.buttons);
+        EXPECT_EQ(b, c.button) << '"' << c.text << "\" on " << c.buttons;
+        EXPECT_EQ(joystick_button_text(b), c.shown) << '"' << c.text << '"';
+    }
+    // The options' numbers at entry: -1 and numbers beyond the stick are held likewise.
+    EXPECT_EQ(joystick_button_from_text(joystick_button_text(7), 4), 3);
+    EXPECT_EQ(joystick_button_from_text(joystick_button_text(-1), 4), -1);
+}
+
+TEST(JoystickScreen, HoldingButtonsCapturesTheHighest)
+{
+    const std::vector<int> held = {1, 3};
+    auto down = [&](int b) { return std::find(held.begin(), held.end(), b) != held.end(); };
+    EXPECT_EQ(highest_held_button(4, down), 3);
+    EXPECT_EQ(highest_held_button(3, down), 1) << "a button beyond the stick is not read";
+    EXPECT_EQ(highest_held_button(4, [](int) { return false; }), -1);
+}
+
+TEST(JoystickScreen, OnePlayerPerStick)
+{
+    using P = stick_player;
+    struct entry_case {
+        int player1, player2;
+        std::array<P, 2> shown;
+    };
+    const entry_case entry[] = {
+        {0, 1, {P::first, P::second}},  {1, 0, {P::second, P::first}}, {-1, -1, {P::none, P::none}},
+        {1, -1, {P::none, P::first}},   {2, 0, {P::second, P::none}},  // 2 names no stick
+        {0, 0, {P::second, P::none}},  // both on stick 0: the list shows the player read last
+    };
+    for (const entry_case& c : entry) EXPECT_EQ(joystick_players(c.player1, c.player2), c.shown) << c.player1 << c.player2;
+
+    // Stick 1 given player 1 while stick 0 has player 1: stick 0 moves to player 2.
+    std::array<P, 2> players{P::first, P::first};
+    resolve_player_conflict(players, 1);
+    EXPECT_EQ(players, (std::array<P, 2>{P::second, P::first}));
+    players = {P::none, P::none};
+    resolve_player_conflict(players, 0);
+    EXPECT_EQ(players, (std::array<P, 2>{P::none, P::none})) << "two sticks may both be unused";
+
+    EXPECT_EQ(joystick_players_to_store({P::second, P::first}), (std::array<int, 2>{1, 0}));
+    EXPECT_EQ(joystick_players_to_store({P::none, P::second}), (std::array<int, 2>{-1, 1}));
+    EXPECT_EQ(joystick_players_to_store({P::none, P::none}), (std::array<int, 2>{-1, -1}));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
-// Every text of the front-door screens, in each of the five languages, fits
-// the button, list box or column that shows it, measured with the game's own
-// font metrics at the sizes of the bundled font bindings.
+// Every text of the front-door screens and of the configuration and pause
+// screens, in each of the five languages, fits the button, list box or
+// column that shows it, measured with the game's own font metrics at the
+// sizes of the bundled font bindings.
 #include "config/game_config.h"
 #include "config/language.h"
+#include "platform/keyboard.h"
+#include "screens/configure_rules.h"
 #include "screens/menu_frame.h"
 #include "ui/tex_font_metrics.h"
 
@@ -118,6 +121,61 @@ TEST_F(MenuTexts, GermanGetsTheWidePanel)
     setparam_language("GERMAN");
     set_language();
     EXPECT_EQ(player_panel().width, 485) << "the language index decides, not the parameter's spelling";
+}
+
+// The configuration menu, the settings screens and the pause screen. A label
+// must end short of the widget beside it (a gap of 8 units); the columns of
+// the audio, controls and joystick screens depend on the language.
+TEST_F(MenuTexts, EveryConfigurationLabelFitsBesideItsWidgetInEveryLanguage)
+{
+    const int w = 640, gap = 8;
+    for (int l = 0; l < NUM_LANGUAGES; ++l) {
+        const std::string language = language_names[l];
+        setparam_language(language.c_str());
+        set_language();
+        const screen_column audio = audio_column(language, w), controls = controls_column(language, w),
+                            joysticks = joystick_column(language, w);
+        const std::vector<text_room> rooms = {
+            {"configuration menu button (300)", "button_label", 300 - 8, {41, 42, 43, 44, 85, 7, 14, 45}},
+            {"Cancel and Accept (150)", "button_label", 150 - 6, {54, 55}},
+            {"screen title", "ui_title", 600, {40, 46, 56, 61, 66, 86}},
+            {"graphics label", "configure_menu_label", k_graphics_box_x - k_graphics_label_x - gap,
+             {47, 48, 49, 50, 51, 52, 53}},
+            {"graphics detail label", "configure_menu_label", k_graphics_slider_x - k_graphics_label_x - gap, {103}},
+            {"video label", "configure_menu_label", k_video_widget_x - k_video_label_x - gap, {57, 58, 59}},
+            {"video status", "configure_menu_label", 600, {104}},
+            {"audio label", "configure_menu_label", audio.width - 200 - gap, {62, 63, 64, 65}},
+            {"controls label", "configure_menu_label", controls_key_box_x(controls, 0) - controls.left - gap,
+             {67, 68, 69, 70, 71, 72, 73, 74, 75}},
+            {"joystick label", "configure_menu_label", joystick_widget_x(joysticks, 0) - joysticks.left - gap,
+             {9, 88, 89, 90, 91, 92, 93, 94}},
+            {"pause", "paused", 600, {MSG_PAUSED}},
+        };
+        for (const text_room& r : rooms)
+            for (int message : r.messages) {
+                const std::string text = get_language_string(message);
+                const int width = width_of(r.binding, text);
+                ASSERT_GE(width, 0) << "no binding or metrics for " << r.binding;
+                EXPECT_LE(width, r.room) << language << ", " << r.place << ": \"" << text << "\" is " << width
+                                         << " units wide";
+            }
+        for (const screen_column& c : {audio, controls, joysticks}) {
+            EXPECT_GE(c.left, 0) << language;
+            EXPECT_LE(c.left + c.width, w) << language;
+        }
+    }
+    // Texts that are no messages: the video lists, the joystick lists and
+    // button boxes, and the name of every key a key box may show (framed by 4
+    // and padded by 8 on each side).
+    const std::vector<std::pair<std::string, int>> items = {
+        {"1600x1200", list_text_room(k_video_list_width)}, {"desktop", list_text_room(k_video_list_width)},
+        {"--", list_text_room(76)}, {"1", list_text_room(76)}, {"2", list_text_room(76)},
+        {"16", k_button_box_width - 2 * (4 + 8)}};
+    for (const auto& [text, room] : items) EXPECT_LE(width_of("configure_listbox_item", text), room) << text;
+    for (int code = 1; code < NUM_KEY_NAMES; ++code) {
+        const std::string name = character_name(code);
+        EXPECT_LE(width_of("configure_listbox_item", name), k_key_box_width - 2 * (4 + 8)) << "key " << code << ": " << name;
+    }
 }
 
 }  // namespace

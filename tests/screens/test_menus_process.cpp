@@ -4,6 +4,7 @@
 // mouse, then out through Escape; and the main menu's frame read back from a
 // screenshot.
 #include "scene/image.h"
+#include "support/step_script.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -45,29 +46,8 @@ zv_test::ProcessResult run_script(const zv_test::TempDir& home, const zv_test::T
     return zv_test::run_game(run);
 }
 
-// A script runs a list of steps; each waits until the game is in its mode
-// (and has drawn a few frames there), then runs its body. "note" lines report
-// what the game shows; "stuck" ends the run when a mode never comes.
-const char* const k_step_runner = R"(
-set ::step 0
-set ::waited 0
-proc note {args} { puts stderr "note: [join $args]" }
-proc press {key} { zv_test key $key press; zv_test key $key release }
-proc run_steps {} {
-    if {$::step >= [llength $::steps]} return
-    lassign [lindex $::steps $::step] mode body
-    if {[zv_test mode] != $mode} {
-        if {[incr ::waited] > 150} { note stuck at step $::step in mode [zv_test mode]; exit 3 }
-        after 100 run_steps
-        return
-    }
-    set ::waited 0
-    incr ::step
-    after 400 [list apply [list {} $body]]
-    after 800 run_steps
-}
-after 100 run_steps
-)";
+// Steps wait for their mode at most 15 s, then draw a few frames there before their body.
+const zv_test::step_timing k_menu_timing{15000, 400, 800};
 
 // Window pixels (y down) of the centre of "Create New Player" (190 x 30 at (100, 110) in interface units).
 const char* const k_flow_steps = R"(
@@ -116,14 +96,6 @@ set ::steps {
 }
 )";
 
-std::vector<std::string> notes(const std::string& err)
-{
-    std::vector<std::string> out;
-    std::regex note("note: ([^\n]*)");
-    for (auto it = std::sregex_iterator(err.begin(), err.end(), note); it != std::sregex_iterator(); ++it)
-        out.push_back((*it)[1]);
-    return out;
-}
 
 struct rgb {
     int r, g, b;
@@ -168,7 +140,7 @@ TEST(MenusProcess, SplashToRaceSelectionWithANewPlayerAndOutThroughEscape)
 {
     if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
     zv_test::TempDir home, work;
-    const std::string script = std::string(k_step_runner) + k_flow_steps;
+    const std::string script = zv_test::step_runner(k_menu_timing) + k_flow_steps;
     auto r = run_script(home, work, script.c_str());
     ASSERT_EQ(r.status, 0) << r.err;
 
@@ -178,7 +150,7 @@ TEST(MenusProcess, SplashToRaceSelectionWithANewPlayerAndOutThroughEscape)
         "typed Accept",        "player2 Continue", "event event list",        "after_release 1",
         "event event list",    "cup cup list",     "button Continue",         "race_select",
     };
-    std::vector<std::string> seen = notes(r.err);
+    std::vector<std::string> seen = zv_test::script_notes(r.err);
     ASSERT_GE(seen.size(), want.size()) << r.err;
     for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(seen[i], want[i]) << i;
 
@@ -278,7 +250,7 @@ TEST(MenusProcess, EveryScreenInEveryLanguageKeepsTheHighlightInsideTheFocusedWi
         {"new_player", {100, 260, 270, 290}, {78, 260, 248, 290}},  // the name box
         {"event_select", {143, 310, 551, 354}, {143, 310, 551, 354}},  // the event list with its arrows
     };
-    const std::string script = std::string(k_step_runner) + k_tour_steps;
+    const std::string script = zv_test::step_runner(k_menu_timing) + k_tour_steps;
     for (int l = 0; l < 5; ++l) {
         const char* language = std::array{"english", "french", "italian", "german", "spanish"}[size_t(l)];
         SCOPED_TRACE(language);

@@ -7,6 +7,7 @@
 // selection, in the high-score table, and an aborted race costs a life.
 #include "config/save.h"
 #include "scene/image.h"
+#include "support/step_script.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -35,27 +35,8 @@ void write_options(const std::string& home)
 }
 
 // Each step waits for its mode (a race may take minutes on a busy machine),
-// lets it draw a few frames and runs its body; "note" lines report.
-const char* const k_step_runner = R"(
-set ::step 0
-set ::waited 0
-proc note {args} { puts stderr "note: [join $args]" }
-proc press {key} { zv_test key $key press; zv_test key $key release }
-proc run_steps {} {
-    if {$::step >= [llength $::steps]} return
-    lassign [lindex $::steps $::step] mode body
-    if {[zv_test mode] != $mode} {
-        if {[incr ::waited] > 2400} { note stuck at step $::step in mode [zv_test mode]; exit 3 }
-        after 100 run_steps
-        return
-    }
-    set ::waited 0
-    incr ::step
-    after 500 [list apply [list {} $body]]
-    after 1000 run_steps
-}
-after 100 run_steps
-)";
+// lets it draw a few frames and runs its body.
+const zv_test::step_timing k_race_timing{240000, 500, 1000};
 
 // The first run: the first race of the first cup, paddling all the way.
 const char* const k_first_run = R"(
@@ -108,18 +89,10 @@ zv_test::ProcessResult run(const zv_test::TempDir& home, const zv_test::TempDir&
     r.args = std::move(args);
     r.cwd = work.path();
     r.timeout_seconds = 600;
-    r.env = {"ZELVARO_TEST_SCRIPT=" + work.write_file("flow.tcl", std::string(k_step_runner) + steps)};
+    r.env = {"ZELVARO_TEST_SCRIPT=" + work.write_file("flow.tcl", zv_test::step_runner(k_race_timing) + steps)};
     return zv_test::run_game(r);
 }
 
-std::vector<std::string> notes(const std::string& err)
-{
-    std::vector<std::string> out;
-    std::regex note("note: ([^\n]*)");
-    for (auto it = std::sregex_iterator(err.begin(), err.end(), note); it != std::sregex_iterator(); ++it)
-        out.push_back((*it)[1]);
-    return out;
-}
 
 // Pixels of a screenshot in window coordinates (y down from the top).
 struct shot {
@@ -156,7 +129,7 @@ TEST(RaceFlowProcess, ACupRaceIsScoredShownRecordedAndFoundAgainAfterARestart)
     // ---- first run ----
     auto first = run(home, work1, k_first_run);
     ASSERT_EQ(first.status, 0) << first.err;
-    std::vector<std::string> seen = notes(first.err);
+    std::vector<std::string> seen = zv_test::script_notes(first.err);
     ASSERT_EQ(seen.size(), 4u) << first.err;
     EXPECT_EQ(seen[0], "entered Forest Run lives 4");
     // Won: the cursor moved on to the second race with every life; lost: one life fewer.
@@ -196,7 +169,7 @@ TEST(RaceFlowProcess, ACupRaceIsScoredShownRecordedAndFoundAgainAfterARestart)
     // ---- second run, same per-user directory ----
     auto second = run(home, work2, k_second_run);
     ASSERT_EQ(second.status, 0) << second.err;
-    seen = notes(second.err);
+    seen = zv_test::script_notes(second.err);
     ASSERT_EQ(seen.size(), 3u) << second.err;
     EXPECT_EQ(seen[0], "practice Forest Run");
     EXPECT_EQ(seen[1], "entered Forest Run lives 4") << "a new attempt at the cup starts with four lives";
@@ -210,9 +183,15 @@ TEST(RaceFlowProcess, ACupRaceIsScoredShownRecordedAndFoundAgainAfterARestart)
     // The high scores list the player in the first row.
     shot table = load_shot(work2.path() + "/zib00001.png");
     ASSERT_TRUE(table.image);
-    // Outlined letters at the table's size leave a few dozen white pixels a row; an empty row has none.
-    EXPECT_GT(table.count(110, 200, 270, 218, white), 10u) << "the first row";
-    EXPECT_EQ(table.count(110, 222, 270, 238, white), 0u) << "no second row";
+    fs::create_directories(ZELVARO_TEST_OUTPUT);
+    fs::copy_file(work2.path() + "/zib00001.png", std::string(ZELVARO_TEST_OUTPUT) + "/high_scores.png",
+                  fs::copy_options::overwrite_existing);
+    // The row's outlined letters at the table's small size: their light fill
+    // (paler than the interface blue, whose red is 122) across the four
+    // columns, about 240 pixels on llvmpipe, where an empty row has none.
+    auto light = [](const std::uint8_t* p) { return p[0] > 170 && p[1] > 190 && p[2] > 200; };
+    EXPECT_GT(table.count(110, 200, 560, 218, light), 100u) << "the first row";
+    EXPECT_EQ(table.count(110, 222, 560, 238, light), 0u) << "no second row";
 }
 
 // A race of two players on one screen: each half shows its own racer's

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -114,19 +115,27 @@ TEST(SnowInTheGame, CreditsRiseUnderDriftingSnowAndReturnToTheMenu)
     }
     EXPECT_GT(flakes, 10) << "white flakes over the background";
 
-    // The text: the yellow title and white lines between the bands, none within them.
-    const image_t& mid = *on.shots[0];
-    int yellow = 0, white_between = 0, white_in_bands = 0;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 120; x < 520; ++x) {
-            const auto p = pixel(mid, x, y);
-            if (p[0] == 255 && p[1] == 227 && p[2] == 3) ++yellow;
-            if (p[0] < 245 || p[1] < 245 || p[2] < 245) continue;  // white glyphs (their cores)
-            if (y > 140 + 30 && y < 480 - 64 - 30) ++white_between;
-            else if (y > 480 - 64 && x > 260 && x < 380) ++white_in_bands;
-        }
+    // The text: the yellow title and white lines between the bands, none
+    // within them. Only the cores of the outlined letters are pure white (a
+    // flake never is): the credits rise into view, so the first frame (4 s)
+    // shows two small lines, a few dozen such pixels, and the last one (6 s)
+    // the first heading and its lines too, about 1800 on llvmpipe (1200 a
+    // second earlier, as a slow machine might take it).
+    int yellow = 0, most_white_between = 0, white_in_bands = 0;
+    for (const auto& shot : on.shots) {
+        int white_between = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 120; x < 520; ++x) {
+                const auto p = pixel(*shot, x, y);
+                if (shot == on.shots.front() && p[0] == 255 && p[1] == 227 && p[2] == 3) ++yellow;
+                if (p[0] < 245 || p[1] < 245 || p[2] < 245) continue;  // white glyphs (their cores)
+                if (y > 140 + 30 && y < 480 - 64 - 30) ++white_between;
+                else if (y > 480 - 64 && x > 260 && x < 380) ++white_in_bands;
+            }
+        most_white_between = std::max(most_white_between, white_between);
+    }
     EXPECT_GT(yellow, 100) << "the title in the highlight colour";
-    EXPECT_GT(white_between, 20) << "the credits' lines (outlined letters: their white cores)";
+    EXPECT_GT(most_white_between, 600) << "the credits' lines";
     EXPECT_EQ(white_in_bands, 0) << "the bottom band hides the text";
 
     // With ui_snow off the band is plain background in every frame.
