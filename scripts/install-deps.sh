@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ccache
-  libsdl1.2-dev libsdl-mixer1.2-dev tcl8.6-dev libpng-dev libvorbis-dev
+  libsdl1.2-dev libsdl-mixer1.2-dev tcl8.6-dev libpng-dev zlib1g-dev libvorbis-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
   libfreetype-dev fonts-dejavu-core
   xvfb xauth

@@ -64,6 +64,7 @@ foreach {binding family size colour} {
     loading                 sans_bold  30 white
     loading_subtext         sans       18 white
     paused                  sans_bold  48 white
+    replay                  sans_bold  20 white
 
     credits_h1              sans_bold  34 highlight
     credits_h2              sans_bold  24 white

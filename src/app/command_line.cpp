@@ -28,8 +28,13 @@ const char* command_line_usage()
            "  --snowing          with --race: falling snow\n"
            "  --opponents N      with --race: N computer opponents (0 to 7, default 0)\n"
            "  --two-players      with --race: two players on a split screen (player 2 steers with the arrow keys)\n"
+           "  --ghost            with --race: race against your best finished run on the course\n"
            "  --benchmark COURSE watch one computer opponent race down COURSE and print the frame-rate report\n"
            "  --edit COURSE      open COURSE in the course editor (press h there for its keys)\n"
+           "  --replay FILE      watch a recorded race (the game keeps the latest in ~/.zelvaro-v1/replays):\n"
+           "                     space play/pause, . and , one frame forwards/backwards, right/left 5 s,\n"
+           "                     page down/up 30 s, home/end start/end, ] and [ faster/slower (1/4x to 4x),\n"
+           "                     digits then enter jump to that second, tab next racer, c camera, escape leaves\n"
            "  --language NAME    english, french, italian, german or spanish (kept for later runs)\n"
            "  --help             print this help and exit\n"
            "  --version          print the version and exit\n";
@@ -70,10 +75,17 @@ command_line parse_command_line(int argc, char** argv)
             c.edit = arg == "--edit";
             c.race_course = argv[++i];
             if (!s_course_is_plain_name(c.race_course)) return fail("bad course directory name: " + c.race_course);
+        } else if (arg == "--replay") {
+            if (!has_value) return fail("missing file after --replay");
+            if (!c.replay_file.empty()) return fail("only one --replay");
+            c.replay_file = argv[++i];
+            if (c.replay_file.empty()) return fail("missing file after --replay");
         } else if (arg == "--mirrored") {
             c.mirrored = with_race_options = true;
         } else if (arg == "--snowing") {
             c.snowing = with_race_options = true;
+        } else if (arg == "--ghost") {
+            c.ghost = with_race_options = true;
         } else if (arg == "--two-players") {
             c.two_players = with_race_options = true;
         } else if (arg == "--opponents") {
@@ -90,6 +102,7 @@ command_line parse_command_line(int argc, char** argv)
         }
     }
     if (c.two_players && c.opponents == k_max_opponents) return fail("at most 6 opponents with two players");
-    if (with_race_options && (!race || c.benchmark || c.edit)) return fail("--mirrored, --snowing, --opponents and --two-players go with --race");
+    if (!c.replay_file.empty() && (race || with_race_options)) return fail("--replay goes alone");
+    if (with_race_options && (!race || c.benchmark || c.edit)) return fail("--mirrored, --snowing, --opponents, --two-players and --ghost go with --race");
     return c;
 }

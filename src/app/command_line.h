@@ -1,7 +1,7 @@
 // The game's command line.
 //
-//   zelvaro [--language NAME] [--race COURSE [--mirrored] [--snowing] [--opponents N] [--two-players] | --benchmark COURSE
-//            | --edit COURSE]
+//   zelvaro [--language NAME] [--race COURSE [--mirrored] [--snowing] [--opponents N] [--two-players] [--ghost]
+//            | --benchmark COURSE | --edit COURSE | --replay FILE]
 //   zelvaro --help | --version
 //
 // "--language NAME" with one of the language names, spelt exactly as listed,
@@ -24,6 +24,8 @@ struct command_line {
     bool snowing = false;  // falling snow whatever the catalogue's race on the course says
     bool two_players = false;  // head-to-head on a split screen
     int opponents = 0;
+    bool ghost = false;        // --race against the player's best run on the course
+    std::string replay_file;   // --replay: the recording to watch; empty otherwise
 };
 
 // Reads the arguments after the program name.

@@ -18,10 +18,12 @@
 #include "platform/winsys.h"
 #include "race/part_sys.h"
 #include "race/racing.h"
+#include "race/replay.h"
 #include "render/scene_pass.h"
 #include "scene/screenshot.h"
 #include "screens/loading.h"
 #include "screens/menu_frame.h"
+#include "screens/replay_view.h"
 #include "screens/s_splash_screen.h"
 #include "ui/screen_text.h"
 #include "ui/ui_mgr.h"
@@ -44,6 +46,7 @@
 namespace {
 
 command_line g_line;
+replay_data g_replay;  // --replay: the recording, read before the window opens
 bool g_saved_auto_detail = false;
 
 std::string lower(std::string s)
@@ -140,6 +143,47 @@ Tcl_Obj* resource_counts()
 
 // Pushes an event into SDL's queue, so it takes the real event loop's path.
 void push_event(SDL_Event event) { SDL_PushEvent(&event); }
+    " | joystick button STICK BUTTON press|release | racer NAME | replay state|play|pause|seek SECONDS";
+
+// "zv_test racer NAME": the race time and the racer's position, as "time x y z" (exact decimal floats).
+bool racer_value(Tcl_Interp* interp, const char* name)
+{
+    s_object* obj = nullptr;
+    const std::string path = std::string(":players:") + name;
+    auto* p = s_script_lookup_object(path.c_str(), &obj) ? dynamic_cast<s_player*>(obj) : nullptr;
+    if (!p) return false;
+    char text[160];
+    std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g", double(g_game.game_time), double(p->position.x),
+                  double(p->position.y), double(p->position.z));
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text, -1));
+    return true;
+}
+
+// "zv_test replay state|play|pause|seek SECONDS": the viewer's "frame frames time length speed playing viewed
+// ready" (ready: the race is set up, nothing is being loaded).
+bool replay_command(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    const char* what = objc >= 3 ? Tcl_GetString(objv[2]) : "";
+    if (objc == 4 && std::strcmp(what, "seek") == 0) {
+        double t = 0;
+        std::string error;
+        if (Tcl_GetDoubleFromObj(interp, objv[3], &t) != TCL_OK) return false;
+        if (!replay_view_seek(t, &error)) {
+            Tcl_SetObjResult(interp, Tcl_NewStringObj(error.c_str(), -1));
+            return false;
+        }
+    } else if (objc == 3 && (std::strcmp(what, "play") == 0 || std::strcmp(what, "pause") == 0)) {
+        replay_view_set_playing(std::strcmp(what, "play") == 0);
+    } else if (objc != 3 || std::strcmp(what, "state") != 0) {
+        return false;
+    }
+    replay_view_state st = replay_view_get_state();
+    char text[200];
+    std::snprintf(text, sizeof text, "%d %d %.9g %.9g %g %d %d %d", st.frame, st.frames, st.time, st.length,
+                  double(st.speed), st.playing ? 1 : 0, st.viewed, st.ready ? 1 : 0);
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text, -1));
+    return true;
+}
 
 // "zv_test game NAME": a member of the game state the screens decide by.
 bool game_state_value(Tcl_Interp* interp, const char* name)
@@ -287,6 +331,11 @@ int test_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         return TCL_OK;
     }
     if (objc == 3 && std::strcmp(sub, "game") == 0 && game_state_value(interp, Tcl_GetString(objv[2]))) return TCL_OK;
+    if (objc == 3 && std::strcmp(sub, "racer") == 0 && racer_value(interp, Tcl_GetString(objv[2]))) return TCL_OK;
+    if (std::strcmp(sub, "replay") == 0) {
+        if (replay_command(interp, objc, objv)) return TCL_OK;
+        if (objc == 4) return TCL_ERROR;  // the seek's own message
+    }
     int mode = -1;
     const bool switch_mode = std::strcmp(sub, "goto") == 0 || std::strcmp(sub, "mode") == 0;
     if (objc == 3 && switch_mode && Tcl_GetIntFromObj(nullptr, objv[2], &mode) == TCL_OK &&
@@ -338,16 +387,31 @@ void check_race_course(const command_line& line)
     std::exit(2);
 }
 
+void check_replay_file(const command_line& line)
+{
+    if (line.replay_file.empty()) return;
+    std::string error;
+    if (replay_read_file(line.replay_file, &g_replay, &error)) return;
+    std::fprintf(stderr, "zelvaro: %s\n", error.c_str());
+    std::exit(2);
+}
+
 void install_quick_start(const command_line& line)
 {
     g_line = line;
     splash_screen_set_leave_action([] {
         run_test_script();
+        if (!g_line.replay_file.empty()) {
+            replay_view_prepare(std::move(g_replay), [] { winsys_exit(0); });
+            set_game_mode(REPLAY);
+            return;
+        }
         if (g_line.race_course.empty()) {
             set_game_mode(GAME_TYPE_SELECT);
             return;
         }
         prepare_race();
+        racing_set_ghost(g_line.ghost);
         set_game_mode(LOADING);
     });
     if (line.race_course.empty()) return;

@@ -11,11 +11,18 @@
 //
 // "--edit COURSE" opens the course in the course editor with the same
 // player and conditions; leaving the editor (Escape) ends the game.
+// With "--ghost" the player races against the ghost of the fastest run kept
+// for "Zib" on the course (race/ghost.h); without one the race goes on alone
+// with a warning.
 //
 // "--benchmark COURSE" watches one computer opponent replay its targets (the
 // player is a spectator), with automatic detail off so runs compare; at the
 // end of the race, or at Escape, the report goes to standard output and the
 // game ends with status 0.
+//
+// "--replay FILE" reads the recording before anything is opened (a bad file
+// ends the game with status 2 and a message naming it), then the splash
+// screen leads to the replay viewer, whose Escape ends the game.
 //
 // With the environment variable ZELVARO_TEST_SCRIPT naming a Tcl file, the
 // file is sourced once the data scripts have run, and the command
@@ -33,11 +40,17 @@
 // textures and display lists, playing sound channels, objects in the
 // hierarchy) as a dict; "zv_test seed N" seeds what frand draws next (the
 // opponents' characters, for one).
+// "zv_test racer NAME" answers the race time and the racer's position
+// ("time x y z"), and "zv_test replay state|play|pause|seek SECONDS" drives
+// the replay viewer and answers "frame frames time length speed playing
+// viewed ready".
 #pragma once
 
 #include "app/command_line.h"
 
 // Exits with status 2 and a message naming the data directory when the course does not exist there.
 void check_race_course(const command_line& line);
+// Reads the --replay file; exits with status 2 and a message naming the file when it cannot be played.
+void check_replay_file(const command_line& line);
 // Installs where the splash screen leads and, for a race, the race's end; before the event loop.
 void install_quick_start(const command_line& line);

@@ -42,6 +42,7 @@
 #include "screens/new_player.h"
 #include "screens/player_select.h"
 #include "screens/race_results.h"
+#include "screens/replay_view.h"
 #include "screens/race_select.h"
 
 #include <GL/gl.h>
@@ -227,6 +228,7 @@ int zelvaro_main(int argc, char** argv)
     }
     start_interpreter_and_options(argv[0], line.language);
     check_race_course(line);
+    check_replay_file(line);
     // A console without X gets one message, never a text-mode driver's escape codes.
     std::string no_display;
     if (!winsys_prepare_video_driver(&no_display)) {
@@ -253,6 +255,7 @@ int zelvaro_main(int argc, char** argv)
     race_select_register();
     high_scores_register();
     race_results_register();
+    replay_view_register();
     install_quick_start(line);
 
     g_game.mode = -1;

@@ -203,4 +203,6 @@
     ZV_BOOL_PARAM(first_start, true, \
         "# [EXPERT] Used to detect if this is the first time the game has\n# been run.") \
     ZV_BOOL_PARAM(write_diagnostic_log, false, \
-        "# If true, then a file called diagnostic_log.txt will be generated\n# which you should attach to any bug reports you make.\n# To generate the file, set this variable to \"true\", and\n# then run the game so that you reproduce the bug, if possible.")
+        "# If true, then a file called diagnostic_log.txt will be generated\n# which you should attach to any bug reports you make.\n# To generate the file, set this variable to \"true\", and\n# then run the game so that you reproduce the bug, if possible.") \
+    ZV_INT_PARAM(replays_kept, 20, \
+        "# How many of the latest races are kept as replays in the folder\n# \"replays\" of the per-user directory (0: none; the best run on each\n# course is kept as its ghost all the same).")

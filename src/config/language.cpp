@@ -169,6 +169,8 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Original Penguin Design",  // 113
         "Thanks To:",  // 114
         "(In No Particular Order)",  // 115
+        "Replay",  // 116
+        "Ghost",  // 117
     },
     // French
     {
@@ -297,6 +299,8 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Conception originale du pingouin",  // 113
         "Merci \xE0 :",  // 114
         "(sans ordre particulier)",  // 115
+        "Rediffusion",  // 116
+        "Fant\xF4me",  // 117
     },
     // Italian
     {
@@ -416,6 +420,8 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Disegno originale del pinguino",  // 113
         "Grazie a:",  // 114
         "(in nessun ordine particolare)",  // 115
+        "Replay",  // 116
+        "Fantasma",  // 117
     },
     // German
     {
@@ -542,6 +548,8 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Urspr\xFCngliches Pinguin-Design",  // 113
         "Dank an:",  // 114
         "(in keiner bestimmten Reihenfolge)",  // 115
+        "Wiederholung",  // 116
+        "Geist",  // 117
     },
     // Spanish
     {
@@ -675,5 +683,7 @@ const char* const language_strings[NUM_LANGUAGES][NUM_MESSAGES] = {
         "Dise\xF1o original del ping\xFCino",  // 113
         "Gracias a:",  // 114
         "(sin un orden particular)",  // 115
+        "Repetici\xF3n",  // 116
+        "Fantasma",  // 117
     },
 };

@@ -21,10 +21,12 @@ enum language_t {
     NUM_LANGUAGES
 };
 
-constexpr int NUM_MESSAGES = 116;
+constexpr int NUM_MESSAGES = 118;
 
 // Numbers of messages that code names (numbers never change; new messages go at the end).
 constexpr int MSG_PAUSED = 106;  // "Paused"
+constexpr int MSG_REPLAY = 116;  // "Replay"
+constexpr int MSG_GHOST = 117;   // "Ghost"
 
 
 // The messages of every language, in language order; message k of language l is

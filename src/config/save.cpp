@@ -141,15 +141,6 @@ bool insert_high_score(const high_score_record& record, bool after_equal)
     return true;
 }
 
-void warn_write_failure(const file_write_failure& failure)
-{
-    const char* why = std::strerror(failure.error);
-    const char* path = failure.path.c_str();
-    if (std::strcmp(failure.step, "open") == 0) print_warning(1, "Couldn't open `%s' for writing: %s", path, why);
-    else if (std::strcmp(failure.step, "close") == 0) print_warning(1, "Couldn't close `%s': %s", path, why);
-    else if (std::strcmp(failure.step, "rename") == 0) print_warning(1, "Couldn't replace `%s': %s", path, why);
-    else print_warning(1, "Couldn't write `%s': %s", path, why);
-}
 
 // Before a damaged file is first replaced, its old content is kept beside it.
 bool keep_before_replacing(const std::string& path)

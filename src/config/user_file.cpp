@@ -147,3 +147,13 @@ bool make_config_dir(std::string& dir)
     print_warning(1, "Couldn't create `%s': %s", dir.c_str(), std::strerror(ENOTDIR));
     return false;
 }
+
+void warn_write_failure(const file_write_failure& failure)
+{
+    const char* why = std::strerror(failure.error);
+    const char* path = failure.path.c_str();
+    if (std::strcmp(failure.step, "open") == 0) print_warning(1, "Couldn't open `%s' for writing: %s", path, why);
+    else if (std::strcmp(failure.step, "close") == 0) print_warning(1, "Couldn't close `%s': %s", path, why);
+    else if (std::strcmp(failure.step, "rename") == 0) print_warning(1, "Couldn't replace `%s': %s", path, why);
+    else print_warning(1, "Couldn't write `%s': %s", path, why);
+}

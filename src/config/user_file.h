@@ -24,6 +24,9 @@ struct file_write_failure {
 // untouched, the temporary removed and *failure describes the step.
 bool replace_file(const std::string& path, std::string_view bytes, file_write_failure* failure);
 
+// Warns (level 1) that a replace_file failed, naming the file and the reason.
+void warn_write_failure(const file_write_failure& failure);
+
 enum class file_read_status { ok, missing, failed };
 
 // Reads the whole file, but at most limit + 1 bytes (so a caller sees that it

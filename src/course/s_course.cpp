@@ -13,6 +13,7 @@
 #include "objsys/s_class.h"
 #include "objsys/s_script.h"
 #include "scene/s_sgnode.h"
+#include "scene/s_object3d.h"
 #include "core/string_util.h"
 
 #include <GL/glx.h>
@@ -274,6 +275,7 @@ bool s_course_try_load(s_course* course, const char* course_dir, bool build, std
     }
     std::string previous;
     change_dir(dir.c_str(), &previous);
+    s_object3d_seed_sizes(1);
     Tcl_Interp* interp = s_script_get_interp();
     int rc = Tcl_EvalFile(interp, "course.tcl");
     std::string result = Tcl_GetStringResult(interp);

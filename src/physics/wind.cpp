@@ -2,6 +2,7 @@
 
 #include "config/game_state.h"
 #include "physics/nmrcl.h"
+#include "math/sim_random.h"
 #include "physics/s_player.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ bool g_windy = false;
 float g_wind_scale = 0.5f;
 float g_last_time = -1;
 bool g_have_last_time = false;
+sim_random g_wind_random;
 
 } // namespace
 
@@ -31,6 +33,7 @@ void wind_set_race_windy(bool windy)
 }
 
 bool wind_is_race_windy() { return g_windy; }
+void wind_seed(std::uint32_t seed) { g_wind_random.reseed(seed); }
 float wind_get_scale() { return g_wind_scale; }
 void wind_set_scale(float scale) { g_wind_scale = std::clamp(scale, 0.0f, 1.0f); }
 
@@ -41,7 +44,7 @@ vector get_wind_vel()
     } else if (!g_have_last_time || g_game.game_time != g_last_time) {
         g_have_last_time = true;
         g_last_time = g_game.game_time;
-        g_wind_scale = std::clamp(g_wind_scale + (frand() - 0.5f) * 0.15f, 0.0f, 1.0f);
+        g_wind_scale = std::clamp(g_wind_scale + (g_wind_random.uniform() - 0.5f) * 0.15f, 0.0f, 1.0f);
     }
     return scale_vector(g_wind_scale, k_wind_vel);
 }

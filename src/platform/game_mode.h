@@ -38,7 +38,8 @@ enum game_mode_t {
     PAUSED,
     CREDITS,
     EDITOR,
-    NUM_GAME_MODES = 24  // 22 and 23 have no entry
+    REPLAY,              // 22: watching a recorded race
+    NUM_GAME_MODES = 24  // 23 has no entry
 };
 
 // A mode's functions; a mode object binds lambdas that carry it.

@@ -3,10 +3,15 @@
 #include "audio/audio.h"
 #include "config/game_config.h"
 #include "config/game_state.h"
+#include "config/language.h"
+#include "core/error_util.h"
 #include "core/debug.h"
+#include "core/version.h"
 #include "course/course_render.h"
 #include "course/s_course.h"
 #include "course/s_heightmap.h"
+#include "course/s_terrain.h"
+#include "objsys/s_container.h"
 #include "physics/phys_sim.h"
 #include "physics/race_step.h"
 #include "physics/s_player.h"
@@ -17,13 +22,16 @@
 #include "platform/keyboard.h"
 #include "platform/s_mode.h"
 #include "platform/winsys.h"
+#include "race/ghost.h"
 #include "race/hud.h"
 #include "race/part_sys.h"
+#include "race/replay.h"
 #include "race/track_marks.h"
 #include "race/view.h"
 #include "render/scene_pass.h"
 #include "scene/screenshot.h"
 #include "scene/viewfrustum.h"
+#include "ui/screen_text.h"
 #include "ui/ui_mgr.h"
 #include "ui/ui_snow.h"
 
@@ -38,6 +46,9 @@ constexpr float k_spectator_switch_time = 10;
 
 action_flags g_flags;
 std::vector<s_player*> g_players;
+replay_recorder g_recorder;
+std::string g_replay_path;  // where the race's replay is kept; empty until first kept
+bool g_ghost_wanted = false;
 bool g_auto_camera = true;
 float g_last_camera_change = 0;
 
@@ -107,6 +118,18 @@ void view_changed(s_player* viewed)
     viewed->view.view_initialised = false;
     update_view(viewed, 1e-6f);
     switch_to_game_snow(race_snow_view(viewed));
+}
+
+
+// The terrain height at (x, z) less the compaction depth of the terrains there.
+float sunk_height(s_heightmap* hm, float x, float z)
+{
+    float y = s_heightmap_get_height(hm, x, z);
+    s_surface_weight w[3];
+    int n = s_heightmap_get_surface_type(hm, x, z, w);
+    for (int i = 0; i < n; ++i)
+        if (w[i].terrain) y -= s_terrain_get_comp_depth(w[i].terrain) * w[i].weight;
+    return y;
 }
 
 } // namespace
@@ -190,8 +213,48 @@ void draw_view(s_player* viewed, int listener, float dt, bool advance_snow)
 {
     s_player_update_view(viewed, dt);
     race_draw_scene_for_view(viewed, listener, g_players);
+    if (ghost_active() && g_game.mode == RACING) {
+        setup_view_matrix(viewed->view);
+        ghost_draw(g_game.game_time);
+    }
     race_draw_falling_snow(viewed, dt, advance_snow);  // moved only in the first view
     draw_hud(viewed);
+    double gap = 0;
+    if (ghost_active() && g_game.mode == RACING && viewed == g_game.local_player &&
+        ghost_gap(viewed->position.z, g_game.game_time, &gap)) {
+        ui_setup_display();
+        const std::string text = std::string(get_language_string(MSG_GHOST)) + " " + ghost_gap_text(gap);
+        draw_centred_text_at("replay", text, get_ui_y_resolution() - 40);
+    }
+}
+
+// The set-up of the race about to start, as its replay records it.
+replay_header race_setup()
+{
+    replay_header h;
+    const race_data_t& race = g_game.current_race;
+    h.game_version = game_version_text();
+    h.course = race.course;
+    h.race_name = race.name;
+    h.player = g_game.spectator ? "" : g_game.player_name;
+    h.conditions = int(race.conditions);
+    h.mirrored = race.mirrored;
+    h.snowing = race.snowing;
+    h.windy = race.windy;
+    h.speed_mode = getparam_speed_mode();
+    h.ode_solver = getparam_ode_solver();
+    h.difficulty = g_game.difficulty;
+    h.benchmark = g_game.benchmark;
+    // Drawn from the cosmetic generator: any seed will do, as long as it is recorded.
+    h.wind_seed = std::uint32_t(frand() * 16777216.0f) + 1;
+    h.start_animation_time = g_game.animation_time;
+    for (s_player* p : g_players) {
+        // The name within ":players", where the replay makes the racer again.
+        std::string name = s_object_get_name(p);
+        name.erase(0, name.rfind(':') + 1);
+        h.racers.push_back({name, p->character, p->is_ai, skipped(p)});
+    }
+    return h;
 }
 
 void racing_init()
@@ -218,12 +281,16 @@ void racing_init()
         }
         if (g_game.head_to_head && g_game.second_player) set_view_mode(g_game.second_player, getparam_player2_view_mode());
         if (g_game.view_player_index == int(g_players.size())) g_game.view_player_index = 0;
-        init_physical_simulation();
-        wind_set_race_windy(g_game.current_race.windy);
-        wind_set_scale(0.5f);
+        g_recorder.start(race_setup());
+        g_replay_path.clear();
+        ghost_clear();
+        std::string why;
+        if (g_ghost_wanted && !g_game.spectator &&
+            !ghost_load(g_game.current_race.course, g_game.player_name, g_game.current_race.mirrored, &why))
+            print_warning(1, "Racing without a ghost: %s", why.c_str());
+        replay_start_race(g_recorder.data().header, g_players);
         g_auto_camera = true;
         g_last_camera_change = 0;
-        for (s_player* p : g_players) p->max_speed = p->weighted_speed = 0;
     }
     play_music("racing");
     if (g_game.prev_mode != INTRO && g_game.prev_mode != PAUSED)
@@ -266,12 +333,23 @@ void racing_loop(float dt)
         if (g_game.recording) request_screenshot();  // taken from the finished frame before it is shown
         winsys_swap_buffers();
     };
-    if (race_step(field, inputs, dt, calls)) set_game_mode(g_game.from_editor ? EDITOR : GAME_OVER);
+    g_recorder.add_frame(dt, inputs);
+    const bool over = race_step(field, inputs, dt, calls);
+    if (g_game.local_player && !g_game.spectator) g_recorder.add_path_point(g_game.local_player->position);
+    if (over) {
+        g_recorder.stop();  // the end of the race is kept by the term
+        set_game_mode(g_game.from_editor ? EDITOR : GAME_OVER);
+    }
     adjust_settings_for_desired_fps(dt);
 }
 
 void racing_term()
 {
+    // Kept at every leave: a race quit from the pause screen keeps what was raced.
+    if (!g_recorder.data().frames.empty()) {
+        g_recorder.note_outcome(g_game.spectator ? nullptr : g_game.local_player);
+        replay_keep(g_recorder.data(), &g_replay_path);
+    }
     for (s_player* p : g_players) {
         if (skipped(p)) continue;
         s_player_end_sounds(p);
@@ -363,6 +441,8 @@ void note_action_event(action_flags& flags, int player, int action, bool release
 }
 
 action_flags& racing_action_flags() { return g_flags; }
+
+void racing_set_ghost(bool wanted) { g_ghost_wanted = wanted; }
 
 void race_draw_scene_for_view(s_player* viewed, int listener, const std::vector<s_player*>& racers)
 {
@@ -461,4 +541,39 @@ void racing_register()
                 if (k_buttons[player][action]() == button) note_action_event(g_flags, player, action, release, true);
         }
     });
+}
+
+void place_racers_at_start(const std::vector<s_player*>& racers, const s_player* skip)
+{
+    s_course* course = g_game.course;
+    s_heightmap* hm = course ? s_course_get_heightmap(course) : nullptr;
+    if (!hm) return;
+    const point2d start = s_course_get_start_pt(course);
+    std::vector<s_object*> nodes;
+    if (g_game.start_points) nodes = s_container_get_children(g_game.start_points);
+    const int n = int(racers.size());
+    size_t walk = 0;
+    for (int j = 0; j < n; ++j) {
+        point at;
+        auto* node = walk < nodes.size() ? dynamic_cast<s_sgnode*>(nodes[walk]) : nullptr;
+        if (!node) {
+            print_warning(10, "No character start positions");
+            float x = start.x + float(j - n / 2), z = start.y;
+            at = {x, sunk_height(hm, x, z), z};
+        } else {
+            at = s_sgnode_get_world_position(node);  // the course may be mirrored
+            if (++walk == nodes.size() && j < n - 1) {
+                print_warning(10, "Insufficient character start positions");
+                walk = 0;
+            }
+        }
+        s_player* p = racers[size_t(j)];
+        if (p == skip) continue;
+        p->position = at;
+        p->orientation_initialised = false;
+        p->view.view_initialised = false;
+        p->herring = 0;
+        p->score = 0;
+        p->velocity = {0, 0, 0};
+    }
 }

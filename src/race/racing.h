@@ -1,5 +1,7 @@
 // The racing mode (RACING): one frame of a race at a time.
 //
+// Every race is recorded (race/replay.h): its set-up at the start, each
+// frame's time and the people's inputs, kept as a replay when the race ends.
 // Each frame reads the human players' keys and joysticks into racer inputs
 // and hands them to the race step (physics/race_step.h), which advances the
 // racers and keeps places, timestamps and statistics exactly as the headless
@@ -72,6 +74,9 @@ struct race_commands {
 racer_input get_player_controls(int index, bool finished, bool head_to_head, bool uses_joystick,
                                 const joystick_input* joy, action_flags& flags, race_commands* commands);
 
+// Whether races are run against the player's ghost (race/ghost.h), loaded at each race's start.
+void racing_set_ghost(bool wanted);
+
 // The flags the mode works with (tests set them directly).
 action_flags& racing_action_flags();
 
@@ -103,3 +108,9 @@ void race_draw_falling_snow(const s_player* viewed, float dt, bool advance);
 
 // The racers of the race as fetched at the mode's entry.
 const std::vector<s_player*>& racing_players();
+
+// Places the racers at the course's start positions, warning as it goes: the
+// nodes under ":start_points" in turn, repeated when there are fewer than
+// racers, or without any a row across the course's start point, sunk into the
+// snow by the terrain's compaction depth. skip (may be null) is not moved.
+void place_racers_at_start(const std::vector<s_player*>& racers, const s_player* skip);

@@ -1,4 +1,6 @@
 #include "scene/s_object3d.h"
+
+#include "math/sim_random.h"
 #include "core/clock.h"
 
 #include "platform/fps.h"
@@ -16,6 +18,9 @@
 #include <string>
 
 namespace {
+
+// Sizes of course objects decide collisions: they come from a generator of their own.
+sim_random g_size_random;
 
 s_class* g_class = nullptr;
 std::uint32_t g_next_serial = 0;
@@ -379,6 +384,8 @@ float s_object3d_size_factor(float r, float variance)
     return std::max(0.01f, 1.0f + (r - 0.5f) * variance * 2.0f);
 }
 
+void s_object3d_seed_sizes(std::uint32_t seed) { g_size_random.reseed(seed); }
+
 s_sgnode* s_object3d_create_instance(s_object3d* obj, s_container* parent, const char* name, float x, float y,
                                      float z)
 {
@@ -394,7 +401,7 @@ s_sgnode* s_object3d_create_instance(s_object3d* obj, s_container* parent, const
     if (inst) s_object3dinst_set_object3d(inst, obj);
     s_sgnode_set_position(node, {x, y, z});
     s_sgnode_set_rotation(node, obj->rotation);
-    float f = s_object3d_size_factor(frand(), obj->size_variance);
+    float f = s_object3d_size_factor(g_size_random.uniform(), obj->size_variance);
     s_sgnode_set_scale(node, scale_vector(f, obj->scale));
     s_sgnode_set_cast_shadow(node, obj->cast_shadow);
     return node;

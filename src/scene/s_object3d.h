@@ -87,6 +87,9 @@ public:
 };
 
 // ---- instances ----
+// Restarts the sequence that gives instances their size variance (course
+// loading does, so a course's objects get the same sizes on every load).
+void s_object3d_seed_sizes(std::uint32_t seed);
 // Creates an instance of the template under parent at (x, y, z) with the
 // template's defaults; null (script error set) when the name is unusable.
 s_sgnode* s_object3d_create_instance(s_object3d* obj, s_container* parent, const char* name, float x, float y,

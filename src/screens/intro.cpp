@@ -37,17 +37,6 @@ int g_camera_index = 0;
 
 bool skipped(const s_player* p) { return g_game.spectator && p == g_game.local_player; }
 
-// The terrain height at (x, z) less the compaction depth of the terrains there.
-float sunk_height(s_heightmap* hm, float x, float z)
-{
-    float y = s_heightmap_get_height(hm, x, z);
-    s_surface_weight w[3];
-    int n = s_heightmap_get_surface_type(hm, x, z, w);
-    for (int i = 0; i < n; ++i)
-        if (w[i].terrain) y -= s_terrain_get_comp_depth(w[i].terrain) * w[i].weight;
-    return y;
-}
-
 void start_beep(const s_player* at)
 {
     s_object* obj = nullptr;
@@ -164,41 +153,6 @@ void intro_term()
 }
 
 } // namespace
-
-void place_racers_at_start(const std::vector<s_player*>& racers, const s_player* skip)
-{
-    s_course* course = g_game.course;
-    s_heightmap* hm = course ? s_course_get_heightmap(course) : nullptr;
-    if (!hm) return;
-    const point2d start = s_course_get_start_pt(course);
-    std::vector<s_object*> nodes;
-    if (g_game.start_points) nodes = s_container_get_children(g_game.start_points);
-    const int n = int(racers.size());
-    size_t walk = 0;
-    for (int j = 0; j < n; ++j) {
-        point at;
-        auto* node = walk < nodes.size() ? dynamic_cast<s_sgnode*>(nodes[walk]) : nullptr;
-        if (!node) {
-            print_warning(10, "No character start positions");
-            float x = start.x + float(j - n / 2), z = start.y;
-            at = {x, sunk_height(hm, x, z), z};
-        } else {
-            at = s_sgnode_get_world_position(node);  // the course may be mirrored
-            if (++walk == nodes.size() && j < n - 1) {
-                print_warning(10, "Insufficient character start positions");
-                walk = 0;
-            }
-        }
-        s_player* p = racers[size_t(j)];
-        if (p == skip) continue;
-        p->position = at;
-        p->orientation_initialised = false;
-        p->view.view_initialised = false;
-        p->herring = 0;
-        p->score = 0;
-        p->velocity = {0, 0, 0};
-    }
-}
 
 void intro_register()
 {

@@ -4,17 +4,10 @@
 // screenshot.
 //
 // The intro places every racer (in spectator mode all but the local player)
-// at the course's start positions: the nodes under ":start_points" in turn,
-// repeated when there are fewer than racers, or without any a row across the
-// course's start point, sunk into the snow by the terrain's compaction depth.
+// at the course's start positions (place_racers_at_start, race/racing.h).
 #pragma once
 
-#include <vector>
-
-class s_player;
+#include "race/racing.h"
 
 // Installs the mode and its key binding.
 void intro_register();
-
-// Places the racers at the start positions, warning as it goes; skip (may be null) is not moved.
-void place_racers_at_start(const std::vector<s_player*>& racers, const s_player* skip);

@@ -49,7 +49,8 @@ TEST(CommandLine, HelpVersionAndRefusalsOpenNoWindow)
     zv_test::TempDir home;
     auto help = run_args(home, {"--help"});
     EXPECT_EQ(help.status, 0) << help.err;
-    for (const char* option : {"--race COURSE", "--edit COURSE", "--mirrored", "--snowing", "--opponents N", "--two-players", "--benchmark COURSE", "--language NAME",
+    for (const char* option : {"--race COURSE", "--edit COURSE", "--mirrored", "--snowing", "--opponents N", "--two-players", "--ghost",
+                               "--benchmark COURSE", "--replay FILE", "--language NAME",
                                "--help", "--version"})
         EXPECT_TRUE(has(help.out, option)) << option << "\n" << help.out;
     auto version = run_args(home, {"--version"});
@@ -64,12 +65,14 @@ TEST(CommandLine, HelpVersionAndRefusalsOpenNoWindow)
         {{"--fast"}, "unknown argument: --fast"},
         {{"--race"}, "missing course after --race"},
         {{"--race", "forest_run", "--opponents", "9"}, "bad number of opponents"},
-        {{"--mirrored"}, "--mirrored, --snowing, --opponents and --two-players go with --race"},
-        {{"--snowing"}, "--mirrored, --snowing, --opponents and --two-players go with --race"},
+        {{"--mirrored"}, "--mirrored, --snowing, --opponents, --two-players and --ghost go with --race"},
+        {{"--snowing"}, "--mirrored, --snowing, --opponents, --two-players and --ghost go with --race"},
         {{"--race", "../x"}, "bad course directory name"},
         {{"--edit", "../x"}, "bad course directory name"},
-        {{"--edit", "forest_run", "--opponents", "2"}, "--mirrored, --snowing, --opponents and --two-players go with --race"},
+        {{"--edit", "forest_run", "--opponents", "2"}, "--mirrored, --snowing, --opponents, --two-players and --ghost go with --race"},
         {{"--edit", "forest_run", "--race", "forest_run"}, "only one of --race, --benchmark and --edit, once"},
+        {{"--replay"}, "missing file after --replay"},
+        {{"--replay", "a.zvr", "--race", "forest_run"}, "--replay goes alone"},
         {{"--language", "klingon"}, "unknown language: klingon (english, french, italian, german, spanish)"},
         {{"--race", "forest_run", "--language"}, "missing language after --language"},
     };

@@ -328,6 +328,7 @@ TEST_F(Wiring, StartUpScriptsBindEveryFontAndScriptsCanRebindThem)
                                     "high_score_title",
                                     "high_score_item",
                                     "paused",
+                                    "replay",
                                     "loading",
                                     "loading_subtext",
                                     "credits_h1",
@@ -350,7 +351,7 @@ TEST_F(Wiring, StartUpScriptsBindEveryFontAndScriptsCanRebindThem)
                                     "speed_units",
                                     "fps",
                                     "course_map_text"};
-    EXPECT_EQ(std::size(bindings), 53u);
+    EXPECT_EQ(std::size(bindings), 54u);
     for (const char* name : bindings) {
         const font_binding* b = nullptr;
         ASSERT_TRUE(get_font_binding(name, &b)) << name;

@@ -53,6 +53,7 @@ const limit_group k_limits[] = {
     {"player labels", 12, 0, 0, {101, 102}},
     {"speed-mode notice", 28, 0, 0, {105}},
     {"\"Paused\" in the large font", 18, 0, 0, {106}},
+    {"the replay viewer's title line and the ghost's gap", 16, 0, 0, {116, 117}},
     {"credits headings and production line", 40, 0, 0, {107, 108, 109, 110, 111, 112, 113, 114, 115}},
 };
 
