@@ -113,7 +113,8 @@ void benchmark_over_init()
 const char* const k_test_usage =
     "usage: zv_test key NAME press|release | mode ?N? | shot | focus | mouse motion X Y | mouse press|release BUTTON X Y"
     " | game lives|race|player|event|cup | goto MODE | joystick attach STICK BUTTONS"
-    " | joystick button STICK BUTTON press|release | close | resize W H | resources | seed N";
+    " | joystick button STICK BUTTON press|release | close | resize W H | resources | seed N"
+    " | racer NAME | replay state|play|pause|seek SECONDS";
 
 // Names in use among the first 65536 of a kind of GL name (textures, display lists).
 int count_gl_names(GLboolean (*in_use)(GLuint))
@@ -143,7 +144,6 @@ Tcl_Obj* resource_counts()
 
 // Pushes an event into SDL's queue, so it takes the real event loop's path.
 void push_event(SDL_Event event) { SDL_PushEvent(&event); }
-    " | joystick button STICK BUTTON press|release | racer NAME | replay state|play|pause|seek SECONDS";
 
 // "zv_test racer NAME": the race time and the racer's position, as "time x y z" (exact decimal floats).
 bool racer_value(Tcl_Interp* interp, const char* name)

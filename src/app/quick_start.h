@@ -11,6 +11,7 @@
 //
 // "--edit COURSE" opens the course in the course editor with the same
 // player and conditions; leaving the editor (Escape) ends the game.
+//
 // With "--ghost" the player races against the ghost of the fastest run kept
 // for "Zib" on the course (race/ghost.h); without one the race goes on alone
 // with a warning.
