@@ -372,15 +372,14 @@ TEST(Racing, HerringOnTheLineAreCollectedOnceEachAndATreeStopsTheRacer)
 struct bundled_case {
     const char* dir;
     float min_kmh, max_kmh;
+    float min_top_kmh;  // the steep icy course lets even a straight run pass 90 km/h
 };
 
 TEST(Racing, BundledCoursesAreRacedToTheFinish)
 {
     world();
     setparam_data_dir(ZELVARO_DATA_DIR);
-    const bundled_case cases[] = {{"forest_run", 25, 90}, {"ice_ridge", 40, 140}};
-    float top[2] = {};
-    int k = 0;
+    const bundled_case cases[] = {{"forest_run", 25, 90, 50}, {"ice_ridge", 40, 140, 90}};
     for (const bundled_case& c : cases) {
         SCOPED_TRACE(c.dir);
         std::string error;
@@ -397,14 +396,13 @@ TEST(Racing, BundledCoursesAreRacedToTheFinish)
         rig.start();
         rig.run(k_60hz, 300);
         EXPECT_TRUE(p->finished);
-        top[k++] = p->max_speed;
+        EXPECT_GT(p->max_speed, c.min_top_kmh);
         EXPECT_GT(p->weighted_speed, c.min_kmh);
         EXPECT_LT(p->weighted_speed, c.max_kmh);
         EXPECT_GE(p->max_speed, p->weighted_speed);
         std::printf("%s: finished in %.1f s, average %.1f km/h, top %.1f km/h, %d herring\n", c.dir, p->finish_time,
                     p->weighted_speed, p->max_speed, p->herring);
     }
-    EXPECT_GT(top[1], top[0]);  // the steep icy course reaches the higher speed
     s_course_reset(g_game.course);
 }
 
