@@ -73,11 +73,10 @@ TEST(SplashInTheGame, WindowShowsTheTextsInOurFont)
                 yellow = c[0] == 255 && c[1] == 227 && c[2] == 3;
             }
             if (!yellow) continue;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (zv_test::grab_window(window, &shown)) {
-                send_close_request(window);
-                done = true;
-            }
+            // This very frame is checked: a later grab could already show the menu that follows.
+            shown = std::move(p);
+            send_close_request(window);
+            done = true;
         }
     });
     zv_test::GameRun run;
