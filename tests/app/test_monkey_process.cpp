@@ -3,14 +3,14 @@
 // through every screen it reaches) and two whole races back to back through
 // the menus (scripts/soak.tcl) that must leave nothing more behind the second
 // time than the first (but for the few objects a race's course of events
-// changes). The seed of the monkey is the time unless
-// ZV_MONKEY_SEED gives one; a failure prints it and how to replay.
+// changes). The monkey's seed is fixed, so a failure here repeats on every
+// machine; ZV_MONKEY_SEED gives another (scripts/monkey.sh by hand explores
+// new ones). A failure prints the seed and how to replay.
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -25,7 +25,7 @@ TEST(MonkeyProcess, AMinuteOfRandomInputEndsInNoFault)
     if (!zv_test::ensure_display()) GTEST_SKIP() << "no display";
     zv_test::TempDir work;
     const char* given = std::getenv("ZV_MONKEY_SEED");
-    const std::string seed = given && *given ? given : std::to_string(std::time(nullptr) % 100000);
+    const std::string seed = given && *given ? given : std::string("20261217");
     auto r = zv_test::run_process({"/bin/bash", std::string(ZELVARO_SOURCE_DIR) + "/scripts/monkey.sh", "60", seed},
                                   work.path(), {"ZELVARO_GAME=" ZELVARO_GAME_EXE}, 600);
     std::printf("%s", r.out.c_str());
